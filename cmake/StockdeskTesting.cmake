@@ -1,0 +1,33 @@
+# sd_add_test(NAME SOURCES files... LIBS libs... LABELS labels... [PG])
+# Registers one Qt Test executable. Every test runs headless on the offscreen
+# platform; tests that use the PostgreSQL test server (PG) depend on the
+# fixture that starts it.
+function(sd_add_test name)
+  cmake_parse_arguments(T "PG" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE sd_testsupport Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels ${T_LABELS})
+  set(env "QT_QPA_PLATFORM=offscreen;SD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_PG)
+    list(APPEND labels pg)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pgserver)
+    list(APPEND env "SD_TEST_PG=1")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+# sd_add_tests_in(DIR LIBS libs... LABELS labels... [PG]): one test per tst_*.cpp
+# file of the folder, named after the file.
+function(sd_add_tests_in)
+  cmake_parse_arguments(T "PG" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(f ${files})
+    get_filename_component(base ${f} NAME_WE)
+    if(T_PG)
+      sd_add_test(${base} SOURCES ${f} LIBS ${T_LIBS} LABELS ${T_LABELS} PG)
+    else()
+      sd_add_test(${base} SOURCES ${f} LIBS ${T_LIBS} LABELS ${T_LABELS})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform {
+
+/// An INI file with the semantics of the Windows profile functions, which
+/// setting.ini and gridfile.ini were written for: section and key names are
+/// compared without regard to letter case, a value is the rest of its line
+/// after the first '=' (surrounding blanks removed, nothing unescaped, so
+/// "host,7788" and backslashes stay as written), and every write reaches the
+/// file at once. Lines it does not understand (comments) are kept.
+///
+/// The file is read as UTF-8 when it is valid UTF-8, else as GBK; it is
+/// written as UTF-8.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    [[nodiscard]] const QString& fileName() const { return m_path; }
+    /// True when the file existed when it was opened or has been written since.
+    [[nodiscard]] bool exists() const;
+
+    [[nodiscard]] QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    [[nodiscard]] int readInteger(const QString& section, const QString& key, int def) const;
+    [[nodiscard]] bool readBool(const QString& section, const QString& key, bool def) const;
+    [[nodiscard]] bool valueExists(const QString& section, const QString& key) const;
+    [[nodiscard]] bool sectionExists(const QString& section) const;
+    [[nodiscard]] QStringList sections() const;
+    [[nodiscard]] QStringList keys(const QString& section) const;
+
+    /// Each write saves the file; false (with lastError()) when it could not.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    bool writeInteger(const QString& section, const QString& key, int value);
+    bool writeBool(const QString& section, const QString& key, bool value);
+    bool deleteKey(const QString& section, const QString& key);
+    bool eraseSection(const QString& section);
+
+    [[nodiscard]] const QString& lastError() const { return m_lastError; }
+
+private:
+    struct Line {
+        QString text;    // the line as read, for lines that are not entries
+        QString key;     // entry key as written; empty for other lines
+        QString value;   // entry value
+        bool isEntry = false;
+    };
+    struct Section {
+        QString name;
+        std::vector<Line> lines;
+    };
+
+    void load();
+    bool save();
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+    Section& sectionFor(const QString& name);
+
+    QString m_path;
+    QString m_lastError;
+    std::vector<Line> m_head; // lines before the first section
+    std::vector<Section> m_sections;
+    bool m_exists = false;
+};
+
+} // namespace platform
