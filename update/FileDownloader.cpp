@@ -18,8 +18,7 @@ FileDownloader::~FileDownloader()
     abort();
 }
 
-void FileDownloader::start(const QUrl& url, const QString& target, qint64 expectedSize,
-                           const QByteArray& expectedMd5)
+void FileDownloader::start(const QUrl& url, const QString& target, qint64 expectedSize, const QByteArray& expectedMd5)
 {
     abort();
     m_target = target;
@@ -57,7 +56,7 @@ void FileDownloader::onReadyRead()
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400 || m_reply->error() != QNetworkReply::NoError)
-        return;   // an error answer is never a file; onFinished reports it
+        return; // an error answer is never a file; onFinished reports it
 
     if (!m_begun) {
         m_begun = true;
@@ -96,7 +95,7 @@ void FileDownloader::onFinished()
     // Takes the rest of the body; for an empty body this also creates the file.
     onReadyRead();
     if (!m_reply)
-        return;   // failed while reading the rest
+        return; // failed while reading the rest
 
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_reply->error() != QNetworkReply::NoError) {

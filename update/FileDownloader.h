@@ -18,7 +18,8 @@ class QSaveFile;
 /// bytes and the MD5 of what arrived are the ones expected; anything else
 /// (an error answer, a dropped connection, a mismatch) leaves the target as it
 /// was. An existing target keeps its permissions, run bit included.
-class FileDownloader : public QObject {
+class FileDownloader : public QObject
+{
     Q_OBJECT
 public:
     explicit FileDownloader(QObject* parent = nullptr);
@@ -48,7 +49,7 @@ private:
     QNetworkAccessManager* m_manager;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QSaveFile> m_file;
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
+    QCryptographicHash m_hash { QCryptographicHash::Md5 };
     QString m_target;
     qint64 m_expectedSize = 0;
     QByteArray m_expectedMd5;

@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace installer {
-namespace {
+namespace installer
+{
+namespace
+{
 
 const QString stagedSuffix = QStringLiteral(".mtupdate-new");
 const QString backupSuffix = QStringLiteral(".mtupdate-old");
@@ -141,8 +143,8 @@ bool installFiles(const UpdateManifest& manifest, QString* error)
             return false;
         }
         p.staged = true;
-        const QFileDevice::Permissions permissions =
-            target.exists() ? target.permissions() : QFileInfo(p.source).permissions();
+        const QFileDevice::Permissions permissions
+            = target.exists() ? target.permissions() : QFileInfo(p.source).permissions();
         QFile::setPermissions(staged, permissions | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     }
 

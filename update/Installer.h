@@ -8,7 +8,8 @@ struct UpdateFileEntry;
 /// The last steps of an update: checking what was downloaded, putting it in
 /// place and starting the program that follows. Each returns false with a
 /// message for the user in `error` when it did not succeed.
-namespace installer {
+namespace installer
+{
 
 /// Makes every file below `folder` writable by its owner, so that the copy
 /// can replace files that were read-only. Hidden files and links are left as

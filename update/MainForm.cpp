@@ -16,7 +16,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 enum Page { WelcomePage = 0, DownLoadPage = 1, FinishPage = 2 };
 
@@ -42,7 +43,7 @@ QPixmap sidePicture()
     painter.drawArc(QRect(25, 70, 80, 80), 30 * 16, 300 * 16);
     painter.setBrush(QColor(255, 255, 255, 170));
     painter.setPen(Qt::NoPen);
-    const QPointF head[] = {QPointF(96, 72), QPointF(110, 96), QPointF(84, 94)};
+    const QPointF head[] = { QPointF(96, 72), QPointF(110, 96), QPointF(84, 94) };
     painter.drawPolygon(head, 3);
     return picture;
 }
@@ -96,7 +97,7 @@ TfrmMain::TfrmMain(const UpdateManifest& manifest, QWidget* parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setFixedSize(525, 270);
     ui->Image1->setPixmap(sidePicture());
     ui->Button1->hide();
@@ -164,7 +165,7 @@ void TfrmMain::ShowStep(int step)
         setWindowTitle(FTitle + QStringLiteral(" - 下载文件"));
         actNext->setText(QStringLiteral("下一步"));
         if (!FHasDown) {
-            ui->paBar->setMaximum(barValue(FTotalSize));
+            ui->paBar->setMaximum(qMax(1, barValue(FTotalSize)));
             ui->paBar->setValue(0);
             ui->pBar->setMaximum(1);
             ui->pBar->setValue(0);
@@ -247,10 +248,9 @@ void TfrmMain::onFileFinished(bool ok, const QString& error, qint64 received)
     }
     m_current = -1;
     const auto answer = platform::messageBox(this, QStringLiteral("是否重试？"),
-                                             QStringLiteral("不能下载文件，是否重试？"), platform::MsgIcon::Question,
-                                             QMessageBox::Yes | QMessageBox::No);
+        QStringLiteral("不能下载文件，是否重试？"), platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No);
     if (usCancel || m_ended)
-        return;   // cancelled while the question was open
+        return; // cancelled while the question was open
     if (answer == QMessageBox::Yes) {
         ShowStep(1);
         return;
@@ -270,10 +270,17 @@ void TfrmMain::actPrevExecute()
 void TfrmMain::actNextExecute()
 {
     switch (ui->nb->currentIndex()) {
-    case WelcomePage: ShowStep(1); break;
-    case DownLoadPage: ShowStep(2); break;
-    case FinishPage: FinishUpdate(); break;
-    default: break;
+    case WelcomePage:
+        ShowStep(1);
+        break;
+    case DownLoadPage:
+        ShowStep(2);
+        break;
+    case FinishPage:
+        FinishUpdate();
+        break;
+    default:
+        break;
     }
 }
 
@@ -282,8 +289,7 @@ void TfrmMain::actCancelExecute()
     if (m_finishing)
         return;
     const auto answer = platform::messageBox(this, QStringLiteral("取消确认"),
-                                             QStringLiteral("你确定要取消当前的操作吗？"),
-                                             platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No);
+        QStringLiteral("你确定要取消当前的操作吗？"), platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes || m_finishing)
         return;
     usCancel = true;

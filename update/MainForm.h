@@ -11,14 +11,16 @@
 class FileDownloader;
 class ProcessStopper;
 
-namespace Ui {
+namespace Ui
+{
 class TfrmMain;
 }
 
 /// The updater's wizard: welcome, download with progress, finish. Finishing
 /// stops the caller's processes and puts the new files in place or runs the
 /// manifest's command; updateEnded() then asks the program to exit.
-class TfrmMain : public QDialog {
+class TfrmMain : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmMain(const UpdateManifest& manifest, QWidget* parent = nullptr);
@@ -80,7 +82,7 @@ private:
     bool usCancel = false;
     bool FHasDown = false;
 
-    int m_current = -1;        // index of the file being fetched
-    bool m_finishing = false;  // FinishUpdate has begun
+    int m_current = -1; // index of the file being fetched
+    bool m_finishing = false; // FinishUpdate has begun
     bool m_ended = false;
 };

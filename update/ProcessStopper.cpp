@@ -9,7 +9,8 @@
 #include <csignal>
 #include <sys/types.h>
 
-namespace {
+namespace
+{
 constexpr int pollInterval = 50;
 
 QString canonicalProgram(const QString& program)

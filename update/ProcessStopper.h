@@ -10,7 +10,8 @@
 /// has exited: SIGTERM first, SIGKILL for those still running after the grace
 /// period. A process whose program cannot be read (another user's) is never
 /// touched, nor is the updater itself.
-class ProcessStopper : public QObject {
+class ProcessStopper : public QObject
+{
     Q_OBJECT
 public:
     explicit ProcessStopper(QObject* parent = nullptr);

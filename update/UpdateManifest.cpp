@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 QString childText(const QDomElement& parent, const QString& name)
 {
@@ -54,10 +55,10 @@ ManifestReadResult parseUpdateManifest(const QByteArray& xml, UpdateManifest& ou
     QDomDocument doc;
     QString error;
     if (!doc.setContent(xml, &error))
-        return {ManifestStatus::Unreadable, error};
+        return { ManifestStatus::Unreadable, error };
     const QDomElement root = doc.documentElement();
     if (root.isNull())
-        return {ManifestStatus::Unreadable, QStringLiteral("no root element")};
+        return { ManifestStatus::Unreadable, QStringLiteral("no root element") };
 
     UpdateManifest m;
     m.caller = childText(root, QStringLiteral("Caller"));
@@ -75,16 +76,16 @@ ManifestReadResult parseUpdateManifest(const QByteArray& xml, UpdateManifest& ou
         entry.path = childText(item, QStringLiteral("Path"));
         entry.path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (!isSafeRelativePath(entry.path))
-            return {ManifestStatus::BadFormat, QStringLiteral("unsafe path: ") + entry.path};
+            return { ManifestStatus::BadFormat, QStringLiteral("unsafe path: ") + entry.path };
 
         bool ok = false;
         entry.size = childText(item, QStringLiteral("Size")).trimmed().toLongLong(&ok, 10);
         if (!ok || entry.size < 0)
-            return {ManifestStatus::BadFormat, QStringLiteral("bad size of ") + entry.path};
+            return { ManifestStatus::BadFormat, QStringLiteral("bad size of ") + entry.path };
 
         const QString md5 = childText(item, QStringLiteral("MD5")).trimmed();
         if (!isMd5Hex(md5))
-            return {ManifestStatus::BadFormat, QStringLiteral("bad MD5 of ") + entry.path};
+            return { ManifestStatus::BadFormat, QStringLiteral("bad MD5 of ") + entry.path };
         entry.md5 = md5.toUpper().toLatin1();
 
         m.totalSize += entry.size;
@@ -98,6 +99,6 @@ ManifestReadResult readUpdateManifest(const QString& path, UpdateManifest& out)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {ManifestStatus::Unreadable, file.errorString()};
+        return { ManifestStatus::Unreadable, file.errorString() };
     return parseUpdateManifest(file.readAll(), out);
 }

@@ -7,9 +7,9 @@
 /// One file the manifest lists: where it lives below both locations and what
 /// must arrive for it to be accepted.
 struct UpdateFileEntry {
-    QString path;      // relative, always with '/' separators
-    qint64 size = 0;   // bytes
-    QByteArray md5;    // 32 hexadecimal digits, upper case
+    QString path; // relative, always with '/' separators
+    qint64 size = 0; // bytes
+    QByteArray md5; // 32 hexadecimal digits, upper case
 };
 
 /// The update manifest as the updater reads it. Every text element that is
@@ -21,7 +21,7 @@ struct UpdateManifest {
     QString finishText;
     QString remoteLocation;
     QString localLocation;
-    QString runAfterDone;   // with every "%LocalLocation%" already replaced
+    QString runAfterDone; // with every "%LocalLocation%" already replaced
     QList<UpdateFileEntry> files;
     qint64 totalSize = 0;
 
@@ -39,7 +39,7 @@ enum class ManifestStatus { Ok, Unreadable, BadFormat };
 
 struct ManifestReadResult {
     ManifestStatus status = ManifestStatus::Ok;
-    QString detail;   // what was wrong, for the tests and the log
+    QString detail; // what was wrong, for the tests and the log
 };
 
 /// Reads a manifest from its XML text.

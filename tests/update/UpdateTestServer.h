@@ -12,16 +12,17 @@
 /// A small HTTP/1.1 server on 127.0.0.1 for the updater's tests. It serves
 /// bodies by path and can answer with an error status, drop the connection or
 /// stall part-way through a body.
-class UpdateTestServer {
+class UpdateTestServer
+{
 public:
     enum class Mode { Normal, Drop, Stall };
 
     struct Route {
         QByteArray body;
         int status = 200;
-        int failuresLeft = 0;   // answer 404 this many times first
+        int failuresLeft = 0; // answer 404 this many times first
         Mode mode = Mode::Normal;
-        qint64 partBytes = 0;   // for Drop and Stall: bytes sent before
+        qint64 partBytes = 0; // for Drop and Stall: bytes sent before
     };
 
     UpdateTestServer()
@@ -35,10 +36,7 @@ public:
 
     [[nodiscard]] bool isListening() const { return m_server.isListening(); }
     /// The base address with its trailing '/', e.g. "http://127.0.0.1:4711/u/".
-    [[nodiscard]] QString base() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/u/").arg(m_server.serverPort());
-    }
+    [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1/u/").arg(m_server.serverPort()); }
 
     Route& route(const QString& path) { return m_routes[path]; }
     void serve(const QString& path, const QByteArray& body) { m_routes[path].body = body; }
@@ -81,13 +79,17 @@ private:
             return;
         }
         switch (r.mode) {
-        case Mode::Normal: write(socket, 200, r.body, -1); break;
+        case Mode::Normal:
+            write(socket, 200, r.body, -1);
+            break;
         case Mode::Drop:
             write(socket, 200, r.body, r.partBytes);
             socket->waitForBytesWritten(1000);
             socket->abort();
             break;
-        case Mode::Stall: write(socket, 200, r.body, r.partBytes); break;
+        case Mode::Stall:
+            write(socket, 200, r.body, r.partBytes);
+            break;
         }
     }
 

@@ -32,14 +32,14 @@ struct ManifestBuilder {
     /// Lists `path` with the size and MD5 of `body`.
     void add(const QString& path, const QByteArray& body)
     {
-        files.append({path, QString::number(body.size()), QString::fromLatin1(md5Hex(body))});
+        files.append({ path, QString::number(body.size()), QString::fromLatin1(md5Hex(body)) });
     }
 
     [[nodiscard]] QByteArray xml() const
     {
         QDomDocument doc;
-        doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                        QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+        doc.appendChild(doc.createProcessingInstruction(
+            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
         QDomElement root = doc.createElement(QStringLiteral("MTUpdate"));
         doc.appendChild(root);
         auto text = [&doc](QDomElement& parent, const QString& name, const QString& value) {

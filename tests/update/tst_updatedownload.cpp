@@ -18,7 +18,8 @@
 
 Q_DECLARE_METATYPE(UpdateTestServer::Mode)
 
-class TestUpdateDownload : public QObject {
+class TestUpdateDownload : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -45,7 +46,8 @@ private:
     QString m_staging;
 };
 
-namespace {
+namespace
+{
 QByteArray body(int size, char seed)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -76,7 +78,7 @@ std::unique_ptr<TfrmMain> TestUpdateDownload::start(const ManifestBuilder& b)
     const QString path = m_dir->filePath("MTUpdate.xml");
     if (!b.save(path))
         return nullptr;
-    auto form = TfrmMain::create({"update", path});
+    auto form = TfrmMain::create({ "update", path });
     if (form)
         form->show();
     return form;
@@ -125,7 +127,7 @@ void TestUpdateDownload::fullPass()
     QCOMPARE(readAllOf(m_staging + "stockdesk"), a);
     QCOMPARE(readAllOf(m_staging + "lib/core.so"), b);
     QCOMPARE(readAllOf(m_staging + "doc/read me.txt"), c);
-    QCOMPARE(stagingFiles(), (QStringList{"doc/read me.txt", "lib/core.so", "stockdesk"}));
+    QCOMPARE(stagingFiles(), (QStringList { "doc/read me.txt", "lib/core.so", "stockdesk" }));
     for (int i = 0; i < clist()->count(); ++i)
         QCOMPARE(clist()->item(i)->checkState(), Qt::Checked);
 
@@ -247,11 +249,11 @@ void TestUpdateDownload::refusedAnswers()
     QTest::mouseClick(button("btnNext"), Qt::LeftButton);
     QTRY_COMPARE(ended.count(), 1);
 
-    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("不能下载文件，是否重试？")});
+    QCOMPARE(answerer.texts(), QStringList { QStringLiteral("不能下载文件，是否重试？") });
     QVERIFY(m_form->cancelled());
     QVERIFY(!m_form->hasDownloaded());
     QCOMPARE(readAllOf(m_staging + "app/stockdesk"), QByteArray("old program"));
-    QCOMPARE(stagingFiles(), (QStringList{"app/stockdesk", "first.bin"}));
+    QCOMPARE(stagingFiles(), (QStringList { "app/stockdesk", "first.bin" }));
     QCOMPARE(clist()->item(0)->checkState(), Qt::Checked);
     QCOMPARE(clist()->item(1)->checkState(), Qt::Unchecked);
 }
@@ -308,7 +310,7 @@ void TestUpdateDownload::cancelAnsweredNoGoesOn()
     // Escape and closing the window ask the same question; No keeps going.
     QTest::keyClick(m_form.get(), Qt::Key_Escape);
     QVERIFY(!m_form->close());
-    QCOMPARE(answerer.texts(), (QStringList{"你确定要取消当前的操作吗？", "你确定要取消当前的操作吗？"}));
+    QCOMPARE(answerer.texts(), (QStringList { "你确定要取消当前的操作吗？", "你确定要取消当前的操作吗？" }));
     QVERIFY(m_form->isVisible());
     QTest::mouseClick(button("btnNext"), Qt::LeftButton);
     QTRY_COMPARE(nb()->currentWidget()->objectName(), QStringLiteral("Finish"));

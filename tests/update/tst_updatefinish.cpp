@@ -18,7 +18,8 @@
 
 #include <csignal>
 
-class TestUpdateFinish : public QObject {
+class TestUpdateFinish : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -35,7 +36,7 @@ private slots:
 
 private:
     QString makeCaller(const QString& name);
-    qint64 startProcess(const QString& program, const QStringList& arguments = {"600"});
+    qint64 startProcess(const QString& program, const QStringList& arguments = { "600" });
     qint64 startIgnoringTerm(const QString& program);
     ManifestBuilder builder() const;
     bool runToFinishPage(const ManifestBuilder& b);
@@ -47,12 +48,13 @@ private:
     std::unique_ptr<TfrmMain> m_form;
     std::unique_ptr<QSignalSpy> m_ended;
     QList<qint64> m_pids;
-    QString m_app;       // the caller's folder, with '/'
-    QString m_staging;   // LocalLocation, with '/'
+    QString m_app; // the caller's folder, with '/'
+    QString m_staging; // LocalLocation, with '/'
     QString m_caller;
 };
 
-namespace {
+namespace
+{
 // The new program: notes its id in its working folder, then waits.
 const QByteArray newProgram = "#!/bin/sh\necho $$ > started.pid\nexec sleep 600\n";
 
@@ -79,7 +81,7 @@ void TestUpdateFinish::cleanup()
 {
     m_form.reset();
     m_ended.reset();
-    for (const QString& folder : {m_app, m_staging}) {
+    for (const QString& folder : { m_app, m_staging }) {
         bool ok = false;
         const qint64 pid = readAllOf(folder + "started.pid").trimmed().toLongLong(&ok);
         if (ok)
@@ -100,8 +102,9 @@ QString TestUpdateFinish::makeCaller(const QString& name)
     const QString path = m_app + name;
     if (!QFile::copy(QStringLiteral("/bin/sleep"), path))
         return {};
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup);
     return path;
 }
 
@@ -118,8 +121,7 @@ qint64 TestUpdateFinish::startIgnoringTerm(const QString& program)
 {
     // An ignored signal stays ignored across exec, so the program itself
     // shrugs off SIGTERM.
-    return startProcess(QStringLiteral("/bin/sh"),
-                        {"-c", "trap '' TERM; exec \"$0\" 600", program});
+    return startProcess(QStringLiteral("/bin/sh"), { "-c", "trap '' TERM; exec \"$0\" 600", program });
 }
 
 ManifestBuilder TestUpdateFinish::builder() const
@@ -136,7 +138,7 @@ bool TestUpdateFinish::runToFinishPage(const ManifestBuilder& b)
     const QString path = m_dir->filePath("MTUpdate.xml");
     if (!b.save(path))
         return false;
-    m_form = TfrmMain::create({"update", path});
+    m_form = TfrmMain::create({ "update", path });
     if (!m_form)
         return false;
     m_form->stopper()->setGracePeriod(300);
@@ -185,7 +187,7 @@ void TestUpdateFinish::stopper()
 
     QList<qint64> running = ProcessStopper::processesRunning(m_caller);
     std::sort(running.begin(), running.end());
-    QList<qint64> expected{first, second};
+    QList<qint64> expected { first, second };
     std::sort(expected.begin(), expected.end());
     QCOMPARE(running, expected);
     // The same file written another way matches; an empty or bare name never does.
@@ -295,11 +297,14 @@ void TestUpdateFinish::emptyListRestartsCaller()
 void TestUpdateFinish::failures_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("message");   // "%1" is the app folder, "%2" the staging folder
+    QTest::addColumn<QString>("message"); // "%1" is the app folder, "%2" the staging folder
 
-    QTest::newRow("folder cannot be made") << "blocked" << "不能复制文件：“%1sub/x.txt”，程序没有更新。";
-    QTest::newRow("download changed before install") << "tampered" << "文件校验失败：“%2sub/x.txt”，程序没有更新。";
-    QTest::newRow("caller cannot be started") << "not runnable" << "不能启动程序：“%1stockdesk”";
+    QTest::newRow("folder cannot be made") << "blocked"
+                                           << "不能复制文件：“%1sub/x.txt”，程序没有更新。";
+    QTest::newRow("download changed before install") << "tampered"
+                                                     << "文件校验失败：“%2sub/x.txt”，程序没有更新。";
+    QTest::newRow("caller cannot be started") << "not runnable"
+                                              << "不能启动程序：“%1stockdesk”";
 }
 
 void TestUpdateFinish::failures()
@@ -327,7 +332,7 @@ void TestUpdateFinish::failures()
     QVERIFY(finish());
 
     message.replace(QLatin1String("%1"), m_app).replace(QLatin1String("%2"), m_staging);
-    QCOMPARE(answerer.texts(), QStringList{message});
+    QCOMPARE(answerer.texts(), QStringList { message });
     // Nothing half-installed, nothing started.
     QCOMPARE(readAllOf(m_caller), oldProgram);
     QVERIFY(!QFileInfo::exists(m_app + "sub/x.txt"));
@@ -356,8 +361,8 @@ void TestUpdateFinish::runAfterDone()
     QVERIFY(finish());
     QVERIFY(answerer.shown().isEmpty());
     QVERIFY(ProcessStopper::hasExited(running));
-    QTRY_COMPARE(readAllOf(m_staging + "args.txt"),
-                 "--dir\n" + m_staging.toUtf8() + "\ntwo words\na; touch hacked\n$HOME\n");
+    QTRY_COMPARE(
+        readAllOf(m_staging + "args.txt"), "--dir\n" + m_staging.toUtf8() + "\ntwo words\na; touch hacked\n$HOME\n");
     // No shell saw the line, and nothing was copied or restarted.
     QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
     QVERIFY(!QFileInfo::exists(m_app + "setup.sh"));
@@ -376,7 +381,7 @@ void TestUpdateFinish::closeOnFinishPage()
     QVERIFY(runToFinishPage(b));
     QVERIFY(!m_form->close());
     QCOMPARE(m_ended->count(), 1);
-    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("你确定要取消当前的操作吗？")});
+    QCOMPARE(answerer.texts(), QStringList { QStringLiteral("你确定要取消当前的操作吗？") });
     // Cancelled: nothing stopped, copied or started.
     QTest::qWait(200);
     QVERIFY(!ProcessStopper::hasExited(running));

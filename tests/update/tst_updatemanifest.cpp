@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestUpdateManifest : public QObject {
+class TestUpdateManifest : public QObject
+{
     Q_OBJECT
 private slots:
     void elements_data();
@@ -24,7 +25,8 @@ private slots:
     void startShowsWelcome();
 };
 
-namespace {
+namespace
+{
 const QByteArray md5A = "0CC175B9C0F1B6A831C399E269772661";
 
 QByteArray wrap(const QByteArray& inner)
@@ -52,20 +54,35 @@ void TestUpdateManifest::elements_data()
                                            "<RemoteLocation>http://127.0.0.1/u/</RemoteLocation>"
                                            "<LocalLocation>/opt/sd/</LocalLocation>"
                                            "<RunAfterDone>%Copy%</RunAfterDone><Files/>")
-                                   << "/opt/sd/stockdesk" << "更新" << "/opt/sd/" << "%Copy%" << true;
-    QTest::newRow("absent elements read as empty") << wrap("") << "" << "" << "" << "" << false;
+                                   << "/opt/sd/stockdesk"
+                                   << "更新"
+                                   << "/opt/sd/"
+                                   << "%Copy%" << true;
+    QTest::newRow("absent elements read as empty") << wrap("") << ""
+                                                   << ""
+                                                   << ""
+                                                   << "" << false;
     QTest::newRow("element names keep their case")
-        << wrap("<caller>/x</caller><TITLE>t</TITLE><runafterdone>%Copy%</runafterdone>") << "" << ""
-        << "" << "" << false;
+        << wrap("<caller>/x</caller><TITLE>t</TITLE><runafterdone>%Copy%</runafterdone>") << ""
+        << ""
+        << ""
+        << "" << false;
     QTest::newRow("%LocalLocation% in any case")
         << wrap("<LocalLocation>/new/</LocalLocation>"
                 "<RunAfterDone>%LocalLocation%setup -log %locallocation%a.log %LOCALLOCATION%</RunAfterDone>")
-        << "" << "" << "/new/" << "/new/setup -log /new/a.log /new/" << false;
+        << ""
+        << ""
+        << "/new/"
+        << "/new/setup -log /new/a.log /new/" << false;
     QTest::newRow("replacement is not scanned again")
-        << wrap("<LocalLocation>%LocalLocation%</LocalLocation><RunAfterDone>x%LocalLocation%</RunAfterDone>")
-        << "" << "" << "%LocalLocation%" << "x%LocalLocation%" << false;
-    QTest::newRow("copy marker in small letters is a command")
-        << wrap("<RunAfterDone>%copy%</RunAfterDone>") << "" << "" << "" << "%copy%" << false;
+        << wrap("<LocalLocation>%LocalLocation%</LocalLocation><RunAfterDone>x%LocalLocation%</RunAfterDone>") << ""
+        << ""
+        << "%LocalLocation%"
+        << "x%LocalLocation%" << false;
+    QTest::newRow("copy marker in small letters is a command") << wrap("<RunAfterDone>%copy%</RunAfterDone>") << ""
+                                                               << ""
+                                                               << ""
+                                                               << "%copy%" << false;
 }
 
 void TestUpdateManifest::elements()
@@ -91,42 +108,39 @@ void TestUpdateManifest::files_data()
     QTest::addColumn<qint64>("totalSize");
 
     QTest::newRow("plain") << fileItem("stockdesk", "10") + fileItem("a.txt", "5") << ManifestStatus::Ok
-                           << QStringList{"stockdesk", "a.txt"} << qint64(15);
-    QTest::newRow("backslashes") << fileItem("bin\\x.dll", "7") << ManifestStatus::Ok
-                                 << QStringList{"bin/x.dll"} << qint64(7);
-    QTest::newRow("two adjacent separators") << fileItem("bin\\\\x.dll", "1") << ManifestStatus::Ok
-                                             << QStringList{"bin//x.dll"} << qint64(1);
-    QTest::newRow("size with blanks around") << fileItem("a", " 12 ") << ManifestStatus::Ok
-                                             << QStringList{"a"} << qint64(12);
+                           << QStringList { "stockdesk", "a.txt" } << qint64(15);
+    QTest::newRow("backslashes") << fileItem("bin\\x.dll", "7") << ManifestStatus::Ok << QStringList { "bin/x.dll" }
+                                 << qint64(7);
+    QTest::newRow("two adjacent separators")
+        << fileItem("bin\\\\x.dll", "1") << ManifestStatus::Ok << QStringList { "bin//x.dll" } << qint64(1);
+    QTest::newRow("size with blanks around")
+        << fileItem("a", " 12 ") << ManifestStatus::Ok << QStringList { "a" } << qint64(12);
     QTest::newRow("lower-case MD5 is accepted")
-        << fileItem("a", "1", md5A.toLower()) << ManifestStatus::Ok << QStringList{"a"} << qint64(1);
+        << fileItem("a", "1", md5A.toLower()) << ManifestStatus::Ok << QStringList { "a" } << qint64(1);
     QTest::newRow("any child name") << QByteArray("<x><Path>a</Path><MD5>") + md5A + "</MD5><Size>3</Size></x>"
-                                    << ManifestStatus::Ok << QStringList{"a"} << qint64(3);
+                                    << ManifestStatus::Ok << QStringList { "a" } << qint64(3);
     QTest::newRow("dots inside names") << fileItem("./a..b/c..", "1") << ManifestStatus::Ok
-                                       << QStringList{"./a..b/c.."} << qint64(1);
+                                       << QStringList { "./a..b/c.." } << qint64(1);
 
     const QStringList none;
     QTest::newRow("size with letters") << fileItem("a", "12ab") << ManifestStatus::BadFormat << none << qint64(0);
-    QTest::newRow("size absent")
-        << QByteArray("<F><Path>a</Path><MD5>") + md5A + "</MD5></F>" << ManifestStatus::BadFormat << none
-        << qint64(0);
+    QTest::newRow("size absent") << QByteArray("<F><Path>a</Path><MD5>") + md5A + "</MD5></F>"
+                                 << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("negative size") << fileItem("a", "-1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("MD5 absent") << QByteArray("<F><Path>a</Path><Size>1</Size></F>") << ManifestStatus::BadFormat
                                 << none << qint64(0);
-    QTest::newRow("MD5 not hexadecimal") << fileItem("a", "1", QByteArray(32, 'G')) << ManifestStatus::BadFormat
-                                         << none << qint64(0);
+    QTest::newRow("MD5 not hexadecimal") << fileItem("a", "1", QByteArray(32, 'G')) << ManifestStatus::BadFormat << none
+                                         << qint64(0);
     QTest::newRow("path absent") << QByteArray("<F><MD5>") + md5A + "</MD5><Size>1</Size></F>"
                                  << ManifestStatus::BadFormat << none << qint64(0);
-    QTest::newRow("absolute path") << fileItem("/etc/passwd", "1") << ManifestStatus::BadFormat << none
-                                   << qint64(0);
-    QTest::newRow("absolute path with backslash") << fileItem("\\etc\\passwd", "1") << ManifestStatus::BadFormat
-                                                  << none << qint64(0);
+    QTest::newRow("absolute path") << fileItem("/etc/passwd", "1") << ManifestStatus::BadFormat << none << qint64(0);
+    QTest::newRow("absolute path with backslash")
+        << fileItem("\\etc\\passwd", "1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("drive letter") << fileItem("C:\\x.exe", "1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("parent step") << fileItem("../x", "1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("parent step with backslashes")
         << fileItem("bin\\..\\..\\x", "1") << ManifestStatus::BadFormat << none << qint64(0);
-    QTest::newRow("folder, not a file") << fileItem("bin\\", "1") << ManifestStatus::BadFormat << none
-                                        << qint64(0);
+    QTest::newRow("folder, not a file") << fileItem("bin\\", "1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("one bad entry spoils the list")
         << fileItem("a", "1") + fileItem("..", "1") << ManifestStatus::BadFormat << none << qint64(0);
 }
@@ -156,7 +170,7 @@ void TestUpdateManifest::locations()
     UpdateManifest m;
     const QByteArray xml = wrap("<RemoteLocation>http://127.0.0.1:8080/files/</RemoteLocation>"
                                 "<LocalLocation>/srv/new/</LocalLocation><Files>"
-                                + fileItem("bin\\x.dll", "1") + "</Files>");
+        + fileItem("bin\\x.dll", "1") + "</Files>");
     QCOMPARE(parseUpdateManifest(xml, m).status, ManifestStatus::Ok);
     QCOMPARE(m.remoteUrl(m.files.at(0)), QStringLiteral("http://127.0.0.1:8080/files/bin/x.dll"));
     QCOMPARE(m.localFile(m.files.at(0)), QStringLiteral("/srv/new/bin/x.dll"));
@@ -172,22 +186,23 @@ void TestUpdateManifest::locations()
 void TestUpdateManifest::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("manifest");   // written to the file named "m.xml"
+    QTest::addColumn<QByteArray>("manifest"); // written to the file named "m.xml"
     QTest::addColumn<QStringList>("messages");
 
     const QStringList none;
-    QTest::newRow("no argument") << QStringList{"update"} << QByteArray() << QStringList{"请提供足够的参数以便程序运行！"};
-    QTest::newRow("blank argument exits silently") << QStringList{"update", "  "} << QByteArray() << none;
-    QTest::newRow("missing manifest") << QStringList{"update", "absent.xml"} << QByteArray()
-                                      << QStringList{"不能打开XML配置文件，程序将关闭！"};
-    QTest::newRow("broken manifest") << QStringList{"update", "m.xml"} << QByteArray("<MTUpdate><Files>")
-                                     << QStringList{"不能打开XML配置文件，程序将关闭！"};
-    QTest::newRow("size with letters") << QStringList{"update", "m.xml"}
+    QTest::newRow("no argument") << QStringList { "update" } << QByteArray()
+                                 << QStringList { "请提供足够的参数以便程序运行！" };
+    QTest::newRow("blank argument exits silently") << QStringList { "update", "  " } << QByteArray() << none;
+    QTest::newRow("missing manifest") << QStringList { "update", "absent.xml" } << QByteArray()
+                                      << QStringList { "不能打开XML配置文件，程序将关闭！" };
+    QTest::newRow("broken manifest") << QStringList { "update", "m.xml" } << QByteArray("<MTUpdate><Files>")
+                                     << QStringList { "不能打开XML配置文件，程序将关闭！" };
+    QTest::newRow("size with letters") << QStringList { "update", "m.xml" }
                                        << wrap("<Files>" + fileItem("a", "x1") + "</Files>")
-                                       << QStringList{"XML配置文件格式错误，程序将关闭！"};
-    QTest::newRow("path leaving the folder") << QStringList{"update", "m.xml"}
-                                             << wrap("<Files>" + fileItem("..\\a", "1") + "</Files>")
-                                             << QStringList{"XML配置文件格式错误，程序将关闭！"};
+                                       << QStringList { "XML配置文件格式错误，程序将关闭！" };
+    QTest::newRow("path leaving the folder")
+        << QStringList { "update", "m.xml" } << wrap("<Files>" + fileItem("..\\a", "1") + "</Files>")
+        << QStringList { "XML配置文件格式错误，程序将关闭！" };
 }
 
 void TestUpdateManifest::arguments()
@@ -225,12 +240,12 @@ void TestUpdateManifest::startShowsWelcome()
     b.caller = dir.filePath("app/stockdesk");
     b.title = QStringLiteral("新版本");
     b.descText = QStringLiteral("欢迎使用升级向导");
-    b.files = {{"bin\\a.so", "1", QString::fromLatin1(md5A)}, {"b.txt", "2", QString::fromLatin1(md5A)}};
+    b.files = { { "bin\\a.so", "1", QString::fromLatin1(md5A) }, { "b.txt", "2", QString::fromLatin1(md5A) } };
     QVERIFY(b.save(dir.filePath("MTUpdate.xml")));
 
     ScriptedAnswerer answerer;
-    const std::unique_ptr<TfrmMain> form =
-        TfrmMain::create({"update", dir.filePath("MTUpdate.xml"), "ignored extra argument"});
+    const std::unique_ptr<TfrmMain> form
+        = TfrmMain::create({ "update", dir.filePath("MTUpdate.xml"), "ignored extra argument" });
     QVERIFY(form);
     QVERIFY(answerer.shown().isEmpty());
     QVERIFY(QFileInfo(readOnly).permissions() & QFileDevice::WriteOwner);
