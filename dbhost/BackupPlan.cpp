@@ -4,7 +4,8 @@
 
 #include <QFileInfo>
 
-namespace BackupPlan {
+namespace BackupPlan
+{
 
 QString fileFor(const QString& folder, const QDate& day)
 {

@@ -8,7 +8,8 @@ struct DbHostSettings;
 
 /// The backup schedule and the names of the backup files. Plain functions of
 /// the settings and the clock, so the rules can be checked without a server.
-namespace BackupPlan {
+namespace BackupPlan
+{
 
 /// `folder` + the day as "yyyy-MM-dd" + ".bak". `folder` ends with '/'.
 [[nodiscard]] QString fileFor(const QString& folder, const QDate& day);

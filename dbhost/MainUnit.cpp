@@ -17,7 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 /// A server that ran this long counts as started well: its next failure
 /// waits only the first retry time again.
 constexpr qint64 kStableServerMs = 60000;
@@ -130,7 +131,7 @@ void TMolteserver::StartTimeTimer()
         break;
     case State::Starting: {
         if (!m_server->isAlive()) {
-            startFailed(QStringLiteral("the server ended: %1").arg(m_server->lastOutput()));
+            startFailed(QStringLiteral("the server ended: %1").arg(m_server->lastComplaint()));
             break;
         }
         QString error;
@@ -147,7 +148,7 @@ void TMolteserver::StartTimeTimer()
         if (!m_server->isAlive()) {
             Timer1.stop();
             closeAdminConnection();
-            FLogFile.AddLog(QStringLiteral("The database server has stopped: %1").arg(m_server->lastOutput()));
+            FLogFile.AddLog(QStringLiteral("The database server has stopped: %1").arg(m_server->lastComplaint()));
             if (m_upClock.elapsed() >= kStableServerMs)
                 m_failures = 0;
             startFailed(QStringLiteral("the server stopped while running"));
@@ -214,7 +215,9 @@ void TMolteserver::startFailed(const QString& why)
     m_state = State::Waiting;
     if (why != m_lastStartError)
         FLogFile.AddLog(QStringLiteral("Database server start failed: %1").arg(why));
-    FLogFile.AddLog(QStringLiteral("Start attempt %1 failed; next attempt in %2 s").arg(m_failures).arg(wait / 1000));
+    FLogFile.AddLog(QStringLiteral("Start attempt %1 failed; next attempt in %2 s")
+                        .arg(m_failures)
+                        .arg(QString::number(double(wait) / 1000.0)));
     m_lastStartError = why;
 }
 
@@ -280,7 +283,7 @@ bool TMolteserver::AttachDatabase(const QString& name)
     }
     const QString login = QLatin1String(kLoginName);
     QVariant found;
-    if (!execAdmin(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :name"), {login}, &found, &error)) {
+    if (!execAdmin(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :name"), { login }, &found, &error)) {
         FLogFile.AddLog(error);
         return false;
     }
@@ -290,14 +293,15 @@ bool TMolteserver::AttachDatabase(const QString& name)
         QVariant statement;
         if (!execAdmin(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', "
                                       "CAST(:name AS text), CAST(:password AS text))"),
-                       {login, m_settings.saPassword}, &statement, &error)
+                { login, m_settings.saPassword }, &statement, &error)
             || !execAdmin(statement.toString(), {}, nullptr, &error)) {
             FLogFile.AddLog(QStringLiteral("Cannot create the login %1: %2").arg(login, error));
             return false;
         }
         FLogFile.AddLog(QStringLiteral("Created the login %1").arg(login));
     }
-    if (!execAdmin(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = :name"), {name}, &found, &error)) {
+    if (!execAdmin(
+            QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = :name"), { name }, &found, &error)) {
         FLogFile.AddLog(error);
         return false;
     }
@@ -305,7 +309,7 @@ bool TMolteserver::AttachDatabase(const QString& name)
         QVariant statement;
         if (!execAdmin(QStringLiteral("SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L TEMPLATE template0', "
                                       "CAST(:name AS text), CAST(:owner AS text), CAST(:encoding AS text))"),
-                       {name, login, QStringLiteral("UTF8")}, &statement, &error)
+                { name, login, QStringLiteral("UTF8") }, &statement, &error)
             || !execAdmin(statement.toString(), {}, nullptr, &error)) {
             FLogFile.AddLog(QStringLiteral("Cannot create the database %1: %2").arg(name, error));
             return false;
@@ -318,11 +322,7 @@ bool TMolteserver::AttachDatabase(const QString& name)
 void TMolteserver::BackupDatabase(const QString& name, const QString& file)
 {
     FLogFile.AddLog(QStringLiteral("StartBack"));
-    const auto fail = [this](const QString& why) {
-        FLogFile.AddLog(why);
-        m_nextBackup.setRemainingTime(m_timing.backupRetryMs);
-        emit backupFinished(m_dumpFile, false);
-    };
+    const auto fail = [this](const QString& why) { backupFailed(why); };
     m_dumpFile = file;
     m_dumpPartFile = file + QStringLiteral(".part");
     if (QFileInfo::exists(file))
@@ -356,7 +356,7 @@ void TMolteserver::BackupDatabase(const QString& name, const QString& file)
 
     m_dump = m_server->newTool(QStringLiteral("pg_dump"));
     m_dump->setArguments(m_server->superUserArgs()
-                         + QStringList{QStringLiteral("--format=custom"), QStringLiteral("--dbname=") + name});
+        + QStringList { QStringLiteral("--format=custom"), QStringLiteral("--dbname=") + name });
     m_dump->setStandardOutputFile(m_dumpPartFile, QIODevice::Truncate);
     connect(m_dump.get(), &QProcess::finished, this, &TMolteserver::dumpFinished);
     connect(m_dump.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -378,24 +378,38 @@ void TMolteserver::dumpFinished()
     const QFileInfo part(m_dumpPartFile);
     if (!ran || !part.isFile() || part.size() == 0) {
         QFile::remove(m_dumpPartFile);
-        FLogFile.AddLog(QStringLiteral("Backup failed: %1").arg(errors.isEmpty() ? dump->errorString() : errors));
-        m_nextBackup.setRemainingTime(m_timing.backupRetryMs);
-        emit backupFinished(m_dumpFile, false);
+        backupFailed(QStringLiteral("Backup failed: %1").arg(errors.isEmpty() ? dump->errorString() : errors));
         return;
     }
     if (!syncPath(m_dumpPartFile)
         || ::rename(QFile::encodeName(m_dumpPartFile).constData(), QFile::encodeName(m_dumpFile).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(m_dumpPartFile);
-        FLogFile.AddLog(QStringLiteral("Backup failed: cannot complete %1: %2").arg(m_dumpFile, why));
-        m_nextBackup.setRemainingTime(m_timing.backupRetryMs);
-        emit backupFinished(m_dumpFile, false);
+        backupFailed(QStringLiteral("Backup failed: cannot complete %1: %2").arg(m_dumpFile, why));
         return;
     }
     syncPath(QFileInfo(m_dumpFile).absolutePath());
+    m_backupFailures = 0;
+    m_lastBackupError.clear();
     FLogFile.AddLog(QStringLiteral("FinishBack"));
     deleteExpiredBackup(platform::now().date());
     emit backupFinished(m_dumpFile, true);
+}
+
+void TMolteserver::backupFailed(const QString& why)
+{
+    // The same failure is told once; the waits between tries grow.
+    ++m_backupFailures;
+    const int shift = std::min(m_backupFailures - 1, 20);
+    const qint64 wait = std::min<qint64>(qint64(m_timing.backupRetryMs) << shift, m_timing.maxBackupRetryMs);
+    m_nextBackup.setRemainingTime(wait);
+    if (why != m_lastBackupError)
+        FLogFile.AddLog(why);
+    FLogFile.AddLog(QStringLiteral("Backup attempt %1 failed; next attempt in %2 s")
+                        .arg(m_backupFailures)
+                        .arg(QString::number(double(wait) / 1000.0)));
+    m_lastBackupError = why;
+    emit backupFinished(m_dumpFile, false);
 }
 
 void TMolteserver::deleteExpiredBackup(const QDate& today)
@@ -412,7 +426,7 @@ void TMolteserver::removeStalePartFiles()
     if (m_settings.FBackupPath.isEmpty())
         return;
     const QDir folder(m_settings.FBackupPath);
-    const QStringList parts = folder.entryList({QStringLiteral("*.bak.part")}, QDir::Files | QDir::Hidden);
+    const QStringList parts = folder.entryList({ QStringLiteral("*.bak.part") }, QDir::Files | QDir::Hidden);
     for (const QString& name : parts) {
         if (QFile::remove(folder.filePath(name)))
             FLogFile.AddLog(QStringLiteral("Removed the unfinished backup %1").arg(folder.filePath(name)));

@@ -30,17 +30,19 @@ class PgServer;
 /// of old backups and the scheduled backup. Nothing here blocks the event
 /// loop for long except initdb and the final stop, so a stop request is
 /// always served.
-class TMolteserver : public QObject {
+class TMolteserver : public QObject
+{
     Q_OBJECT
 public:
     /// Waits and bounds; tests shorten them.
     struct Timing {
         int tickMs = 1000;
         int startTimeoutMs = 20000; ///< a launched server must answer within this
-        int firstRetryMs = 5000;    ///< wait after the first failed start; doubles each time
-        int maxRetryMs = 300000;    ///< the longest wait between two start attempts
-        int attachRetryMs = 30000;  ///< wait after a failed database or login check
-        int backupRetryMs = 60000;  ///< wait after a failed backup
+        int firstRetryMs = 5000; ///< wait after the first failed start; doubles each time
+        int maxRetryMs = 300000; ///< the longest wait between two start attempts
+        int attachRetryMs = 30000; ///< wait after a failed database or login check
+        int backupRetryMs = 60000; ///< wait after a failed backup; doubles each time
+        int maxBackupRetryMs = 3600000;
         int stopTimeoutMs = 120000; ///< fast shutdown of the server before harder signals
     };
 
@@ -90,6 +92,7 @@ private:
     void serverUp();
     void startFailed(const QString& why);
     void dumpFinished();
+    void backupFailed(const QString& why);
     void deleteExpiredBackup(const QDate& today);
     void removeStalePartFiles();
     bool openAdminConnection(QString* error);
@@ -121,4 +124,6 @@ private:
     QString m_dumpFile;
     QString m_dumpPartFile;
     QDeadlineTimer m_nextBackup;
+    int m_backupFailures = 0;
+    QString m_lastBackupError;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
@@ -11,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr int kTailLines = 20;
 
 bool processExists(qint64 pid)
@@ -113,14 +115,16 @@ bool PgServer::prepareFolders(QString* error)
     const QByteArray data = QFile::encodeName(m_options.dataDir);
     if (!QFileInfo(m_options.dataDir).isDir()) {
         if (::mkdir(data.constData(), 0700) != 0) {
-            *error = QStringLiteral("cannot make %1: %2").arg(m_options.dataDir, QString::fromLocal8Bit(strerror(errno)));
+            *error
+                = QStringLiteral("cannot make %1: %2").arg(m_options.dataDir, QString::fromLocal8Bit(strerror(errno)));
             return false;
         }
     }
     if (!m_options.account.handOver(m_options.dataDir, error))
         return false;
     if (::chmod(data.constData(), 0700) != 0) {
-        *error = QStringLiteral("cannot protect %1: %2").arg(m_options.dataDir, QString::fromLocal8Bit(strerror(errno)));
+        *error
+            = QStringLiteral("cannot protect %1: %2").arg(m_options.dataDir, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     if (m_socketDir != m_options.dataDir) {
@@ -156,9 +160,9 @@ bool PgServer::initCluster(QString* error)
     initdb.setWorkingDirectory(m_options.dataDir);
     initdb.setProcessChannelMode(QProcess::MergedChannels);
     initdb.start(m_options.binDir + QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), m_options.dataDir, QStringLiteral("-U"), superUser(), QStringLiteral("-E"),
-                  QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-A"),
-                  QStringLiteral("scram-sha-256"), QStringLiteral("--auth-local=trust")});
+        { QStringLiteral("-D"), m_options.dataDir, QStringLiteral("-U"), superUser(), QStringLiteral("-E"),
+            QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-A"),
+            QStringLiteral("scram-sha-256"), QStringLiteral("--auth-local=trust") });
     if (!initdb.waitForStarted(30000)) {
         *error = QStringLiteral("cannot run initdb: %1").arg(initdb.errorString());
         return false;
@@ -229,16 +233,19 @@ bool PgServer::start(QString* error)
     process->setWorkingDirectory(m_options.dataDir);
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyReadStandardOutput, this, &PgServer::readOutput);
-    connect(process, &QProcess::finished, this, [this]() {
+    m_exit.clear();
+    connect(process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         readOutput();
+        m_exit = status == QProcess::CrashExit ? QStringLiteral("ended by a signal")
+                                               : QStringLiteral("ended with code %1").arg(code);
         if (!m_stopping)
             emit serverExited();
     });
     process->start(m_options.binDir + QStringLiteral("postgres"),
-                   {QStringLiteral("-D"), m_options.dataDir, QStringLiteral("-p"), QString::number(m_port),
-                    QStringLiteral("-c"), QStringLiteral("listen_addresses=") + m_options.listenAddresses,
-                    QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + quotedDirectory(m_socketDir),
-                    QStringLiteral("-c"), QStringLiteral("unix_socket_permissions=0700")});
+        { QStringLiteral("-D"), m_options.dataDir, QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-c"),
+            QStringLiteral("listen_addresses=") + m_options.listenAddresses, QStringLiteral("-c"),
+            QStringLiteral("unix_socket_directories=") + quotedDirectory(m_socketDir), QStringLiteral("-c"),
+            QStringLiteral("unix_socket_permissions=0700") });
     if (!process->waitForStarted(30000)) {
         *error = QStringLiteral("cannot run %1: %2").arg(process->program(), process->errorString());
         m_process.reset();
@@ -264,6 +271,29 @@ void PgServer::readOutput()
     }
     while (m_tail.size() > kTailLines)
         m_tail.removeFirst();
+}
+
+QString PgServer::lastComplaint() const
+{
+    // Lines look like "2026-03-15 12:00:00.000 UTC [123] FATAL:  text"; the
+    // stamp and process number go, so that one failure reads the same on
+    // every attempt.
+    static const QRegularExpression level(QStringLiteral("\\b(PANIC|FATAL|ERROR|WARNING|LOG|DETAIL|HINT):\\s+"));
+    QStringList lines;
+    for (const QString& line : m_tail) {
+        const QRegularExpressionMatch match = level.match(line);
+        const QString text
+            = match.hasMatch() ? match.captured(1) + QStringLiteral(": ") + line.mid(match.capturedEnd()) : line;
+        // Routine progress lines say nothing about a failure.
+        const bool routine = text.startsWith(QLatin1String("LOG: ")) && !text.contains(QLatin1String("could not"))
+            && !text.contains(QLatin1String("failed")) && !text.contains(QLatin1String("terminated"));
+        if (!routine)
+            lines.append(text.simplified());
+    }
+    QString complaint = lines.mid(std::max<qsizetype>(0, lines.size() - 6)).join(QStringLiteral(" / "));
+    if (!m_exit.isEmpty())
+        complaint = complaint.isEmpty() ? m_exit : m_exit + QStringLiteral(": ") + complaint;
+    return complaint;
 }
 
 bool PgServer::isAlive() const
@@ -335,6 +365,6 @@ std::unique_ptr<QProcess> PgServer::newTool(const QString& tool) const
 
 QStringList PgServer::superUserArgs() const
 {
-    return {QStringLiteral("-h"), m_socketDir, QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
-            superUser()};
+    return { QStringLiteral("-h"), m_socketDir, QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
+        superUser() };
 }

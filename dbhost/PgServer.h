@@ -14,11 +14,12 @@
 /// on a socket in a folder only the service account can enter, where the
 /// account's own superuser logs in without a password; over TCP every login
 /// needs its password (SCRAM).
-class PgServer : public QObject {
+class PgServer : public QObject
+{
     Q_OBJECT
 public:
     struct Options {
-        QString binDir;  ///< folder of postgres, initdb, pg_dump; ends with '/'
+        QString binDir; ///< folder of postgres, initdb, pg_dump; ends with '/'
         QString dataDir; ///< the cluster folder, without a trailing '/'
         int port = 7788;
         QString listenAddresses = QStringLiteral("*");
@@ -26,7 +27,7 @@ public:
     };
 
     enum class ClusterState {
-        Ready,   ///< a cluster is there
+        Ready, ///< a cluster is there
         Missing, ///< no folder, or an empty one: initCluster makes it
         Foreign, ///< a folder with other files: left alone
     };
@@ -64,6 +65,9 @@ public:
     [[nodiscard]] bool ownsProcess() const { return m_process != nullptr; }
     /// The last lines the server printed, for the log when it fails.
     [[nodiscard]] QString lastOutput() const { return m_tail.join(QLatin1Char('\n')); }
+    /// The server's last few lines without their time stamps: the same
+    /// failure reads the same each time.
+    [[nodiscard]] QString lastComplaint() const;
 
     /// Fast shutdown (sessions ended, everything written out), then harder
     /// signals if the server does not end in `timeoutMs`. Blocks.
@@ -89,5 +93,6 @@ private:
     std::unique_ptr<QProcess> m_process;
     qint64 m_adoptedPid = 0;
     QStringList m_tail;
+    QString m_exit;
     bool m_stopping = false;
 };

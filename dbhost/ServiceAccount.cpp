@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -19,7 +20,8 @@ QString systemError()
 bool chownOne(const QString& path, uid_t uid, gid_t gid, QString* error)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(native.constData(), &st) != 0) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, systemError());
@@ -40,7 +42,8 @@ std::optional<ServiceAccount> ServiceAccount::resolve(const QString& configuredN
 {
     ServiceAccount account;
     const bool asRoot = ::geteuid() == 0;
-    struct passwd pw {};
+    struct passwd pw {
+    };
     struct passwd* found = nullptr;
     char buffer[4096];
     int rc = 0;
@@ -57,8 +60,8 @@ std::optional<ServiceAccount> ServiceAccount::resolve(const QString& configuredN
     }
     if (asRoot && pw.pw_uid == 0) {
         if (error)
-            *error = QStringLiteral("service user %1 is root; the database server cannot run as root")
-                         .arg(configuredName);
+            *error
+                = QStringLiteral("service user %1 is root; the database server cannot run as root").arg(configuredName);
         return std::nullopt;
     }
     account.name = QString::fromLocal8Bit(pw.pw_name);
@@ -75,8 +78,8 @@ bool ServiceAccount::handOver(const QString& path, QString* error) const
         return true;
     if (!chownOne(path, uid, gid, error))
         return false;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         if (!chownOne(it.next(), uid, gid, error))
             return false;

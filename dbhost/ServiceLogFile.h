@@ -13,7 +13,8 @@
 ///
 /// Each line also goes to standard error, where the system journal stamps it
 /// with the time when the service runs under systemd.
-class ServiceLogFile {
+class ServiceLogFile
+{
 public:
     explicit ServiceLogFile(const QString& Iparth, bool echoToStderr = true);
 

@@ -7,8 +7,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace ServiceUnit {
-namespace {
+namespace ServiceUnit
+{
+namespace
+{
 /// systemd expands '%' specifiers everywhere in a unit.
 QString escapeSpecifiers(QString text)
 {
@@ -89,7 +91,7 @@ QString unitText(const QString& executable, const QString& programFolder)
 }
 
 bool install(const QString& unitDir, const QString& executable, const QString& programFolder, bool useSystemctl,
-             QString* message)
+    QString* message)
 {
     message->clear();
     const QString path = QDir(unitDir).filePath(unitFileName());
@@ -99,13 +101,13 @@ bool install(const QString& unitDir, const QString& executable, const QString& p
         *message = QStringLiteral("cannot write %1: %2\n").arg(path, file.errorString());
         return false;
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     *message = QStringLiteral("wrote %1\n").arg(path);
     if (!useSystemctl)
         return true;
-    if (!runSystemctl({QStringLiteral("daemon-reload")}, message)
-        || !runSystemctl({QStringLiteral("enable"), unitFileName()}, message))
+    if (!runSystemctl({ QStringLiteral("daemon-reload") }, message)
+        || !runSystemctl({ QStringLiteral("enable"), unitFileName() }, message))
         return false;
     *message += QStringLiteral("enabled %1; start it with: systemctl start %1\n").arg(unitFileName());
     return true;
@@ -117,14 +119,14 @@ bool uninstall(const QString& unitDir, bool useSystemctl, QString* message)
     const QString path = QDir(unitDir).filePath(unitFileName());
     bool ok = true;
     if (useSystemctl && QFileInfo::exists(path))
-        ok = runSystemctl({QStringLiteral("disable"), QStringLiteral("--now"), unitFileName()}, message);
+        ok = runSystemctl({ QStringLiteral("disable"), QStringLiteral("--now"), unitFileName() }, message);
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
         *message += QStringLiteral("cannot remove %1\n").arg(path);
         return false;
     }
     *message += QStringLiteral("removed %1\n").arg(path);
     if (useSystemctl)
-        ok = runSystemctl({QStringLiteral("daemon-reload")}, message) && ok;
+        ok = runSystemctl({ QStringLiteral("daemon-reload") }, message) && ok;
     return ok;
 }
 

@@ -4,7 +4,8 @@
 
 /// The systemd unit of the service: written by `dbhost --install`, removed by
 /// `dbhost --uninstall`, as the service installed and removed itself.
-namespace ServiceUnit {
+namespace ServiceUnit
+{
 
 inline constexpr char kServiceName[] = "Molteserver";
 inline constexpr char kDefaultUnitDir[] = "/etc/systemd/system";
@@ -22,7 +23,7 @@ inline constexpr char kDefaultUnitDir[] = "/etc/systemd/system";
 /// Writes the unit into `unitDir`; with `useSystemctl` reloads systemd and
 /// enables the unit. `message` tells what was done or what failed.
 bool install(const QString& unitDir, const QString& executable, const QString& programFolder, bool useSystemctl,
-             QString* message);
+    QString* message);
 
 /// Disables the unit (with `useSystemctl`) and removes its file.
 bool uninstall(const QString& unitDir, bool useSystemctl, QString* message);

@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-int g_pipe[2] = {-1, -1};
-struct sigaction g_oldTerm {};
-struct sigaction g_oldInt {};
+namespace
+{
+int g_pipe[2] = { -1, -1 };
+struct sigaction g_oldTerm {
+};
+struct sigaction g_oldInt {
+};
 
 void onSignal(int number)
 {
@@ -30,7 +33,8 @@ SignalWatcher::SignalWatcher(QObject* parent)
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalWatcher::readPipe);
 
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 void printText(const QString& text, FILE* to = stdout)
 {
     std::fputs(text.toLocal8Bit().constData(), to);
@@ -34,7 +35,7 @@ int main(int argc, char* argv[])
         if (arg == QLatin1String("--install") || arg.compare(QLatin1String("/install"), Qt::CaseInsensitive) == 0) {
             action = Action::Install;
         } else if (arg == QLatin1String("--uninstall")
-                   || arg.compare(QLatin1String("/uninstall"), Qt::CaseInsensitive) == 0) {
+            || arg.compare(QLatin1String("/uninstall"), Qt::CaseInsensitive) == 0) {
             action = Action::Uninstall;
         } else if (arg == QLatin1String("--unit")) {
             action = Action::PrintUnit;
