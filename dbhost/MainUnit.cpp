@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -266,10 +267,14 @@ void TMolteserver::AtachtimerTimer()
     FLogFile.AddLog(QStringLiteral("Start attach"));
     if (AttachDatabase(QLatin1String(kDatabaseName))) {
         m_attached = true;
+        m_attachFailures = 0;
         FLogFile.AddLog(QStringLiteral("Succ attach"));
         emit databaseReady();
     } else {
-        m_nextAttach.setRemainingTime(m_timing.attachRetryMs);
+        ++m_attachFailures;
+        const int shift = std::min(m_attachFailures - 1, 20);
+        m_nextAttach.setRemainingTime(
+            std::min<qint64>(qint64(m_timing.attachRetryMs) << shift, m_timing.maxAttachRetryMs));
         FLogFile.AddLog(QStringLiteral("attach Error!"));
     }
 }

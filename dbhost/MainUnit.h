@@ -40,7 +40,8 @@ public:
         int startTimeoutMs = 20000; ///< a launched server must answer within this
         int firstRetryMs = 5000; ///< wait after the first failed start; doubles each time
         int maxRetryMs = 300000; ///< the longest wait between two start attempts
-        int attachRetryMs = 30000; ///< wait after a failed database or login check
+        int attachRetryMs = 30000; ///< wait after a failed database or login check; doubles
+        int maxAttachRetryMs = 600000;
         int backupRetryMs = 60000; ///< wait after a failed backup; doubles each time
         int maxBackupRetryMs = 3600000;
         int stopTimeoutMs = 120000; ///< fast shutdown of the server before harder signals
@@ -119,6 +120,7 @@ private:
 
     bool m_attached = false;
     QDeadlineTimer m_nextAttach;
+    int m_attachFailures = 0;
 
     std::unique_ptr<QProcess> m_dump;
     QString m_dumpFile;

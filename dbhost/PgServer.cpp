@@ -128,9 +128,19 @@ bool PgServer::prepareFolders(QString* error)
         return false;
     }
     if (m_socketDir != m_options.dataDir) {
+        // A folder under the shared temporary folder: made here, or else it
+        // must be a real folder of the account or of this service, never
+        // one someone else prepared.
         const QByteArray sock = QFile::encodeName(m_socketDir);
-        if (!QFileInfo(m_socketDir).isDir() && ::mkdir(sock.constData(), 0700) != 0) {
+        if (::mkdir(sock.constData(), 0700) != 0 && errno != EEXIST) {
             *error = QStringLiteral("cannot make %1: %2").arg(m_socketDir, QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        struct stat st {
+        };
+        if (::lstat(sock.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+            || (st.st_uid != m_options.account.uid && st.st_uid != ::geteuid())) {
+            *error = QStringLiteral("the socket folder %1 is not the service's own").arg(m_socketDir);
             return false;
         }
         if (!m_options.account.handOverFile(m_socketDir, error) || ::chmod(sock.constData(), 0700) != 0) {
@@ -141,8 +151,10 @@ bool PgServer::prepareFolders(QString* error)
     }
     // The account must be able to reach its folder through the program folder.
     const QFileInfo parent(QFileInfo(m_options.dataDir).absolutePath());
-    if (m_options.account.switchUser && !(parent.permissions() & QFileDevice::ExeOther)
-        && parent.ownerId() != m_options.account.uid) {
+    const auto perms = parent.permissions();
+    const bool reachable = (perms & QFileDevice::ExeOther) || parent.ownerId() == m_options.account.uid
+        || ((perms & QFileDevice::ExeGroup) && parent.groupId() == m_options.account.gid);
+    if (m_options.account.switchUser && !reachable) {
         *error = QStringLiteral("%1 is closed to the service user %2")
                      .arg(parent.absoluteFilePath(), m_options.account.name);
         return false;
@@ -313,6 +325,14 @@ qint64 PgServer::pid() const
 void PgServer::stop(int timeoutMs)
 {
     m_stopping = true;
+    stopProcess(timeoutMs);
+    // A socket folder of its own goes with the server (only when empty).
+    if (m_socketDir != m_options.dataDir)
+        ::rmdir(QFile::encodeName(m_socketDir).constData());
+}
+
+void PgServer::stopProcess(int timeoutMs)
+{
     if (m_process) {
         if (m_process->state() != QProcess::NotRunning) {
             const auto pid = static_cast<pid_t>(m_process->processId());

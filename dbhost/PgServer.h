@@ -85,6 +85,7 @@ signals:
 
 private:
     void readOutput();
+    void stopProcess(int timeoutMs);
     [[nodiscard]] QString pickSocketDir() const;
 
     Options m_options;

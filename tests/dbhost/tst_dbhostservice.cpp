@@ -30,6 +30,8 @@ private slots:
     void serverAlreadyRunning();
     void portInUse();
     void deadServerStartedAgain();
+    void deepProgramFolder();
+    void foreignDataFolderLeftAlone();
 
 private:
     std::unique_ptr<TMolteserver> newService(const QTemporaryDir& dir);
@@ -398,6 +400,58 @@ void TestDbHostService::deadServerStartedAgain()
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
     }
     dropConnection(QStringLiteral("desk"));
+    service->ServiceStop();
+}
+
+void TestDbHostService::deepProgramFolder()
+{
+    // Too deep for a socket path: the socket moves to a private folder.
+    QTemporaryDir dir;
+    m_port = freePort();
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=0")));
+    const QString deep = dir.filePath(QString(60, QLatin1Char('d')) + QLatin1Char('/') + QString(40, QLatin1Char('e')));
+    QVERIFY(QDir().mkpath(deep));
+    for (QString path = deep; path != dir.path(); path = QFileInfo(path).absolutePath())
+        QFile::setPermissions(path, QFile::permissions(dir.path()));
+    QVERIFY(QFile::copy(dir.filePath(QStringLiteral("setting.ini")), deep + QStringLiteral("/setting.ini")));
+
+    auto service = std::make_unique<TMolteserver>(deep + QLatin1Char('/'));
+    QVERIFY(service->ServiceStart());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
+    const QFileInfo socketDir(service->server()->socketDir());
+    QVERIFY(!socketDir.absoluteFilePath().startsWith(deep));
+    QCOMPARE(socketDir.ownerId(), serviceUid());
+    QCOMPARE(socketDir.permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ExeGroup),
+        QFileDevice::Permissions());
+    {
+        QSqlDatabase db = connectAsDesktop(QStringLiteral("desk"), m_port);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    }
+    dropConnection(QStringLiteral("desk"));
+    service->ServiceStop();
+}
+
+void TestDbHostService::foreignDataFolderLeftAlone()
+{
+    // A data folder from elsewhere (the old server's files) is not a cluster:
+    // the service says so, tries again later and touches nothing.
+    QTemporaryDir dir;
+    m_port = freePort();
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=0")));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+    {
+        QFile mdf(dir.filePath(QStringLiteral("data/doverud.mdf")));
+        QVERIFY(mdf.open(QIODevice::WriteOnly));
+        mdf.write("old database");
+    }
+    auto service = newService(dir);
+    QVERIFY(service->ServiceStart());
+    QTRY_VERIFY_WITH_TIMEOUT(service->startFailures() >= 2, 60000);
+    QVERIFY(!service->isServerReady());
+    QVERIFY(readAll(service->logFileName()).contains(QStringLiteral("holds files but no database cluster")));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList { QStringLiteral("doverud.mdf") });
+    QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("data"))).ownerId(), ::geteuid());
     service->ServiceStop();
 }
 
