@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class DbConnection;
+
+/// The tables of database doVerud as a new installation starts with them,
+/// before the schema upgrade adds its columns, indexes and tables. Column
+/// definitions are written per back end from one description, so a table
+/// reads the same on SQLite and PostgreSQL.
+namespace BaseSchema {
+
+enum class ColumnKind { Identity, Guid, GuidNotNull, Text, Int, SmallInt, Float, DateTime, Blob };
+
+struct Column {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    int width = 0; // characters for Text; 0 = unbounded
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+};
+
+/// The column as it stands in CREATE TABLE or ALTER TABLE ... ADD.
+QString columnDefinition(DbBackend backend, const Column& column);
+/// CREATE TABLE for one table.
+QString createTableSql(DbBackend backend, const Table& table);
+
+/// Every base table.
+const std::vector<Table>& tables();
+
+/// True when the database holds no user table yet.
+bool isEmptyDatabase(DbConnection& connection);
+
+/// Creates the base tables and their seed rows in one transaction: the one
+/// row of `Companys` and the fixed administrator account `adminName` with
+/// the password hash `adminPasswordMd5` (32 upper-case hex digits).
+/// PostgreSQL also gets the citext and pg_trgm extensions. Returns false
+/// with `error` set and nothing created when any step fails.
+bool create(DbConnection& connection, const QString& adminName, const QString& adminPasswordMd5, QString* error);
+
+} // namespace BaseSchema

@@ -1,0 +1,224 @@
+#include "core/DbConnection.h"
+
+#include "core/ConnectionString.h"
+#include "core/Errors.h"
+#include "platform/AppPaths.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("sd_connection_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        return driver;
+    if (!driver.isEmpty() && !text.contains(driver))
+        text = driver + QStringLiteral(": ") + text;
+    return text;
+}
+} // namespace
+
+DbConnection::DbConnection(QObject* parent)
+    : QObject(parent)
+    , m_name(nextConnectionName())
+{
+}
+
+DbConnection::~DbConnection()
+{
+    AfterConnect = nullptr;
+    AfterDisconnect = nullptr;
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool DbConnection::Connected() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+void DbConnection::Open()
+{
+    if (Connected())
+        return;
+    const auto pairs = ConnectionString::parse(m_connectionString);
+    m_backend = SqlDialect::backendFromName(pairs.value(QStringLiteral("provider")));
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(SqlDialect::qtDriver(m_backend), m_name);
+    const QString source = pairs.value(QStringLiteral("data source")).trimmed();
+    if (m_backend == DbBackend::SQLite) {
+        if (source.isEmpty())
+            throw DbError(QStringLiteral("没有指定数据库文件"));
+        db.setDatabaseName(platform::inProgramFolder(source));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        QString host = source;
+        int port = 7788;
+        const qsizetype comma = source.indexOf(QLatin1Char(','));
+        if (comma >= 0) {
+            host = source.left(comma).trimmed();
+            bool ok = false;
+            const int p = source.mid(comma + 1).trimmed().toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                throw DbError(QStringLiteral("服务器端口不正确: %1").arg(source.mid(comma + 1).trimmed()));
+            port = p;
+        }
+        if (host.isEmpty() || host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+            host = QStringLiteral("localhost");
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(pairs.value(QStringLiteral("initial catalog"), QStringLiteral("doverud")).toLower());
+        db.setUserName(pairs.value(QStringLiteral("user id")));
+        db.setPassword(pairs.value(QStringLiteral("password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!db.open()) {
+        m_lastError = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(m_lastError.isEmpty() ? QStringLiteral("无法连接数据库") : m_lastError);
+    }
+    m_inTransaction = false;
+    if (m_backend == DbBackend::SQLite) {
+        executeDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+        executeDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } else {
+        executeDirect(QStringLiteral("SET client_min_messages TO warning"));
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT set_config('TimeZone', :tz, false)"));
+        q.bindValue(QStringLiteral(":tz"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+        if (!q.exec()) {
+            // An unknown zone name keeps the server's zone rather than failing the login.
+            m_lastError = errorText(q.lastError());
+        }
+    }
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void DbConnection::Close()
+{
+    if (!Connected())
+        return;
+    if (m_inTransaction)
+        RollbackTrans();
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    if (AfterDisconnect)
+        AfterDisconnect();
+}
+
+void DbConnection::executeDirect(const QString& sql)
+{
+    QSqlQuery q(database());
+    if (!execute(q, sql)) {
+        throw DbError(m_lastError);
+    }
+}
+
+bool DbConnection::execute(QSqlQuery& q, const QString& sql)
+{
+    const bool savepoint = m_inTransaction && SqlDialect::needsStatementSavepoints(m_backend);
+    QSqlDatabase db = database();
+    if (savepoint) {
+        QSqlQuery sp(db);
+        if (!sp.exec(QStringLiteral("SAVEPOINT sd_statement"))) {
+            m_lastError = errorText(sp.lastError());
+            return false;
+        }
+    }
+    const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
+    if (!ok)
+        m_lastError = errorText(q.lastError());
+    if (savepoint) {
+        QSqlQuery sp(db);
+        sp.exec(ok ? QStringLiteral("RELEASE SAVEPOINT sd_statement")
+                   : QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement"));
+    }
+    return ok;
+}
+
+bool DbConnection::BeginTrans()
+{
+    if (!Connected() || m_inTransaction)
+        return false;
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        m_lastError = errorText(db.lastError());
+        return false;
+    }
+    m_inTransaction = true;
+    return true;
+}
+
+bool DbConnection::CommitTrans()
+{
+    if (!m_inTransaction)
+        return false;
+    QSqlDatabase db = database();
+    m_inTransaction = false;
+    if (!db.commit()) {
+        m_lastError = errorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool DbConnection::RollbackTrans()
+{
+    if (!m_inTransaction)
+        return false;
+    m_inTransaction = false;
+    QSqlDatabase db = database();
+    if (!db.rollback()) {
+        m_lastError = errorText(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+DbTransaction::DbTransaction(DbConnection& connection)
+    : m_connection(connection)
+    , m_active(connection.BeginTrans())
+{
+}
+
+DbTransaction::~DbTransaction()
+{
+    if (m_active)
+        m_connection.RollbackTrans();
+}
+
+bool DbTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_connection.CommitTrans();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/SqlDialect.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class QSqlQuery;
+
+/// One database connection described by a connection string (see
+/// ConnectionString): the main connection of the data module, the query
+/// pool's own connection, the upgrade thread's connection. Transactions are
+/// begun, committed and rolled back here; inside one, every statement of
+/// DbQuery runs under a savepoint where the back end needs it, so a failed
+/// statement fails alone and the batch goes on on both back ends.
+///
+/// A connection belongs to the thread that opened it.
+class DbConnection : public QObject {
+public:
+    explicit DbConnection(QObject* parent = nullptr);
+    ~DbConnection() override;
+    DbConnection(const DbConnection&) = delete;
+    DbConnection& operator=(const DbConnection&) = delete;
+
+    void setConnectionString(const QString& text) { m_connectionString = text; }
+    [[nodiscard]] const QString& connectionString() const { return m_connectionString; }
+
+    /// Connects; throws DbError with the driver's message when it cannot.
+    /// Runs AfterConnect once connected (its exceptions pass to the caller).
+    void Open();
+    /// Disconnects (a running transaction is rolled back) and runs
+    /// AfterDisconnect when the connection was open.
+    void Close();
+    [[nodiscard]] bool Connected() const;
+
+    [[nodiscard]] DbBackend backend() const { return m_backend; }
+    [[nodiscard]] QSqlDatabase database() const;
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    [[nodiscard]] bool InTransaction() const { return m_inTransaction; }
+
+    /// Runs a prepared or plain query, under a savepoint inside a transaction
+    /// where the back end needs one. `sql` empty: q was prepared.
+    bool execute(QSqlQuery& q, const QString& sql = {});
+    /// Runs one statement without values (DDL, SET ...); throws DbError.
+    void executeDirect(const QString& sql);
+
+    [[nodiscard]] const QString& lastError() const { return m_lastError; }
+
+    std::function<void()> AfterConnect;
+    std::function<void()> AfterDisconnect;
+
+private:
+    QString m_name;
+    QString m_connectionString;
+    QString m_lastError;
+    DbBackend m_backend = DbBackend::PostgreSQL;
+    bool m_inTransaction = false;
+};
+
+/// Begins a transaction; rolls it back on destruction unless commit() ran.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection& connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+    [[nodiscard]] bool active() const { return m_active; }
+    bool commit();
+
+private:
+    DbConnection& m_connection;
+    bool m_active = false;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/DbConnection.h"
+#include "core/DbQuery.h"
+
+#include <QList>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <memory>
+
+/// Shows a database error in the program's error box (caption "错误").
+void ShowDbError(const QString& Text);
+/// "异常类型<class>;message", the text of every database error box.
+QString DbErrorText(const std::exception& e);
+
+/// The query pool: the one way the business layer reaches the database. It
+/// owns a connection of its own and hands out reusable queries on it.
+///
+/// A query handed out open belongs to its caller until the caller closes it;
+/// closing it is how it goes back to the pool. Queries are shared pointers:
+/// when the pool is replaced (the main connection reconnected) a caller's
+/// open query keeps its rows and no longer reaches the freed connection.
+class TBaseDbMrg {
+public:
+    /// Opens a connection of its own from the connection string; throws
+    /// DbError when it cannot connect.
+    explicit TBaseDbMrg(const QString& IConStr);
+    /// Uses an existing connection, which it neither opens nor frees.
+    explicit TBaseDbMrg(DbConnection* IConn);
+    ~TBaseDbMrg();
+    TBaseDbMrg(const TBaseDbMrg&) = delete;
+    TBaseDbMrg& operator=(const TBaseDbMrg&) = delete;
+
+    enum class OnError { Silent, ShowBox };
+
+    /// A free pooled query (closed, text cleared) or a new one "MyPool<n>".
+    /// A non-empty name gives the pooled query "MyPool" + name, open or not.
+    DbQueryPtr GetAnQuery(const QString& Iname = {});
+
+    /// Runs a statement; the rows it affected, or -1 when it failed (no box
+    /// unless asked for).
+    int ExecAnSql(const QString& Isql, const SqlParams& params = {}, OnError onError = OnError::Silent);
+
+    /// Opens a pooled query on the result. On failure: the error box, and
+    /// the query comes back closed.
+    DbQueryPtr OpenDataset(const QString& ISql, const SqlParams& params = {});
+    /// Opens the caller's own query (attached to the pool's connection when
+    /// it has none); on failure the error box and `qry` closed.
+    void OpenDataset(const QString& isql, const SqlParams& params, DbQuery& qry);
+    /// Opens the pooled query named "MyPool" + IadoName.
+    DbQueryPtr OpenNamedDataset(const QString& IadoName, const QString& ISql, const SqlParams& params = {});
+
+    /// The connection the business layer runs its batches on.
+    [[nodiscard]] DbConnection* GetConn() const { return FConn; }
+
+    void BackToPool(DbQuery& Iado) { Iado.Close(); }
+    /// Adds a caller's query to the pool; throws AppError
+    /// "已经达到最大限度不允许在添加新的QUERY" past TotCount queries.
+    void AddAnOutAdo(const DbQueryPtr& Iado);
+    [[nodiscard]] int PoolCount() const { return int(FPool.size()); }
+    [[nodiscard]] int PoolFreeCount() const;
+    [[nodiscard]] int TotCount() const { return FTotCount; }
+    void setTotCount(int value) { FTotCount = value; }
+
+    // Helpers over one column of one table. Table and column names must be
+    // plain identifiers (anything else is refused as an error); values are
+    // bound.
+    bool IsExitThis(const QString& ItabName, const QString& IFieldName, const QVariant& Ivalue);
+    int GetNextId(const QString& ItabName, const QString& IFieldName);
+    int GetLastID(const QString& ItabName, const QString& IFieldName);
+    QVariant GetSomeThing(const QString& ItabName, const QString& IGetField, const QString& IWhereField,
+                          const QVariant& Ivalue);
+    bool DeleteSomeThing(const QString& ItabName, const QString& IFieldName, const QVariant& Ivalue);
+
+    /// True for a plain SQL identifier.
+    static bool isIdentifier(const QString& name);
+
+private:
+    DbQueryPtr newQuery(const QString& name);
+    int maxOf(const QString& ItabName, const QString& IFieldName);
+
+    DbConnection* FConn = nullptr;
+    std::unique_ptr<DbConnection> m_ownConn;
+    QList<DbQueryPtr> FPool;
+    int FName = 0;
+    bool FAutoFreeConn = false;
+    int FTotCount = 20;
+    QRecursiveMutex Frtlcrt;
+};

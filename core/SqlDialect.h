@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QSqlDatabase;
+
+/// The two database back ends behind one code path.
+enum class DbBackend { SQLite, PostgreSQL };
+
+/// Every difference between the back ends lives here: drivers, column types
+/// for table definitions, the server clock, savepoints, value binding, LIKE
+/// escaping. Screens and business classes never test the back end.
+///
+/// Text columns compare without regard to letter case on both back ends
+/// (SQLite `COLLATE NOCASE`, PostgreSQL `citext`); a width is enforced by a
+/// CHECK on both, as SQLite ignores varchar(n) by itself.
+namespace SqlDialect {
+
+/// Qt driver name: "QSQLITE" or "QPSQL".
+QString qtDriver(DbBackend backend);
+/// Back end of a Qt driver name or of a `provider` setting ("sqlite",
+/// "postgresql", "QSQLITE", "QPSQL"); PostgreSQL when unknown or empty.
+DbBackend backendFromName(const QString& name);
+/// The name written to settings: "sqlite" or "postgresql".
+QString backendName(DbBackend backend);
+
+// Column types for CREATE TABLE / ALTER TABLE ... ADD.
+QString identityColumn(DbBackend backend, const QString& name); // integer key filled on insert
+QString textColumn(DbBackend backend, const QString& name, int width = 0); // case-insensitive text
+QString guidColumn(DbBackend backend, const QString& name, bool notNull = false); // "{...}" text
+QString intColumn(DbBackend backend, const QString& name);
+QString smallintColumn(DbBackend backend, const QString& name);
+QString floatColumn(DbBackend backend, const QString& name); // NOT NULL DEFAULT 0
+QString dateTimeColumn(DbBackend backend, const QString& name);
+QString blobColumn(DbBackend backend, const QString& name);
+
+/// SQL expression of the database server's clock as a local date-time, for
+/// stamps that different computers compare.
+QString serverNow(DbBackend backend);
+
+/// Whether a failed statement inside a transaction aborts it unless the
+/// statement ran under a savepoint (PostgreSQL).
+bool needsStatementSavepoints(DbBackend backend);
+
+/// The value as it is bound: date-times as "yyyy-MM-dd HH:mm:ss.zzz" text
+/// (the one stored form on SQLite, a timestamp literal on PostgreSQL), null
+/// strings as empty strings (only an invalid QVariant binds NULL), booleans
+/// as 1/0.
+QVariant toBindValue(DbBackend backend, const QVariant& value);
+
+/// A value read from the database in the program's types: date-time text
+/// in the stored form becomes a QDateTime on SQLite, as PostgreSQL's
+/// timestamps already are.
+QVariant fromDbValue(DbBackend backend, const QVariant& value);
+
+/// The stored date-time text form.
+QString dateTimeText(const QDateTime& value);
+
+/// Escapes LIKE wildcards typed by a user (part numbers contain '_'); use
+/// with `LIKE :p ESCAPE '\'`.
+QString escapeLike(const QString& text);
+
+/// Names of the user tables of the database, in lower case.
+QStringList tableNames(const QSqlDatabase& db);
+
+} // namespace SqlDialect
