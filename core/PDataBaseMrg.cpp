@@ -104,6 +104,14 @@ DbQueryPtr TBaseDbMrg::OpenDataset(const QString& ISql, const SqlParams& params)
     return q;
 }
 
+DbQueryPtr TBaseDbMrg::OpenDatasetOrRaise(const QString& ISql, const SqlParams& params)
+{
+    DbQueryPtr q = OpenDataset(ISql, params);
+    if (!q->Active())
+        throw DbError(QStringLiteral("查询数据失败"));
+    return q;
+}
+
 void TBaseDbMrg::OpenDataset(const QString& isql, const SqlParams& params, DbQuery& qry)
 {
     if (!qry.Connection())

@@ -45,6 +45,10 @@ public:
     /// Opens a pooled query on the result. On failure: the error box, and
     /// the query comes back closed.
     DbQueryPtr OpenDataset(const QString& ISql, const SqlParams& params = {});
+    /// The readers' form: as OpenDataset, and when the query failed (the
+    /// box was shown) throws DbError to the caller.
+    DbQueryPtr OpenDatasetOrRaise(const QString& ISql, const SqlParams& params = {});
+
     /// Opens the caller's own query (attached to the pool's connection when
     /// it has none); on failure the error box and `qry` closed.
     void OpenDataset(const QString& isql, const SqlParams& params, DbQuery& qry);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+/// A new GUID text as every table keeps them: braces, upper-case
+/// hexadecimal, 38 characters ("{8-4-4-4-12}").
+QString NewGuidText();

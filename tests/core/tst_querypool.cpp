@@ -1,0 +1,302 @@
+// The query pool and the connection layer on both back ends: results and
+// failure results of every operation, batches with a failing statement,
+// bound values, case-insensitive text, date-times, widths, and the data
+// module replacing its pool when the main connection reconnects.
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/SqlDialect.h"
+#include "tests/support/ScriptedAnswerer.h"
+#include "tests/support/TestDb.h"
+
+#include <QTest>
+
+class TestQueryPool : public QObject {
+    Q_OBJECT
+
+private:
+    static int countRows(TBaseDbMrg& pool, const QString& table)
+    {
+        auto q = pool.OpenDataset(QStringLiteral("select count(*) as n from %1").arg(table));
+        const int n = q->AsInteger(QStringLiteral("n"));
+        q->Close();
+        return n;
+    }
+    static void addLog(TBaseDbMrg& pool, const QString& name)
+    {
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)"),
+                                {{QStringLiteral("n"), name}}),
+                 1);
+    }
+
+private slots:
+    void execResults_data() { TestDb::addBackendRows(); }
+    void execResults()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+
+        addLog(pool, QStringLiteral("登录"));
+        // No row touched: 0, which callers take as failure.
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("update OperationLog set Status = 1 where UserID = :u"),
+                                {{QStringLiteral("u"), 999}}),
+                 0);
+        // A failing statement: -1 and no box.
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into NoSuchTable values (1)")), -1);
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("update OperationLog set Status = :s")), -1); // value missing
+        QVERIFY(boxes.shown().isEmpty());
+        // The box is shown only when asked for.
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("delete from NoSuchTable"), {}, TBaseDbMrg::OnError::ShowBox), -1);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().caption, QStringLiteral("错误"));
+        QVERIFY(boxes.shown().first().text.startsWith(QStringLiteral("异常类型<DbError>;")));
+    }
+
+    void openDataset_data() { TestDb::addBackendRows(); }
+    void openDataset()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        addLog(pool, QStringLiteral("a"));
+        addLog(pool, QStringLiteral("b"));
+
+        auto first = pool.OpenDataset(QStringLiteral("select OperateName from OperationLog order by OperateName"));
+        auto second = pool.OpenDataset(QStringLiteral("select count(*) as n from OperationLog"));
+        QVERIFY(first != second);
+        QVERIFY(first->Active());
+        QCOMPARE(first->RecordCount(), 2);
+        QCOMPARE(first->AsString(QStringLiteral("operatename")), QStringLiteral("a")); // field names ignore case
+        first->Next();
+        QCOMPARE(first->AsString(QStringLiteral("OperateName")), QStringLiteral("b"));
+        first->Next();
+        QVERIFY(first->Eof());
+        QCOMPARE(second->AsInteger(QStringLiteral("n")), 2);
+        QCOMPARE(pool.PoolFreeCount(), 0);
+        first->Close();
+        second->Close();
+        // The first free query is handed out again.
+        auto again = pool.OpenDataset(QStringLiteral("select 1 as one"));
+        QCOMPARE(again, first);
+        again->Close();
+        const int count = pool.PoolCount();
+
+        // Queries never closed make the pool grow.
+        auto held1 = pool.OpenDataset(QStringLiteral("select 1 as one"));
+        auto held2 = pool.OpenDataset(QStringLiteral("select 1 as one"));
+        auto held3 = pool.OpenDataset(QStringLiteral("select 1 as one"));
+        QCOMPARE(pool.PoolCount(), count + 1);
+
+        // A failing query: closed, after the error box.
+        auto bad = pool.OpenDataset(QStringLiteral("select * from NoSuchTable"));
+        QVERIFY(!bad->Active());
+        QVERIFY(bad->IsEmpty());
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY(boxes.shown().first().text.startsWith(QStringLiteral("异常类型<DbError>;")));
+
+        // A caller's own query.
+        DbQuery own;
+        pool.OpenDataset(QStringLiteral("select OperateName from OperationLog where OperateName = :n"),
+                         {{QStringLiteral("n"), QStringLiteral("b")}}, own);
+        QCOMPARE(own.Connection(), pool.GetConn());
+        QCOMPARE(own.RecordCount(), 1);
+    }
+
+    void helpers_data() { TestDb::addBackendRows(); }
+    void helpers()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        addLog(pool, QStringLiteral("x"));
+        addLog(pool, QStringLiteral("y"));
+
+        QVERIFY(pool.IsExitThis(QStringLiteral("OperationLog"), QStringLiteral("OperateName"), QStringLiteral("X")));
+        QVERIFY(!pool.IsExitThis(QStringLiteral("OperationLog"), QStringLiteral("OperateName"), QStringLiteral("z")));
+        QCOMPARE(pool.GetLastID(QStringLiteral("OperationLog"), QStringLiteral("LogID")), 2);
+        QCOMPARE(pool.GetNextId(QStringLiteral("OperationLog"), QStringLiteral("LogID")), 3);
+        QCOMPARE(pool.GetNextId(QStringLiteral("Customer"), QStringLiteral("CustomerID")), 1);
+        QCOMPARE(pool.GetSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"),
+                                   QStringLiteral("LogID"), 2)
+                     .toString(),
+                 QStringLiteral("y"));
+        QVERIFY(pool.DeleteSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"),
+                                     QStringLiteral("x")));
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 1);
+        QVERIFY(boxes.shown().isEmpty());
+
+        // Names that are not plain identifiers never reach the database.
+        QVERIFY(!pool.IsExitThis(QStringLiteral("OperationLog; drop table ic"), QStringLiteral("LogID"), 1));
+        QVERIFY(!pool.DeleteSomeThing(QStringLiteral("OperationLog"), QStringLiteral("1=1 or LogID"), 1));
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 1);
+        QCOMPARE(pool.GetNextId(QStringLiteral("NoSuchTable"), QStringLiteral("id")), 1);
+    }
+
+    void batchWithFailingStatement_data() { TestDb::addBackendRows(); }
+    void batchWithFailingStatement()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+
+        // The failed statement fails alone; the batch goes on and commits.
+        QVERIFY(pool.GetConn()->BeginTrans());
+        addLog(pool, QStringLiteral("before"));
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into NoSuchTable values (1)")), -1);
+        auto failed = pool.OpenDataset(QStringLiteral("select * from NoSuchTable"));
+        QVERIFY(!failed->Active());
+        addLog(pool, QStringLiteral("after"));
+        QVERIFY(pool.GetConn()->CommitTrans());
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 2);
+
+        // A rolled-back batch leaves nothing.
+        {
+            DbTransaction transaction(*pool.GetConn());
+            QVERIFY(transaction.active());
+            addLog(pool, QStringLiteral("dropped"));
+        }
+        QVERIFY(!pool.GetConn()->InTransaction());
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 2);
+    }
+
+    void valuesAndText_data() { TestDb::addBackendRows(); }
+    void valuesAndText()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+
+        // Values are bound, never spliced: quotes and SQL stay text.
+        const QString nasty = QStringLiteral("O'Brien'); delete from UserAccount; --");
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PQuantity, UpdateTime) "
+                                               "values (:g, :m, :q, :t)"),
+                                {{QStringLiteral("g"), QStringLiteral("{A}")},
+                                 {QStringLiteral("m"), QStringLiteral("LM358_DR")},
+                                 {QStringLiteral("q"), 12.5},
+                                 {QStringLiteral("t"), QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123))}}),
+                 1);
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PMemo) values (:g, :m, :memo)"),
+                                {{QStringLiteral("g"), QStringLiteral("{B}")},
+                                 {QStringLiteral("m"), QStringLiteral("LM358XDR")},
+                                 {QStringLiteral("memo"), nasty}}),
+                 1);
+        QCOMPARE(countRows(pool, QStringLiteral("UserAccount")), 1);
+
+        auto q = pool.OpenDataset(QStringLiteral("select * from ic where PModel = :m"),
+                                  {{QStringLiteral("m"), QStringLiteral("lm358_dr")}});
+        QCOMPARE(q->RecordCount(), 1); // equality ignores letter case
+        QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 12.5);
+        QCOMPARE(q->AsDateTime(QStringLiteral("UpdateTime")), QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123)));
+        QCOMPARE(q->AsString(QStringLiteral("UpdateTime")), QStringLiteral("2026/12/17 8:30:15"));
+        QCOMPARE(q->AsString(QStringLiteral("PMemo")), QString()); // empty text reads empty
+        QCOMPARE(q->AsFloat(QStringLiteral("PPrice")), 0.0);     // quantities and prices default to 0
+        q->Close();
+
+        q = pool.OpenDataset(QStringLiteral("select PMemo from ic where ICGUID = :g"),
+                             {{QStringLiteral("g"), QStringLiteral("{B}")}});
+        QCOMPARE(q->AsString(QStringLiteral("PMemo")), nasty);
+        q->Close();
+
+        // A typed '_' is a character, not a wildcard, once escaped.
+        q = pool.OpenDataset(QStringLiteral("select PModel from ic where PModel like :k escape '\\'"),
+                             {{QStringLiteral("k"), SqlDialect::escapeLike(QStringLiteral("lm358_")) + QLatin1Char('%')}});
+        QCOMPARE(q->RecordCount(), 1);
+        QCOMPARE(q->AsString(QStringLiteral("PModel")), QStringLiteral("LM358_DR"));
+        q->Close();
+
+        // Widths hold on both back ends.
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel) values (:g, :m)"),
+                                {{QStringLiteral("g"), QStringLiteral("{C}")}, {QStringLiteral("m"), QString(51, QLatin1Char('X'))}}),
+                 -1);
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel) values (:g, :m)"),
+                                {{QStringLiteral("g"), QStringLiteral("{C}")}, {QStringLiteral("m"), QString(50, QChar(0x4E2D))}}),
+                 1);
+
+        // The server clock reads as a date-time too.
+        q = pool.OpenDataset(QStringLiteral("select %1 as now").arg(SqlDialect::serverNow(db.backend())));
+        QVERIFY(qAbs(q->AsDateTime(QStringLiteral("now")).secsTo(QDateTime::currentDateTime())) < 120);
+        q->Close();
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void reconnectReplacesPool_data() { TestDb::addBackendRows(); }
+    void reconnectReplacesPool()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        addLog(*module->DBOperate, QStringLiteral("kept"));
+        auto held = module->DBOperate->OpenDataset(QStringLiteral("select OperateName from OperationLog"));
+
+        // A close of the main connection opens it again with a new pool.
+        module->ADOConnection1->Close();
+        QVERIFY(module->ADOConnection1->Connected());
+        QVERIFY(module->DBOperate);
+        QCOMPARE(module->DBOperate->PoolCount(), 0);
+        // The query handed out by the old pool still reads its rows and
+        // no longer reaches a connection.
+        QCOMPARE(held->AsString(QStringLiteral("OperateName")), QStringLiteral("kept"));
+        QVERIFY(held->Connection() == nullptr);
+        QVERIFY_THROWS_EXCEPTION(DbError, held->Open());
+        held->Close();
+        QCOMPARE(countRows(*module->DBOperate, QStringLiteral("OperationLog")), 1);
+
+        // Once shutdown has begun, a close stays a close.
+        module->beginShutdown();
+        module->ADOConnection1->Close();
+        QVERIFY(!module->ADOConnection1->Connected());
+    }
+
+    void connectFailures()
+    {
+        DbConnection c;
+        c.setConnectionString(QStringLiteral("Provider=postgresql;User ID=sa;Password=x;Data Source=127.0.0.1,1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
+        QVERIFY(!c.Connected());
+        c.setConnectionString(QStringLiteral("Provider=postgresql;User ID=sa;Password=x;Data Source=127.0.0.1,notaport"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
+        c.setConnectionString(QStringLiteral("Provider=sqlite;Data Source=/nonexistent-folder/x/doVerud.db"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
+    }
+
+    void wrongLogin()
+    {
+        if (!TestDb::backends().contains(DbBackend::PostgreSQL))
+            QSKIP("PostgreSQL test server not expected");
+        DbConnection c;
+        c.setConnectionString(TestDb::pgConnectionString(QStringLiteral("postgres"))
+                                  .replace(QStringLiteral("Password=sdtest"), QStringLiteral("Password=wrong")));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "select * from t where a = :a and b = :b and c = :a" << QStringList{"a", "b"};
+        QTest::newRow("quoted") << "select ':x', \":y\" from t where z = :z" << QStringList{"z"};
+        QTest::newRow("cast") << "select a::text from t where b = :b_1" << QStringList{"b_1"};
+        QTest::newRow("none") << "create table t (a int)" << QStringList{};
+        QTest::newRow("comment") << "select 1 -- :no\n, :yes" << QStringList{"yes"};
+    }
+    void placeholders()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, names);
+        QCOMPARE(DbQuery::placeholderNames(sql), names);
+    }
+};
+
+QTEST_MAIN(TestQueryPool)
+#include "tst_querypool.moc"

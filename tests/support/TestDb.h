@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/DBModal.h"
+#include "core/SqlDialect.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+/// A fresh database for one test: an SQLite file in a temporary folder, or a
+/// scratch database on the PostgreSQL test server (127.0.0.1, port
+/// SD_TEST_PG_PORT or 55432, user and password "sdtest"), dropped again when
+/// the fixture goes.
+class TestDb {
+public:
+    explicit TestDb(DbBackend backend);
+    ~TestDb();
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
+
+    [[nodiscard]] bool ok() const { return m_ok; }
+    [[nodiscard]] const QString& error() const { return m_error; }
+    [[nodiscard]] DbBackend backend() const { return m_backend; }
+    /// The connection string of the fresh database.
+    [[nodiscard]] const QString& connectionString() const { return m_connectionString; }
+    /// A temporary folder that lives as long as the fixture.
+    [[nodiscard]] QString folder() const { return m_dir.path(); }
+
+    /// A data module connected to the database (its pool made); with
+    /// `baseSchema` the base tables and the administrator "admin" with
+    /// password "admin" are created first.
+    std::unique_ptr<TDataModule1> connect(bool baseSchema = true);
+
+    /// The back ends the tests run on: SQLite always, PostgreSQL when the
+    /// test server is expected (SD_TEST_PG set by the test registration).
+    static QList<DbBackend> backends();
+    /// Adds one row per back end to a data-driven test ("sqlite",
+    /// "postgresql"), with a column "backend" of type int.
+    static void addBackendRows();
+    static DbBackend currentBackend();
+
+    static QString pgConnectionString(const QString& database);
+
+private:
+    DbBackend m_backend;
+    QTemporaryDir m_dir;
+    QString m_connectionString;
+    QString m_pgDatabase;
+    QString m_error;
+    bool m_ok = false;
+};
+
+/// Skips the current test with the fixture's error when it has none.
+#define REQUIRE_DB(db)                                                                                                 \
+    do {                                                                                                               \
+        if (!(db).ok())                                                                                                \
+            QFAIL(qPrintable(QStringLiteral("test database unavailable: ") + (db).error()));                          \
+    } while (false)
