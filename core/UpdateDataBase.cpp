@@ -286,11 +286,12 @@ private:
             return;
         const QStringList applied = m_result.applied;
         ignoreErrors([&] {
+            // Read before the transaction: inside one, only statements run.
+            const QStringList existing = columnsOf(QStringLiteral("QuotePrice"));
             DbTransaction transaction(m_conn);
             if (!transaction.active())
                 throw DbError(m_conn.lastError());
-            addColumnIfMissing(QStringLiteral("QuotePrice"), columnsOf(QStringLiteral("QuotePrice")),
-                               col("QuoteType", ColumnKind::SmallInt));
+            addColumnIfMissing(QStringLiteral("QuotePrice"), existing, col("QuoteType", ColumnKind::SmallInt));
             createTable(quoteBaoTable());
             // Texts are cut to the widths of QuoteBao's columns, so no long
             // remark or name stops the copy of every other quote.
