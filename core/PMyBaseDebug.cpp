@@ -1,5 +1,6 @@
 #include "core/PMyBaseDebug.h"
 
+#include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "platform/Clock.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
@@ -384,6 +386,82 @@ QString TBaseDebug::AddLogShower(const void* IBuff, int ILen)
         text += QStringLiteral("$%1").arg(uint(bytes[i]), 2, 16, QLatin1Char('0')).toUpper();
     log(QStringLiteral("内存数据<%1>:").arg(ILen) + text);
     return text;
+}
+
+MemDataSet& TBaseDebug::AddLogShower(MemDataSet& IDateset, SShowKind IshowKind, int IshowNumber)
+{
+    const auto described = [](const QString& desc, const QVariant& value) {
+        return QStringLiteral("描述<") + desc + QStringLiteral("> <值: ") + variantText(value) + QLatin1Char('>');
+    };
+    const auto boolText = [](bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); };
+    const auto* query = dynamic_cast<const DbQuery*>(&IDateset);
+    log(QStringLiteral(">>>开始显示DataSet"));
+    log(QStringLiteral("数据集%1打开与否:%2").arg(query ? query->Name : QString(), boolText(IDateset.Active())));
+    log(described(QStringLiteral("总记录数"), IDateset.RecordCount()));
+    log(described(QStringLiteral("当前记录数"), IDateset.Eof() ? 0 : IDateset.RecNo() + 1));
+    log(described(QStringLiteral("记录大小"), IDateset.fieldCount()));
+    if (IshowKind != Sshowkind_None) {
+        log(QStringLiteral("开始显示数据集记录>>>"));
+        QString head;
+        for (const QString& name : IDateset.fieldNames())
+            head += QStringLiteral(" | ") + name;
+        log(head);
+        const auto recordLine = [&] {
+            QString line;
+            for (int c = 0; c < IDateset.fieldCount(); ++c)
+                line += QStringLiteral(" | ") + MemDataSet::valueText(IDateset.FieldValue(c));
+            return line;
+        };
+        if (IshowKind == Sshowkind_CurrNo) {
+            if (!IDateset.Eof())
+                log(recordLine());
+        } else if (IshowKind != Sshowkind_FieldHead) {
+            const int count = IshowKind == Sshowkind_All ? IDateset.RecordCount() : IshowNumber;
+            IDateset.First();
+            for (int i = 0; i < count && !IDateset.Eof(); ++i) {
+                log(recordLine());
+                IDateset.Next();
+            }
+        }
+    }
+    log(QStringLiteral("显示DataSet完毕<<<"));
+    return IDateset;
+}
+
+QString TBaseDebug::GetSqlWithTableName(DbQuery& IQuery, const QString& ItabName, SCreateSqlKind Issk)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    try {
+        if (!identifier.match(ItabName).hasMatch())
+            throw AppError(QStringLiteral("无效的表名: %1").arg(ItabName));
+        IQuery.Close();
+        // A condition that is never true: only the field list arrives.
+        IQuery.setSQL(QStringLiteral("select * from %1 where 1 = 0").arg(ItabName));
+        IQuery.setParams({});
+        IQuery.Open();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("描述<生成语句函数读取数据库时异常,语句生成失败> <值: %1>").arg(exceptionMessage(e)));
+        return {};
+    }
+    return Issk == SSk_insert ? BuildInsertSql(ItabName, IQuery.fieldNames())
+                              : BuildUpdateSql(ItabName, IQuery.fieldNames());
+}
+
+QString TBaseDebug::BuildInsertSql(const QString& table, const QStringList& fields)
+{
+    QStringList params;
+    for (const QString& f : fields)
+        params << QLatin1Char(':') + f;
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, fields.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+QString TBaseDebug::BuildUpdateSql(const QString& table, const QStringList& fields)
+{
+    QStringList sets;
+    for (const QString& f : fields)
+        sets << f + QStringLiteral(" = :") + f;
+    return QStringLiteral("update %1 set %2").arg(table, sets.join(QStringLiteral(", ")));
 }
 
 void CreateMyBaseDebug()

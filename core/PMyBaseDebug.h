@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class DbQuery;
+class MemDataSet;
 class QGroupBox;
 class QPlainTextEdit;
 class QSlider;
@@ -122,6 +124,14 @@ public:
     QRect AddLogShower(const QRect& IRect);
     /// Each byte as "$" and two upper-case hexadecimal digits.
     QString AddLogShower(const void* IBuff, int ILen);
+    /// Logs the data set's state, field names and as many records as asked.
+    MemDataSet& AddLogShower(MemDataSet& IDateset, SShowKind IshowKind, int IshowNumber);
+
+    /// An INSERT (every field, one placeholder each) or an UPDATE (every
+    /// field assigned its placeholder, no WHERE) for the table, from its
+    /// field list read through `IQuery`. Empty, with a log line, when the
+    /// table cannot be read.
+    QString GetSqlWithTableName(DbQuery& IQuery, const QString& ItabName, SCreateSqlKind Issk);
 
     [[nodiscard]] bool wantAutoSaveLog() const { return WantAutoSaveLog; }
     void setWantAutoSaveLog(bool value) { WantAutoSaveLog = value; }
@@ -146,6 +156,8 @@ private:
     void logGuarded(const std::function<QString()>& build);
     void toggleWindow();
     void toggleAutoSave();
+    static QString BuildInsertSql(const QString& table, const QStringList& fields);
+    static QString BuildUpdateSql(const QString& table, const QStringList& fields);
 
     std::uint32_t FStartTime = 0;
     std::uint32_t FEndTime = 0;

@@ -84,9 +84,20 @@ public:
     }
 
 private:
+    /// SQLite prepares a statement on the schema its connection read last;
+    /// when another connection changed the table since, the prepared column
+    /// count is stale. Touching the schema table first makes the connection
+    /// read the current schema.
+    void refreshSchema()
+    {
+        if (m_backend == DbBackend::SQLite)
+            m_conn.executeDirect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+
     /// Upper-cased column names of a one-row query on the table.
     QStringList columnsOf(const QString& table)
     {
+        refreshSchema();
         DbQuery q(&m_conn);
         q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
         q.Open();
@@ -100,6 +111,7 @@ private:
     bool probe(const QString& table)
     {
         try {
+            refreshSchema();
             DbQuery q(&m_conn);
             q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
             q.Open();

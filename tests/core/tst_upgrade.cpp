@@ -308,6 +308,33 @@ private slots:
         QVERIFY(SqlDialect::tableNames(conn.database()).contains(QStringLiteral("customtrace")));
     }
 
+    void twoCopiesAtOnce_data() { TestDb::addBackendRows(); }
+    void twoCopiesAtOnce()
+    {
+        // Two programs starting together both run the upgrade; whichever
+        // loses a race ends its run, and nothing is done twice.
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        DbConnection& conn = *module->ADOConnection1;
+        for (int i = 0; i < 3; ++i)
+            addInquiry(conn, 1, QStringLiteral("r"), QStringLiteral("u"));
+        SchemaUpgradeResult results[2];
+        std::unique_ptr<QThread> threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i].reset(QThread::create(
+                [&, i] { results[i] = UpdateDataBase(db.connectionString(), QStringLiteral("admin")); }));
+        for (auto& t : threads)
+            t->start();
+        for (auto& t : threads)
+            QVERIFY(t->wait(60000));
+        QVERIFY(results[0].completed || results[1].completed);
+        const SchemaUpgradeResult after = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        QVERIFY2(after.completed, qPrintable(after.error));
+        QCOMPARE(after.applied, QStringList());
+        QCOMPARE(countOf(conn, QStringLiteral("select count(*) from QuoteBao")), 3);
+    }
+
     void unreachableDatabase()
     {
         // No connection: the run ends quietly with the reason.
