@@ -15,6 +15,9 @@
 
 namespace {
 
+/// Reads on the test's own connection, after the upgrade changed tables on
+/// another one: on SQLite the connection first reads the current schema, as
+/// a statement prepared on the stale one carries the old column count.
 DbQuery open(DbConnection& conn, const QString& sql, const SqlParams& params = {})
 {
     if (conn.backend() == DbBackend::SQLite)
