@@ -110,7 +110,8 @@ int TDebuglog::ShowInContainer(const QString& text)
 
 TBaseDebug* MyBaseDebug = nullptr;
 
-namespace {
+namespace
+{
 
 QPointer<QWidget>& mainFormPointer()
 {
@@ -194,8 +195,7 @@ TBaseDebug::TBaseDebug()
 TBaseDebug::~TBaseDebug()
 {
     try {
-        log(QStringLiteral("程序结束时间(%1)")
-                .arg(platform::now().toString(QStringLiteral("yyyy/M/d H:mm:ss"))));
+        log(QStringLiteral("程序结束时间(%1)").arg(platform::now().toString(QStringLiteral("yyyy/M/d H:mm:ss"))));
         UnregisterHotKeys();
         if (WantAutoSaveLog)
             SaveLog(QStringLiteral("LogFile.log"));
@@ -297,8 +297,8 @@ std::uint32_t TBaseDebug::EndLogTIme()
 QVariant TBaseDebug::ShowVar(const QVariant& Ivar)
 {
     try {
-        platform::messageBox(nullptr, QStringLiteral("Debug"), variantText(Ivar), platform::MsgIcon::None,
-                             QMessageBox::Ok);
+        platform::messageBox(
+            nullptr, QStringLiteral("Debug"), variantText(Ivar), platform::MsgIcon::None, QMessageBox::Ok);
     } catch (const std::exception& e) {
         log(exceptionMessage(e));
     }
@@ -315,8 +315,7 @@ void TBaseDebug::SaveLog(const QString& IfileName)
 {
     const QString folder = platform::programFolder() + QStringLiteral("DebugLog/");
     QDir().mkdir(folder);
-    const QString path
-        = folder + platform::now().toString(QStringLiteral("yyyyMMddHHmmss")) + IfileName;
+    const QString path = folder + platform::now().toString(QStringLiteral("yyyyMMddHHmmss")) + IfileName;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("保存Debug日志失败"));
@@ -337,8 +336,8 @@ QVariant TBaseDebug::AddLogShower(const QVariant& Ivar)
 
 QVariant TBaseDebug::AddLogShower(const QString& IDesc, const QVariant& Ivar)
 {
-    const QString text = QStringLiteral("描述<") + IDesc + QStringLiteral("> <值: ") + variantText(Ivar)
-        + QLatin1Char('>');
+    const QString text
+        = QStringLiteral("描述<") + IDesc + QStringLiteral("> <值: ") + variantText(Ivar) + QLatin1Char('>');
     logGuarded([&] { return text; });
     return Ivar;
 }
@@ -373,7 +372,7 @@ QRect TBaseDebug::AddLogShower(const QRect& IRect)
     // and bottom lie just outside the rectangle.
     logGuarded([&] {
         return QString::asprintf("rect : left<%d> top<%d> right<%d> bottom<%d>", IRect.left(), IRect.top(),
-                                 IRect.left() + IRect.width(), IRect.top() + IRect.height());
+            IRect.left() + IRect.width(), IRect.top() + IRect.height());
     });
     return IRect;
 }
@@ -469,8 +468,8 @@ void CreateMyBaseDebug()
     if (MyBaseDebug || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     MyBaseDebug = new TBaseDebug;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     QCoreApplication::instance(), [] { FreeMyBaseDebug(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+        [] { FreeMyBaseDebug(); });
 }
 
 void FreeMyBaseDebug()

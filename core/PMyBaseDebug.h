@@ -24,7 +24,8 @@ class QWidget;
 ///
 /// Creating the logger never empties an existing file of the same day: a
 /// crash line written earlier that day by another run stays in the file.
-class TDebugLogFile {
+class TDebugLogFile
+{
 public:
     /// `Iparth` is used as a plain prefix of the file name, so it must end
     /// with a path separator. The folder is created (one level) when missing;
@@ -58,7 +59,8 @@ enum SCreateSqlKind { SSk_insert, SSk_update };
 /// A logger that shows each line in a memo (QPlainTextEdit) or a list box
 /// (QListWidget), optionally with a time stamp in front and a separator line
 /// after, optionally also in a day log file, and announces each line.
-class TDebuglog {
+class TDebuglog
+{
 public:
     /// `IShower` may be null (nothing shown). With a folder, the lines also
     /// go to that folder's day log file (its exception passes to the caller).
@@ -100,7 +102,8 @@ private:
 /// The developer's hidden debug window with its memo log. Alt+O shows and
 /// hides it, Alt+P switches saving its log when the program ends; both keys
 /// work in every window of the program. Exactly one instance, MyBaseDebug.
-class TBaseDebug : public QObject {
+class TBaseDebug : public QObject
+{
     Q_OBJECT
 public:
     TBaseDebug();

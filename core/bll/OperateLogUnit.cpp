@@ -6,7 +6,8 @@
 #include "core/Guid.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace
+{
 
 TBaseDbMrg* pool()
 {
@@ -54,8 +55,8 @@ bool deleteWhere(const QString& where, const SqlParams& params)
 
 } // namespace
 
-bool BllOperateLog::AddLog(const QString& Operatename, const QString& olddata, const QString& newdata,
-                           int operatetype, int status)
+bool BllOperateLog::AddLog(
+    const QString& Operatename, const QString& olddata, const QString& newdata, int operatetype, int status)
 {
     TmodelOperateLog log;
     log.LogGUID = NewGuidText();
@@ -82,22 +83,17 @@ bool BllOperateLog::AddLog(TmodelOperateLog& Value)
         QStringLiteral("insert into OperationLog (LogGUID, UserID, UserName, CreateTime, OperateName, OldData, "
                        "NewData, OperateType, RequestIP, Status) values (:guid, :userid, :username, :createtime, "
                        ":operatename, :olddata, :newdata, :operatetype, :requestip, :status)"),
-        {{QStringLiteral("guid"), Value.LogGUID},
-         {QStringLiteral("userid"), Value.Userid},
-         {QStringLiteral("username"), Value.UserName},
-         {QStringLiteral("createtime"), platform::now()},
-         {QStringLiteral("operatename"), Value.OperateName},
-         {QStringLiteral("olddata"), Value.OldData},
-         {QStringLiteral("newdata"), Value.NewData},
-         {QStringLiteral("operatetype"), Value.OperateType},
-         {QStringLiteral("requestip"), Value.RequestIP},
-         {QStringLiteral("status"), Value.Status}});
+        { { QStringLiteral("guid"), Value.LogGUID }, { QStringLiteral("userid"), Value.Userid },
+            { QStringLiteral("username"), Value.UserName }, { QStringLiteral("createtime"), platform::now() },
+            { QStringLiteral("operatename"), Value.OperateName }, { QStringLiteral("olddata"), Value.OldData },
+            { QStringLiteral("newdata"), Value.NewData }, { QStringLiteral("operatetype"), Value.OperateType },
+            { QStringLiteral("requestip"), Value.RequestIP }, { QStringLiteral("status"), Value.Status } });
     return rows >= 1;
 }
 
 bool BllOperateLog::GetLogs(int userid, DbQuery& qry)
 {
-    return GetLogs(QStringLiteral("UserID = :userid"), qry, {{QStringLiteral("userid"), userid}});
+    return GetLogs(QStringLiteral("UserID = :userid"), qry, { { QStringLiteral("userid"), userid } });
 }
 
 bool BllOperateLog::GetLogs(const QString& Wherestr, DbQuery& qry, const SqlParams& params)
@@ -114,31 +110,36 @@ bool BllOperateLog::GetLogs(const QString& Wherestr, DbQuery& qry, const SqlPara
 
 TmodelOperateLog BllOperateLog::GetLog(int Logid)
 {
-    return readOne(QStringLiteral("LogID = :id"), {{QStringLiteral("id"), Logid}});
+    return readOne(QStringLiteral("LogID = :id"), { { QStringLiteral("id"), Logid } });
 }
 
 TmodelOperateLog BllOperateLog::GetLog(const QString& LogGuid)
 {
-    return readOne(QStringLiteral("LogGUID = :guid"), {{QStringLiteral("guid"), LogGuid}});
+    return readOne(QStringLiteral("LogGUID = :guid"), { { QStringLiteral("guid"), LogGuid } });
 }
 
 bool BllOperateLog::DelLog(int Logid)
 {
-    return deleteWhere(QStringLiteral("LogID = :id"), {{QStringLiteral("id"), Logid}});
+    return deleteWhere(QStringLiteral("LogID = :id"), { { QStringLiteral("id"), Logid } });
 }
 
 bool BllOperateLog::DelLog(const QString& LogGuid)
 {
-    return deleteWhere(QStringLiteral("LogGUID = :guid"), {{QStringLiteral("guid"), LogGuid}});
+    return deleteWhere(QStringLiteral("LogGUID = :guid"), { { QStringLiteral("guid"), LogGuid } });
 }
 
 QString BllOperateLog::OperateTypeText(int operatetype)
 {
     switch (operatetype) {
-    case 0: return QStringLiteral("系统");
-    case 1: return QStringLiteral("新增");
-    case 2: return QStringLiteral("修改");
-    case 3: return QStringLiteral("删除");
-    default: return {};
+    case 0:
+        return QStringLiteral("系统");
+    case 1:
+        return QStringLiteral("新增");
+    case 2:
+        return QStringLiteral("修改");
+    case 3:
+        return QStringLiteral("删除");
+    default:
+        return {};
     }
 }

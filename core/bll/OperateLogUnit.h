@@ -9,13 +9,14 @@
 /// action, stamped with the current user, the time and the computer name.
 /// Holds no state; make one for each call. Writing never stops the action
 /// it records: a failed insert gives false and shows nothing.
-class BllOperateLog {
+class BllOperateLog
+{
 public:
     /// The call every screen uses: a row for the logged-in user (user id 0
     /// and no name before the login), now, on this computer. True when the
     /// row was written.
-    bool AddLog(const QString& Operatename, const QString& olddata, const QString& newdata, int operatetype,
-                int status);
+    bool AddLog(
+        const QString& Operatename, const QString& olddata, const QString& newdata, int operatetype, int status);
     /// Inserts the record (a new GUID when it has none; the time of the
     /// insert as its time). True when one row was written.
     bool AddLog(TmodelOperateLog& Value);

@@ -12,11 +12,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
+namespace
+{
 const QDateTime kNow(QDate(2026, 4, 1), QTime(9, 30, 15, 250));
 }
 
-class TestOperateLog : public QObject {
+class TestOperateLog : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -56,9 +58,11 @@ private slots:
         rows.Next();
         const int id = rows.AsInteger(QStringLiteral("LogID"));
         const QString guid = rows.AsString(QStringLiteral("LogGUID"));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")).match(guid).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+                    .match(guid)
+                    .hasMatch());
 
-        for (const TmodelOperateLog& log : {BllOperateLog().GetLog(id), BllOperateLog().GetLog(guid)}) {
+        for (const TmodelOperateLog& log : { BllOperateLog().GetLog(id), BllOperateLog().GetLog(guid) }) {
             QCOMPARE(log.Logid, id);
             QCOMPARE(log.LogGUID, guid);
             QCOMPARE(log.Userid, 12);
@@ -82,8 +86,8 @@ private slots:
         QVERIFY(BllOperateLog().GetLogs(12, mine));
         QCOMPARE(mine.RecordCount(), 2);
         DbQuery found;
-        QVERIFY(BllOperateLog().GetLogs(QStringLiteral("OperateName = :n"), found,
-                                        {{QStringLiteral("n"), QStringLiteral("登录")}}));
+        QVERIFY(BllOperateLog().GetLogs(
+            QStringLiteral("OperateName = :n"), found, { { QStringLiteral("n"), QStringLiteral("登录") } }));
         QCOMPARE(found.RecordCount(), 1);
         DbQuery none;
         QVERIFY(!BllOperateLog().GetLogs(99, none));

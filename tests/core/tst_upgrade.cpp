@@ -13,7 +13,8 @@
 #include <QTest>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 /// Reads on the test's own connection, after the upgrade changed tables on
 /// another one: on SQLite the connection first reads the current schema, as
@@ -55,37 +56,35 @@ QStringList columnsOf(DbConnection& conn, const QString& table)
 bool hasIndex(DbConnection& conn, const QString& name)
 {
     if (conn.backend() == DbBackend::SQLite)
-        return countOf(conn, QStringLiteral("select count(*) from sqlite_master where type = 'index' and lower(name) = lower(:n)"),
-                       {{QStringLiteral("n"), name}})
+        return countOf(conn,
+                   QStringLiteral(
+                       "select count(*) from sqlite_master where type = 'index' and lower(name) = lower(:n)"),
+                   { { QStringLiteral("n"), name } })
             == 1;
     return countOf(conn, QStringLiteral("select count(*) from pg_indexes where indexname = lower(:n)"),
-                   {{QStringLiteral("n"), name}})
+               { { QStringLiteral("n"), name } })
         == 1;
 }
 
 void addAccount(DbConnection& conn, const QString& name, int type)
 {
     exec(conn,
-         QStringLiteral("insert into UserAccount (CompanyID, UserName, UserPwd, UserType, CreateTime, OnlineStatus, "
-                        "AccountStatus, RealName, Tel, LastLoginTime, LastLoginIp, LoginTimes, Times) values "
-                        "(3, :n, 'ABC', :t, :c, 0, 1, :r, '123', :l, 'pc-1', 4, 5)"),
-         {{QStringLiteral("n"), name},
-          {QStringLiteral("t"), type},
-          {QStringLiteral("c"), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))},
-          {QStringLiteral("r"), name + QStringLiteral("的名字")},
-          {QStringLiteral("l"), QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10))}});
+        QStringLiteral("insert into UserAccount (CompanyID, UserName, UserPwd, UserType, CreateTime, OnlineStatus, "
+                       "AccountStatus, RealName, Tel, LastLoginTime, LastLoginIp, LoginTimes, Times) values "
+                       "(3, :n, 'ABC', :t, :c, 0, 1, :r, '123', :l, 'pc-1', 4, 5)"),
+        { { QStringLiteral("n"), name }, { QStringLiteral("t"), type },
+            { QStringLiteral("c"), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)) },
+            { QStringLiteral("r"), name + QStringLiteral("的名字") },
+            { QStringLiteral("l"), QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10)) } });
 }
 
 void addInquiry(DbConnection& conn, int finished, const QString& remark, const QString& user)
 {
     exec(conn,
-         QStringLiteral("insert into QuotePrice (QuotePriceGUID, PModel, QuotePrice, Remark, AddUserID, AddUserName, "
-                        "CreateTime, Finished) values (:g, 'LM358', '1.25', :r, 7, :u, :c, :f)"),
-         {{QStringLiteral("g"), NewGuidText()},
-          {QStringLiteral("r"), remark},
-          {QStringLiteral("u"), user},
-          {QStringLiteral("c"), QDateTime(QDate(2022, 5, 6), QTime(7, 8, 9))},
-          {QStringLiteral("f"), finished}});
+        QStringLiteral("insert into QuotePrice (QuotePriceGUID, PModel, QuotePrice, Remark, AddUserID, AddUserName, "
+                       "CreateTime, Finished) values (:g, 'LM358', '1.25', :r, 7, :u, :c, :f)"),
+        { { QStringLiteral("g"), NewGuidText() }, { QStringLiteral("r"), remark }, { QStringLiteral("u"), user },
+            { QStringLiteral("c"), QDateTime(QDate(2022, 5, 6), QTime(7, 8, 9)) }, { QStringLiteral("f"), finished } });
 }
 
 /// A view of that name whose every read fails: the QuoteBao probe fails and
@@ -99,7 +98,8 @@ QString brokenView(DbBackend backend)
 
 } // namespace
 
-class TestUpgrade : public QObject {
+class TestUpgrade : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -121,10 +121,9 @@ private slots:
 
         const SchemaUpgradeResult first = UpdateDataBase(db.connectionString(), QStringLiteral("ADMIN"));
         QVERIFY2(first.completed, qPrintable(first.error));
-        for (const char* change : {"IC.ReplaceModel", "Quoteprice.huoqi", "salesorder.recvmoneydate",
-                                   "Companys.MysellSign", "Companys.SELLFOOT", "Companys.SELLDISPLINE",
-                                   "Companys.SELLDATE", "PrintSet", "QuotePrice.QuoteType", "QuoteBao",
-                                   "QuoteBao copy 2", "CustomTrace"})
+        for (const char* change : { "IC.ReplaceModel", "Quoteprice.huoqi", "salesorder.recvmoneydate",
+                 "Companys.MysellSign", "Companys.SELLFOOT", "Companys.SELLDISPLINE", "Companys.SELLDATE", "PrintSet",
+                 "QuotePrice.QuoteType", "QuoteBao", "QuoteBao copy 2", "CustomTrace" })
             QVERIFY2(first.applied.contains(QLatin1String(change)), change);
 
         QVERIFY(columnsOf(conn, QStringLiteral("ic")).contains(QStringLiteral("REPLACEMODEL")));
@@ -133,13 +132,12 @@ private slots:
         QVERIFY(quote.contains(QStringLiteral("QUOTETYPE")));
         QVERIFY(columnsOf(conn, QStringLiteral("salesorder")).contains(QStringLiteral("RECVMONEYDATE")));
         const QStringList companys = columnsOf(conn, QStringLiteral("companys"));
-        for (const char* c : {"MYSELLSIGN", "SELLFOOT", "SELLDISPLINE", "SELLDATE", "LOGOIMG"})
+        for (const char* c : { "MYSELLSIGN", "SELLFOOT", "SELLDISPLINE", "SELLDATE", "LOGOIMG" })
             QVERIFY2(companys.contains(QLatin1String(c)), c);
-        QCOMPARE(columnsOf(conn, QStringLiteral("PrintSet")),
-                 QStringList({"SETID", "PRINTITEM", "ITEMCONTENT"}));
+        QCOMPARE(columnsOf(conn, QStringLiteral("PrintSet")), QStringList({ "SETID", "PRINTITEM", "ITEMCONTENT" }));
         QCOMPARE(columnsOf(conn, QStringLiteral("QuoteBao")),
-                 QStringList({"BAOID", "QUOTEPRICEGUID", "BAOCMPCODE", "BAOLINKMAN", "BAOPHONE", "QUOTEPRICE",
-                              "ADDTIME", "REMARK", "ADDUSERID", "ADDUSERNAME"}));
+            QStringList({ "BAOID", "QUOTEPRICEGUID", "BAOCMPCODE", "BAOLINKMAN", "BAOPHONE", "QUOTEPRICE", "ADDTIME",
+                "REMARK", "ADDUSERID", "ADDUSERNAME" }));
         QCOMPARE(columnsOf(conn, QStringLiteral("CustomTrace")).size(), 11);
         QVERIFY(hasIndex(conn, QStringLiteral("ix_ic_tpmodel")));
         QVERIFY(hasIndex(conn, QStringLiteral("ix_ic_ReplaceModel")));
@@ -148,8 +146,9 @@ private slots:
 
         // One quote per finished inquiry, its adding user as the link man,
         // texts cut to the widths of QuoteBao.
-        DbQuery bao = open(conn, QStringLiteral("select b.*, q.QuotePriceGUID as qguid from QuoteBao b join QuotePrice q "
-                                                "on q.QuotePriceGUID = b.QuotePriceGUID order by b.BaoID"));
+        DbQuery bao = open(conn,
+            QStringLiteral("select b.*, q.QuotePriceGUID as qguid from QuoteBao b join QuotePrice q "
+                           "on q.QuotePriceGUID = b.QuotePriceGUID order by b.BaoID"));
         QCOMPARE(bao.RecordCount(), 2);
         QCOMPARE(bao.AsString(QStringLiteral("BaoLinkMan")), QStringLiteral("李四"));
         QCOMPARE(bao.AsString(QStringLiteral("AddUserName")), QStringLiteral("李四"));
@@ -164,10 +163,11 @@ private slots:
 
         // New columns keep their widths and compare without letter case.
         exec(conn, QStringLiteral("insert into ic (ICGUID, PModel, ReplaceModel) values (:g, 'a', 'Lm358')"),
-             {{QStringLiteral("g"), NewGuidText()}});
+            { { QStringLiteral("g"), NewGuidText() } });
         QCOMPARE(countOf(conn, QStringLiteral("select count(*) from ic where ReplaceModel = 'LM358'")), 1);
-        QVERIFY_THROWS_EXCEPTION(DbError, exec(conn, QStringLiteral("update ic set ReplaceModel = :v"),
-                                                {{QStringLiteral("v"), QString(51, QLatin1Char('x'))}}));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            exec(conn, QStringLiteral("update ic set ReplaceModel = :v"),
+                { { QStringLiteral("v"), QString(51, QLatin1Char('x')) } }));
         QVERIFY_THROWS_EXCEPTION(DbError, exec(conn, QStringLiteral("insert into QuoteBao (BaoCmpCode) values ('x')")));
 
         // A second run finds everything in place and changes nothing.
@@ -195,12 +195,13 @@ private slots:
         const int bossId = before.AsInteger(QStringLiteral("UserID"));
 
         // One administrator deleted on its own stays, with its old id.
-        QCOMPARE(exec(conn, QStringLiteral("delete from UserAccount where UserID = :id"), {{QStringLiteral("id"), bossId}}), 1);
+        QCOMPARE(exec(conn, QStringLiteral("delete from UserAccount where UserID = :id"),
+                     { { QStringLiteral("id"), bossId } }),
+            1);
         DbQuery after = open(conn, QStringLiteral("select * from UserAccount where UserName = 'boss'"));
         QCOMPARE(after.RecordCount(), 1);
-        for (const char* field : {"UserID", "CompanyID", "UserName", "UserPwd", "UserType", "CreateTime",
-                                  "AccountStatus", "RealName", "Tel", "LastLoginTime", "LastLoginIp", "LoginTimes",
-                                  "Times"})
+        for (const char* field : { "UserID", "CompanyID", "UserName", "UserPwd", "UserType", "CreateTime",
+                 "AccountStatus", "RealName", "Tel", "LastLoginTime", "LastLoginIp", "LoginTimes", "Times" })
             QVERIFY2(after.FieldValue(QLatin1String(field)) == before.FieldValue(QLatin1String(field)), field);
 
         // Several accounts in one statement: exactly the administrators stay.
@@ -209,7 +210,7 @@ private slots:
         QStringList names;
         for (left.First(); !left.Eof(); left.Next())
             names << left.AsString(QStringLiteral("UserName"));
-        QCOMPARE(names, QStringList({"admin", "boss"}));
+        QCOMPARE(names, QStringList({ "admin", "boss" }));
         QCOMPARE(countOf(conn, QStringLiteral("select UserID from UserAccount where UserName = 'boss'")), bossId);
 
         // Every row at once: the same.
@@ -283,12 +284,16 @@ private slots:
         QVERIFY(result.applied.contains(QStringLiteral("Quoteprice.ExpectPrice as text")));
         QVERIFY(!result.applied.contains(QStringLiteral("Quoteprice.QuotePrice as text")));
         QVERIFY(result.applied.contains(QStringLiteral("Companys.LogoImg as binary")));
-        QCOMPARE(open(conn, QStringLiteral("select ExpectPrice from QuotePrice")).AsString(QStringLiteral("ExpectPrice")),
-                 QStringLiteral("12.5"));
-        QCOMPARE(open(conn, QStringLiteral("select LogoImg from Companys")).FieldValue(QStringLiteral("LogoImg")).toByteArray(),
-                 QByteArray("abc"));
-        QVERIFY_THROWS_EXCEPTION(DbError, exec(conn, QStringLiteral("update QuotePrice set ExpectPrice = :v"),
-                                                {{QStringLiteral("v"), QString(21, QLatin1Char('9'))}}));
+        QCOMPARE(
+            open(conn, QStringLiteral("select ExpectPrice from QuotePrice")).AsString(QStringLiteral("ExpectPrice")),
+            QStringLiteral("12.5"));
+        QCOMPARE(open(conn, QStringLiteral("select LogoImg from Companys"))
+                     .FieldValue(QStringLiteral("LogoImg"))
+                     .toByteArray(),
+            QByteArray("abc"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            exec(conn, QStringLiteral("update QuotePrice set ExpectPrice = :v"),
+                { { QStringLiteral("v"), QString(21, QLatin1Char('9')) } }));
         const SchemaUpgradeResult again = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
         QCOMPARE(again.applied, QStringList());
     }
@@ -341,8 +346,8 @@ private slots:
     void unreachableDatabase()
     {
         // No connection: the run ends quietly with the reason.
-        const SchemaUpgradeResult result
-            = UpdateDataBase(QStringLiteral("Provider=sqlite;Data Source=/nonexistent/folder/x.db"), QStringLiteral("admin"));
+        const SchemaUpgradeResult result = UpdateDataBase(
+            QStringLiteral("Provider=sqlite;Data Source=/nonexistent/folder/x.db"), QStringLiteral("admin"));
         QVERIFY(!result.completed);
         QVERIFY(!result.error.isEmpty());
     }
