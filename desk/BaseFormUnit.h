@@ -41,7 +41,9 @@ public:
     static void Checkrule(QWidget* f);
     /// The show step of a screen: Checkrule (unless the screen turned its
     /// privileges off), centring a window that was never placed on the first
-    /// show, and maximising a window that offers the maximise button.
+    /// show, and maximising a window whose flags offer the maximise button
+    /// (plain top-level widgets do by default, dialogs do not). A screen
+    /// docked in another is no window and is neither moved nor maximised.
     static void FormShow(QWidget* f);
 
     /// Whether the privileges are applied at creation and show (default
@@ -81,7 +83,10 @@ public:
     static void Checkrule(QWidget* f) { ScreenRules::Checkrule(f); }
 
     /// The show step, run at every show. A screen that does more at show
-    /// overrides it and calls Tbaseform::FormShow as part of its work.
+    /// overrides it and calls Tbaseform::FormShow as part of its work; a
+    /// screen whose Tagged items stay as laid out turns the privileges off
+    /// instead (rules()->setChecksRules(false) in its constructor), which
+    /// also covers the check at creation.
     virtual void FormShow();
 
 protected:
