@@ -521,6 +521,9 @@ void TExcelGrid::EnsureVisible(int X, int Y)
 
 TGridHittest TExcelGrid::GetHitTestInfo(int X, int Y)
 {
+    // CanResize is a plain column field: take its current value.
+    for (int i = 0; i < ColCount() && i < m_geo.colCount(); ++i)
+        m_geo.cols[static_cast<size_t>(i)].canResize = m_columns->Items(i)->m_canResize;
     return m_geo.hitTest(X, Y, m_smallBox, m_autoColWidth, &m_sizingCol);
 }
 
@@ -821,10 +824,15 @@ TExcelGridSync::TExcelGridSync(QWidget* parent) : TExcelGrid(parent)
     OnInsertRow = [this](TExcelGrid*, int ARow) {
         if (!m_partner)
             return;
+        // The partner reports its current row back while it adds the row;
+        // the companion's own row is what both keep afterwards.
+        const int keep = Row();
         if (ARow == m_partner->RowCount())
             m_partner->AddRow();
         else
             m_partner->InsertRow(ARow);
+        setRow(keep);
+        m_partner->setRow(keep);
     };
     ShowScrollBars(true, false);
 }
