@@ -320,6 +320,11 @@ void TExcelGrid::BuildHeaderInfos()
 void TExcelGrid::columnsChanged(TColumn* c, bool whole)
 {
     if (whole) {
+        // Columns removed under the current cell: keep it inside the grid.
+        if (FCol >= ColCount() || (FCol < 0 && ColCount() > 0 && RowCount() > 0)) {
+            clampCurrent();
+            FSelectArea = {FCol, FRow, FCol, FRow};
+        }
         BuildHeaderInfos();
         repaintAll();
     } else if (c) {

@@ -534,6 +534,7 @@ private:
     int m_cursorValue = crPlus;
     int m_dragMode = crDefault;
     bool m_pressed = false;
+    TGridRect m_dirty; // the part of the client a paint redraws
 };
 
 // A second grid that follows a partner grid vertically (same offset, same

@@ -139,25 +139,21 @@ void TExcelGrid::drawCellText(QPainter& p, const QString& text, const TGridRect&
 {
     if (text.isEmpty() || inner.isEmpty())
         return;
-    const QFontMetrics fm(p.font());
-    const int w = fm.horizontalAdvance(text);
-    const int h = fm.height();
-    const int width = inner.Right - inner.Left;
-    const int height = inner.Bottom - inner.Top;
-    int x = inner.Left;
+    Qt::Alignment flags = Qt::AlignLeft;
     if (ha == haCenter)
-        x = inner.Left + (width - w) / 2;
-    else if (ha == haRight || (typing && w > width))
-        x = inner.Right - w;
-    int y = inner.Top;
-    if (va == vaCenter)
-        y = inner.Top + (height - h) / 2;
+        flags = Qt::AlignHCenter;
+    else if (ha == haRight)
+        flags = Qt::AlignRight;
+    else if (typing && QFontMetrics(p.font()).horizontalAdvance(text) > inner.Right - inner.Left)
+        flags = Qt::AlignRight; // keep the end of the text and the caret in view
+    if (va == vaTop)
+        flags |= Qt::AlignTop;
     else if (va == vaBottom)
-        y = inner.Bottom - h;
-    p.save();
-    p.setClipRect(toQRect(inner), Qt::IntersectClip);
-    p.drawText(x, y + fm.ascent(), text);
-    p.restore();
+        flags |= Qt::AlignBottom;
+    else
+        flags |= Qt::AlignVCenter;
+    // Clipped to the rectangle (drawText clips only when the text overflows).
+    p.drawText(toQRect(inner), static_cast<int>(flags) | Qt::TextSingleLine, text);
 }
 
 QPoint TExcelGrid::caretPoint(int ACol, int ARow) const
@@ -220,10 +216,12 @@ void TExcelGrid::paintEmptyArea(QPainter& p)
         p.fillRect(0, std::max(end, m_geo.fixedHeight), cw, ch - std::max(end, m_geo.fixedHeight), m_color);
 }
 
-void TExcelGrid::paintEvent(QPaintEvent*)
+void TExcelGrid::paintEvent(QPaintEvent* e)
 {
     if (m_updating)
         return;
+    const QRect dirty = e->rect();
+    m_dirty = {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
     QPainter p(viewport());
     const int cw = viewport()->width();
     const int ch = viewport()->height();
@@ -249,14 +247,15 @@ void TExcelGrid::paintEvent(QPaintEvent*)
             if (!col->m_visible)
                 continue;
             const TGridRect colRc = m_geo.cellClientRect(c, 0);
-            if (colRc.Right <= m_geo.cellBox.Left || colRc.Left >= m_geo.cellBox.Right)
+            if (colRc.Right <= std::max(m_geo.cellBox.Left, m_dirty.Left) ||
+                colRc.Left >= std::min(m_geo.cellBox.Right, m_dirty.Right))
                 continue;
             const TColumnStrings& s = col->m_strings;
             for (int r = first; r <= last; ++r) {
                 if (s.Objects(r) == MergedCellMarker)
                     continue;
                 const TGridRect rc = m_geo.cellClientRect(c, r);
-                if (!rc.intersects(m_geo.cellBox))
+                if (!rc.intersects(m_geo.cellBox) || !rc.intersects(m_dirty))
                     continue;
                 drawCell(p, c, r, rc, typingHere && c == FCol && r == FRow);
             }
@@ -342,7 +341,7 @@ void TExcelGrid::drawGutter(QPainter& p)
     const int last = m_geo.lastVisibleRow();
     for (int i = first; i <= last; ++i) {
         const TGridRect rc = TGridRect{-1, i * rh - 1, m_geo.gutterWidth, (i + 1) * rh}.translated(0, dy);
-        if (!rc.intersects(strip))
+        if (!rc.intersects(strip) || !rc.intersects(m_dirty))
             continue;
         QString text;
         if (m_geo.gutterKind == gkNumber)
@@ -370,7 +369,7 @@ void TExcelGrid::drawHeader(QPainter& p)
         const TGridRect rc = TGridRect{m_geo.colLeft(h.Rc.Left) - 1, h.Rc.Top * rh - 1, m_geo.colLeft(h.Rc.Right + 1),
                                        (h.Rc.Bottom + 1) * rh}
                                  .translated(dx, 0);
-        if (rc.intersects(client))
+        if (rc.intersects(client) && rc.intersects(m_dirty))
             drawFixedCell(p, rc, h.Str, OnDrawHeader, m_headerFont);
     }
     drawFixedCell(p, {-1, -1, m_geo.fixedWidth, m_geo.fixedHeight}, QString(), OnDrawHeader, m_headerFont);

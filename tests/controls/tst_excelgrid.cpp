@@ -118,6 +118,10 @@ private slots:
     void lastRowPaintedAfterWheel();
     void columnBorderDrag();
     void cursorsDrawn();
+    void fixedCellTexts_data();
+    void fixedCellTexts();
+    void ownCellDrawing();
+    void removingColumnsKeepsCurrentCell();
 };
 
 void TestExcelGrid::initialState()
@@ -991,6 +995,80 @@ void TestExcelGrid::cursorsDrawn()
     QCOMPARE(TExcelGrid::cursorFor(TExcelGrid::crPlus).hotSpot(), QPoint(16, 16));
     QCOMPARE(TExcelGrid::cursorFor(TExcelGrid::crHSplit).shape(), Qt::SplitHCursor);
     QCOMPARE(TExcelGrid::cursorFor(TExcelGrid::crDefault).shape(), Qt::ArrowCursor);
+}
+
+void TestExcelGrid::fixedCellTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("gutter");
+
+    QTest::newRow("numbers") << int(gkNumber) << QStringList{"1", "2", "3"};
+    QTest::newRow("given texts") << int(gkString) << QStringList{"甲", "乙", ""};
+    QTest::newRow("blank") << int(gkBlank) << QStringList{"", "", ""};
+    QTest::newRow("pointer") << int(gkPointer) << QStringList{"", "", ""};
+    QTest::newRow("none") << int(gkNone) << QStringList{};
+}
+
+void TestExcelGrid::fixedCellTexts()
+{
+    QFETCH(int, kind);
+    Grid t(2, 3);
+    t->setGutterKind(static_cast<TGutterKind>(kind));
+    t->setGutterStrings({QStringLiteral("甲"), QStringLiteral("乙")});
+    t->setShowFooter(true);
+    t->Columns()[0]->setTitle(QStringLiteral("型号"));
+    t->Columns()[1]->setTitle(QStringLiteral("数量;Qty"));
+    t->Columns()[1]->setFooter(QStringLiteral("合计"));
+    QStringList header;
+    QStringList gutter;
+    QStringList footer;
+    t->OnDrawHeader = [&](TExcelGrid*, QPainter*, const QRect&, const QString& s, bool&) { header << s; };
+    t->OnDrawGutter = [&](TExcelGrid*, QPainter*, const QRect&, const QString& s, bool&) { gutter << s; };
+    t->OnDrawFooter = [&](TExcelGrid*, QPainter*, const QRect&, const QString& s, bool&) { footer << s; };
+    t.vp()->repaint();
+    QCOMPARE(header, (QStringList{"型号", "数量;Qty", ""}));
+    QTEST(gutter, "gutter");
+    QCOMPARE(footer, (QStringList{"", "合计", "", ""}));
+    QCOMPARE(t->FixedWidth(), kind == gkNone ? 0 : 20);
+    QCOMPARE(t->FooterTop(), (1 + 3) * 18 - 1);
+}
+
+void TestExcelGrid::ownCellDrawing()
+{
+    Grid t(2, 2);
+    t->setCells(1, 1, QStringLiteral("x"));
+    QList<QPoint> drawn;
+    t->OnDrawCell = [&](TExcelGrid*, QPainter* p, int x, int y, const QRect& rc, bool& handled) {
+        drawn << QPoint(x, y);
+        if (x == 1 && y == 1) {
+            p->fillRect(rc, Qt::red);
+            handled = true;
+        }
+    };
+    const QImage img = t.vp()->grab().toImage();
+    QVERIFY(drawn.contains(QPoint(1, 1)));
+    const TGridRect rc = t->CellClientRect(1, 1);
+    QCOMPARE(QColor(img.pixel(rc.Left + 5, rc.Top + 5)), QColor(Qt::red));
+    // A column with a colour of its own is not striped.
+    t->OnDrawCell = nullptr;
+    t->Columns()[0]->setColor(Qt::yellow);
+    const QImage img2 = t.vp()->grab().toImage();
+    const TGridRect odd = t->CellClientRect(0, 1);
+    QCOMPARE(QColor(img2.pixel(odd.Left + 2, odd.Top + 8)), QColor(Qt::yellow));
+    const TGridRect stripe = t->CellClientRect(1, 1);
+    QCOMPARE(QColor(img2.pixel(stripe.Left + 2, stripe.Top + 8)), t->AlternateColor());
+}
+
+void TestExcelGrid::removingColumnsKeepsCurrentCell()
+{
+    Grid t(4, 2);
+    t.key(Qt::Key_End);
+    QCOMPARE(t->Col(), 3);
+    t->Columns().Delete(3);
+    QCOMPARE(t->Col(), 2);
+    t.key(Qt::Key_Right);
+    QTest::keyClicks(t.g.get(), QStringLiteral("k"));
+    QCOMPARE(t->Cells(2, 0), QStringLiteral("k"));
 }
 
 QTEST_MAIN(TestExcelGrid)
