@@ -148,7 +148,6 @@ private:
     TExcelGrid* m_grid;
     std::vector<std::unique_ptr<TColumn>> m_items;
     int m_updateCount = 0;
-    bool m_pendingWhole = false;
 };
 
 // A block of body cells drawn as one area with a caption over it.

@@ -208,7 +208,6 @@ void TColumns::EndUpdate()
 {
     if (m_updateCount > 0 && --m_updateCount == 0) {
         // Whatever changed inside the update, the header is rebuilt once.
-        m_pendingWhole = false;
         if (m_grid)
             m_grid->columnsChanged(nullptr, true);
     }
@@ -229,10 +228,8 @@ void TColumns::Assign(const TColumns& source)
 
 void TColumns::itemChanged(TColumn* c, bool whole)
 {
-    if (m_updateCount > 0) {
-        m_pendingWhole = m_pendingWhole || whole;
+    if (m_updateCount > 0)
         return;
-    }
     if (m_grid)
         m_grid->columnsChanged(c, whole);
 }

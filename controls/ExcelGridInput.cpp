@@ -351,9 +351,49 @@ bool TExcelGrid::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
+namespace {
+// Keys of the grid's own tables; other keys (Esc, function keys…) go on to
+// the form.
+bool isGridKey(int key, Qt::KeyboardModifiers mods)
+{
+    if (mods & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Delete:
+        case Qt::Key_C:
+        case Qt::Key_V:
+        case Qt::Key_X:
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return !(mods & Qt::ShiftModifier) || key == Qt::Key_Backspace;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void TExcelGrid::keyPressEvent(QKeyEvent* e)
 {
-    e->accept();
+    bool used = isGridKey(e->key(), e->modifiers());
     try {
         if (m_enabled && ColCount() > 0 && RowCount() > 0) {
             int key = e->key();
@@ -367,6 +407,8 @@ void TExcelGrid::keyPressEvent(QKeyEvent* e)
             // With Ctrl held a letter is a command, not a character.
             if ((e->modifiers() & Qt::ControlModifier) && typeable(ch))
                 continue;
+            if (typeable(ch) || ch == QLatin1Char('\b'))
+                used = true;
             if (OnKeyPress)
                 OnKeyPress(this, ch);
             if (ch.isNull())
@@ -376,6 +418,7 @@ void TExcelGrid::keyPressEvent(QKeyEvent* e)
     } catch (const EExcelGridError&) {
         // A cell write outside the grid ends the key's work.
     }
+    e->setAccepted(used);
 }
 
 void TExcelGrid::keyReleaseEvent(QKeyEvent* e)

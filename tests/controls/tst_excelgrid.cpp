@@ -443,6 +443,15 @@ void TestExcelGrid::arrowsAndShiftSelect()
     QCOMPARE(t->SelectArea(), (TGridRect{0, 4, 0, 4}));
     t.key(Qt::Key_PageUp);
     QCOMPARE(t->Row(), 0);
+
+    // Keys the grid has no use for go on to the form (Esc closes a dialog).
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QApplication::sendEvent(t.g.get(), &esc);
+    QVERIFY(!esc.isAccepted());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(t.g.get(), &down);
+    QVERIFY(down.isAccepted());
+    QCOMPARE(t->Row(), 1);
 }
 
 void TestExcelGrid::mouseSelection()
