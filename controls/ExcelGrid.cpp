@@ -9,7 +9,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace {
+namespace
+{
 const QString& emptyText()
 {
     static const QString empty;
@@ -22,7 +23,9 @@ const QString& emptyText()
 }
 } // namespace
 
-TExcelGrid::TExcelGrid(QWidget* parent) : QAbstractScrollArea(parent), m_columns(std::make_unique<TColumns>(this))
+TExcelGrid::TExcelGrid(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_columns(std::make_unique<TColumns>(this))
 {
     m_color = palette().color(QPalette::Base);
     m_headerLightColor = palette().color(QPalette::Light);
@@ -41,7 +44,7 @@ TExcelGrid::TExcelGrid(QWidget* parent) : QAbstractScrollArea(parent), m_columns
     viewport()->setCursor(cursorFor(crPlus));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+    for (QScrollBar* bar : { horizontalScrollBar(), verticalScrollBar() }) {
         bar->setSingleStep(m_geo.defRowHeight);
         bar->setPageStep(5 * m_geo.defRowHeight);
         bar->setRange(0, 0);
@@ -146,7 +149,7 @@ void TExcelGrid::setRowCount(int n)
         return;
     m_geo.rowCount = n;
     clampCurrent();
-    FSelectArea = {FCol, FRow, FCol, FRow};
+    FSelectArea = { FCol, FRow, FCol, FRow };
     UpdateLayout();
     repaintAll();
     reportCell();
@@ -165,7 +168,7 @@ void TExcelGrid::setColCount(int n)
     m_geo.horzOffset = 0;
     m_geo.vertOffset = 0;
     clampCurrent();
-    FSelectArea = {FCol, FRow, FCol, FRow};
+    FSelectArea = { FCol, FRow, FCol, FRow };
     m_columns->EndUpdate();
     reportCell();
 }
@@ -243,7 +246,7 @@ void TExcelGrid::setCol(int v)
     FCol2 = v;
     FRow2 = FRow;
     m_buffString.clear();
-    FSelectArea = {FCol, FRow, FCol, FRow};
+    FSelectArea = { FCol, FRow, FCol, FRow };
     repaintRightOf(m_geo.fixedWidth);
     reportCell();
 }
@@ -257,7 +260,7 @@ void TExcelGrid::setRow(int v)
     FRow2 = v;
     FCol2 = FCol;
     m_buffString.clear();
-    FSelectArea = {FCol, FRow, FCol, FRow};
+    FSelectArea = { FCol, FRow, FCol, FRow };
     repaintBelow(m_geo.fixedHeight);
     reportCell();
 }
@@ -271,7 +274,7 @@ void TExcelGrid::setSelectAreaImpl(const TGridRect& v, bool force)
     FSelectArea = v;
     const TGridRect a = m_geo.cellClientRect(std::min(old.Left, v.Left), std::min(old.Top, v.Top));
     const TGridRect b = m_geo.cellClientRect(std::max(old.Right, v.Right), std::max(old.Bottom, v.Bottom));
-    invalidate(TGridRect{a.Left, a.Top, b.Right, b.Bottom}.inflated(3, 3));
+    invalidate(TGridRect { a.Left, a.Top, b.Right, b.Bottom }.inflated(3, 3));
     if (m_geo.gutterKind == gkPointer)
         repaintGutter();
 }
@@ -311,7 +314,7 @@ void TExcelGrid::BuildHeaderInfos()
     cols.reserve(static_cast<size_t>(ColCount()));
     for (int i = 0; i < ColCount(); ++i) {
         const TColumn* c = m_columns->Items(i);
-        cols.push_back({c->m_title, c->m_visible});
+        cols.push_back({ c->m_title, c->m_visible });
     }
     m_headerInfos = buildHeaderInfos(cols, m_geo.headerLine);
     UpdateLayout();
@@ -323,7 +326,7 @@ void TExcelGrid::columnsChanged(TColumn* c, bool whole)
         // Columns removed under the current cell: keep it inside the grid.
         if (FCol >= ColCount() || (FCol < 0 && ColCount() > 0 && RowCount() > 0)) {
             clampCurrent();
-            FSelectArea = {FCol, FRow, FCol, FRow};
+            FSelectArea = { FCol, FRow, FCol, FRow };
         }
         BuildHeaderInfos();
         repaintAll();
@@ -352,7 +355,7 @@ void TExcelGrid::syncGeometryColumns()
     }
     for (int i = 0; i < n; ++i) {
         const TColumn* c = m_columns->Items(i);
-        m_geo.cols[static_cast<size_t>(i)] = {c->m_width, c->m_visible, c->m_canResize};
+        m_geo.cols[static_cast<size_t>(i)] = { c->m_width, c->m_visible, c->m_canResize };
     }
 }
 
@@ -743,7 +746,7 @@ void TExcelGrid::changeEvent(QEvent* e)
 TMergeCell* TExcelGrid::MergeCells(int X1, int Y1, int X2, int Y2, const QString& ACaption)
 {
     auto m = std::make_unique<TMergeCell>();
-    m->Rc = {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+    m->Rc = { std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2) };
     m->Caption = ACaption;
     m->Font = font();
     m->Color = m_color;
@@ -777,27 +780,27 @@ void TExcelGrid::invalidate(const TGridRect& r)
 
 void TExcelGrid::repaintBody()
 {
-    invalidate({m_geo.fixedWidth - 2, m_geo.fixedHeight - 2, viewport()->width(), viewport()->height()});
+    invalidate({ m_geo.fixedWidth - 2, m_geo.fixedHeight - 2, viewport()->width(), viewport()->height() });
 }
 
 void TExcelGrid::repaintBelow(int y)
 {
-    invalidate({0, y, viewport()->width(), viewport()->height()});
+    invalidate({ 0, y, viewport()->width(), viewport()->height() });
 }
 
 void TExcelGrid::repaintRightOf(int x)
 {
-    invalidate({x, 0, viewport()->width(), viewport()->height()});
+    invalidate({ x, 0, viewport()->width(), viewport()->height() });
 }
 
 void TExcelGrid::repaintGutter()
 {
-    invalidate({0, m_geo.fixedHeight, m_geo.fixedWidth, viewport()->height()});
+    invalidate({ 0, m_geo.fixedHeight, m_geo.fixedWidth, viewport()->height() });
 }
 
 void TExcelGrid::repaintHeader()
 {
-    invalidate({0, 0, viewport()->width(), m_geo.fixedHeight});
+    invalidate({ 0, 0, viewport()->width(), m_geo.fixedHeight });
 }
 
 void TExcelGrid::repaintColumnStrip(int i)
@@ -805,7 +808,7 @@ void TExcelGrid::repaintColumnStrip(int i)
     if (i < 0 || i >= ColCount())
         return;
     const int left = m_geo.fixedWidth - m_geo.horzOffset + m_geo.colLeft(i);
-    invalidate({left - 3, 0, left + m_columns->Items(i)->m_width + 3, viewport()->height()});
+    invalidate({ left - 3, 0, left + m_columns->Items(i)->m_width + 3, viewport()->height() });
 }
 
 void TExcelGrid::repaintAll()
@@ -816,7 +819,8 @@ void TExcelGrid::repaintAll()
 
 // ---------------------------------------------------------------- companion grid
 
-TExcelGridSync::TExcelGridSync(QWidget* parent) : TExcelGrid(parent)
+TExcelGridSync::TExcelGridSync(QWidget* parent)
+    : TExcelGrid(parent)
 {
     OnColRowChanged = [this](TExcelGrid*, int, int Row) {
         if (m_partner)

@@ -35,7 +35,8 @@ public:
 // ($00BBGGRR); this turns one into a QColor.
 constexpr QRgb bgrToRgb(quint32 bgr)
 {
-    return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
+    return qRgb(
+        static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 inline QColor bgrColor(quint32 bgr)
 {
@@ -196,13 +197,13 @@ class TExcelGrid : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    using TDrawCellEvent =
-        std::function<void(TExcelGrid* Sender, QPainter* ACanvas, int X, int Y, const QRect& Rc, bool& Handled)>;
-    using TDrawFixedEvent =
-        std::function<void(TExcelGrid* Sender, QPainter* ACanvas, const QRect& Rc, const QString& Str, bool& Handled)>;
+    using TDrawCellEvent
+        = std::function<void(TExcelGrid* Sender, QPainter* ACanvas, int X, int Y, const QRect& Rc, bool& Handled)>;
+    using TDrawFixedEvent = std::function<void(
+        TExcelGrid* Sender, QPainter* ACanvas, const QRect& Rc, const QString& Str, bool& Handled)>;
     using TFilterCharEvent = std::function<void(QObject* Sender, int Col, int Row, QChar Chr, bool& Allowed)>;
-    using TFixedClickEvent =
-        std::function<void(TExcelGrid* Sender, int Index, Qt::MouseButton Button, Qt::KeyboardModifiers Shift)>;
+    using TFixedClickEvent
+        = std::function<void(TExcelGrid* Sender, int Index, Qt::MouseButton Button, Qt::KeyboardModifiers Shift)>;
     using TCellChangingEvent = std::function<void(TExcelGrid* Sender, int Col, int Row, bool& CanChange)>;
     using TCellChangeEvent = std::function<void(TExcelGrid* Sender, int Col, int Row, QString& Str)>;
     using TColRowEvent = std::function<void(TExcelGrid* Sender, int Col, int Row)>;
@@ -210,8 +211,8 @@ public:
     using TNotifyEvent = std::function<void(TExcelGrid* Sender)>;
     using TKeyPressEvent = std::function<void(TExcelGrid* Sender, QChar& Key)>;
     using TKeyEvent = std::function<void(TExcelGrid* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
-    using TMouseEvent = std::function<void(TExcelGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                                           int X, int Y)>;
+    using TMouseEvent
+        = std::function<void(TExcelGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     explicit TExcelGrid(QWidget* parent = nullptr);
     ~TExcelGrid() override;
@@ -461,10 +462,10 @@ private:
     // Painting.
     void paintEmptyArea(QPainter& p);
     void drawCell(QPainter& p, int c, int r, const TGridRect& rc, bool typing);
-    void drawCellText(QPainter& p, const QString& text, const TGridRect& inner, THorzAlign ha, TVertAlign va,
-                      bool typing) const;
-    void drawFixedCell(QPainter& p, const TGridRect& rc, const QString& text, const TDrawFixedEvent& ev,
-                       const QFont& font);
+    void drawCellText(
+        QPainter& p, const QString& text, const TGridRect& inner, THorzAlign ha, TVertAlign va, bool typing) const;
+    void drawFixedCell(
+        QPainter& p, const TGridRect& rc, const QString& text, const TDrawFixedEvent& ev, const QFont& font);
     void drawGutter(QPainter& p);
     void drawHeader(QPainter& p);
     void drawFooter(QPainter& p);
@@ -520,13 +521,13 @@ private:
     int FCol2 = 0;
     int FRow2 = 0;
     TGridRect FSelectArea;
-    TGridRect m_smallBox{-1, -1, -1, -1};
-    TGridRect m_smallBoxArea{-1, -1, -1, -1};
+    TGridRect m_smallBox { -1, -1, -1, -1 };
+    TGridRect m_smallBoxArea { -1, -1, -1, -1 };
     int m_smallBoxPos = 0;
     QString m_buffString;
     bool m_isEditing = false;
     bool m_caretShown = false;
-    QPoint m_caretPos{-1, -1};
+    QPoint m_caretPos { -1, -1 };
     int m_sizingCol = -1;
     int m_sizingColX = -1;
     int m_lastHover = -1;

@@ -63,7 +63,7 @@ std::vector<THeaderInfo> buildHeaderInfos(const std::vector<HeaderColumn>& colum
         }
         QStringList parts = col.title.split(QLatin1Char('|'));
         if (col.title.isEmpty())
-            parts = QStringList{QString()};
+            parts = QStringList { QString() };
         while (parts.size() < lines)
             parts.append(parts.last());
 
@@ -80,7 +80,7 @@ std::vector<THeaderInfo> buildHeaderInfos(const std::vector<HeaderColumn>& colum
                 cells[static_cast<size_t>(left)].Rc.Right += 1;
                 above = left;
             } else {
-                cells.push_back({t, {c, line, c, line}});
+                cells.push_back({ t, { c, line, c, line } });
                 above = static_cast<int>(cells.size()) - 1;
                 leftNeighbour[static_cast<size_t>(line)] = above;
             }
@@ -141,7 +141,7 @@ FillSource fillSourceCell(int p, int r, int q, int sw, int st, int sh)
     int b = r;
     if (b < st)
         b += ((st - b + sh - 1) / sh) * sh;
-    return {((a - q) % sw) + q, ((b - st) % sh) + st};
+    return { ((a - q) % sw) + q, ((b - st) % sh) + st };
 }
 
 bool GridMetrics::anyVisible() const
@@ -165,7 +165,7 @@ TGridRect GridMetrics::cellRect(int col, int row) const
         return {};
     const int left = colLeft(col);
     const int w = col < colCount() && cols[static_cast<size_t>(col)].visible ? cols[static_cast<size_t>(col)].width : 0;
-    return {left - 1, row * defRowHeight - 1, left + w, (row + 1) * defRowHeight};
+    return { left - 1, row * defRowHeight - 1, left + w, (row + 1) * defRowHeight };
 }
 
 void GridMetrics::layout()
@@ -173,6 +173,9 @@ void GridMetrics::layout()
     if (!anyVisible()) {
         fixedWidth = fixedHeight = bodyWidth = bodyHeight = 0;
         horzBarShown = vertBarShown = false;
+        // Nothing to show: the whole client is empty area.
+        allWidth = allHeight = 0;
+        cellBox = {0, 0, clientWidth, clientHeight};
         return;
     }
     const int footer = showFooter ? defRowHeight : 0;
@@ -245,7 +248,7 @@ void GridMetrics::layout()
 
     allWidth = std::min(clientWidth, bodyWidth + fixedWidth);
     allHeight = std::min(clientHeight, bodyHeight + fixedHeight + footer);
-    cellBox = {fixedWidth, fixedHeight, clientWidth, showFooter ? footerTop : clientHeight};
+    cellBox = { fixedWidth, fixedHeight, clientWidth, showFooter ? footerTop : clientHeight };
 }
 
 int GridMetrics::clampVert(int v, bool alignToRows) const
@@ -288,8 +291,8 @@ TGridHittest GridMetrics::hitTest(int x, int y, const TGridRect& smallBox, bool 
         return gtLeft;
     if (y < fixedHeight && x > fixedWidth && x + horzOffset - fixedWidth < bodyWidth)
         return gtTop;
-    if (x > fixedWidth && y > fixedHeight && x + horzOffset - fixedWidth < bodyWidth &&
-        y + vertOffset - fixedHeight < bodyHeight)
+    if (x > fixedWidth && y > fixedHeight && x + horzOffset - fixedWidth < bodyWidth
+        && y + vertOffset - fixedHeight < bodyHeight)
         return gtCell;
     return gtNone;
 }
@@ -346,7 +349,7 @@ int GridMetrics::lastVisibleRow() const
 
 GridMetrics::EnsureResult GridMetrics::ensureVisible(int col, int row) const
 {
-    EnsureResult res{false, false, vertOffset, horzOffset};
+    EnsureResult res { false, false, vertOffset, horzOffset };
     if (col < 0 || row < 0 || defRowHeight <= 0)
         return res;
     if (allWidth < clientWidth && allHeight < clientHeight)

@@ -29,8 +29,11 @@ struct TGridRect {
         return !isEmpty() && !o.isEmpty() && Left < o.Right && o.Left < Right && Top < o.Bottom && o.Top < Bottom;
     }
     [[nodiscard]] bool contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
-    [[nodiscard]] TGridRect inflated(int dx, int dy) const { return {Left - dx, Top - dy, Right + dx, Bottom + dy}; }
-    [[nodiscard]] TGridRect translated(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    [[nodiscard]] TGridRect inflated(int dx, int dy) const { return { Left - dx, Top - dy, Right + dx, Bottom + dy }; }
+    [[nodiscard]] TGridRect translated(int dx, int dy) const
+    {
+        return { Left + dx, Top + dy, Right + dx, Bottom + dy };
+    }
 };
 
 // Object slot of a cell: an untyped reference the grid never frees. The value
@@ -165,8 +168,8 @@ public:
     }
     // Hit test of a client point; *sizingCol receives the column whose right
     // border lies under x (left unchanged when none).
-    [[nodiscard]] TGridHittest hitTest(int x, int y, const TGridRect& smallBox, bool autoColWidth,
-                                       int* sizingCol) const;
+    [[nodiscard]] TGridHittest hitTest(
+        int x, int y, const TGridRect& smallBox, bool autoColWidth, int* sizingCol) const;
     [[nodiscard]] int colFromX(int x) const;
     [[nodiscard]] int rowFromY(int y) const;
     // Cell under a point, always inside the grid (column and row clamped).

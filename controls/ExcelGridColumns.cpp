@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-TColumn::TColumn(TColumns* owner) : m_owner(owner)
+TColumn::TColumn(TColumns* owner)
+    : m_owner(owner)
 {
     if (TExcelGrid* g = Grid())
         g->newColumnDefaults(this);
@@ -128,7 +129,10 @@ void TColumn::Assign(const TColumn& source)
     changed(false);
 }
 
-TColumns::TColumns(TExcelGrid* grid) : m_grid(grid) {}
+TColumns::TColumns(TExcelGrid* grid)
+    : m_grid(grid)
+{
+}
 
 TColumns::~TColumns() = default;
 

@@ -12,7 +12,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-namespace {
+namespace
+{
 // Characters typed straight into a cell: the printable range of a one-byte
 // character set. Everything else (Chinese text among it) goes through the
 // in-place editor.
@@ -42,7 +43,9 @@ void TExcelGrid::showTypingCaret(int ACol, int ARow)
     invalidate(m_geo.cellClientRect(ACol, ARow).inflated(2, 2));
 }
 
-TExcelTitle::TExcelTitle(TExcelGrid* grid) : QLineEdit(grid->viewport()), m_grid(grid)
+TExcelTitle::TExcelTitle(TExcelGrid* grid)
+    : QLineEdit(grid->viewport())
+    , m_grid(grid)
 {
     setFrame(false);
     setTextMargins(0, 0, 0, 0);
@@ -68,10 +71,10 @@ void TExcelTitle::ShowEdit(int X, int Y)
     pal.setColor(QPalette::Text, c->FontColor());
     setPalette(pal);
     m_alignment = c->HorzAlign();
-    setAlignment((m_alignment == haCenter   ? Qt::AlignHCenter
-                  : m_alignment == haRight ? Qt::AlignRight
-                                           : Qt::AlignLeft) |
-                 Qt::AlignVCenter);
+    setAlignment((m_alignment == haCenter         ? Qt::AlignHCenter
+                         : m_alignment == haRight ? Qt::AlignRight
+                                                  : Qt::AlignLeft)
+        | Qt::AlignVCenter);
     m_loading = true;
     setText(g->cellText(X, Y));
     m_loading = false;
@@ -79,7 +82,7 @@ void TExcelTitle::ShowEdit(int X, int Y)
     TGridRect rc = g->m_geo.cellClientRect(X, Y);
     if (m_alignment == haRight)
         rc.Right += 1;
-    rc = {rc.Left + 4, rc.Top + 3, rc.Right - 4, rc.Bottom - 3};
+    rc = { rc.Left + 4, rc.Top + 3, rc.Right - 4, rc.Bottom - 3 };
     const int h = QFontMetrics(c->Font()).height();
     int top = rc.Top + (rc.Bottom - rc.Top - h) / 2;
     if (c->VertAlign() == vaTop)
@@ -223,7 +226,7 @@ void TExcelGrid::selectCurrent()
     FCol2 = FCol;
     FRow2 = FRow;
     EnsureVisible(FCol, FRow);
-    setSelectAreaImpl({FCol, FRow, FCol, FRow}, false);
+    setSelectAreaImpl({ FCol, FRow, FCol, FRow }, false);
     if (m_geo.gutterKind == gkPointer)
         repaintGutter();
     reportCell();
@@ -231,8 +234,8 @@ void TExcelGrid::selectCurrent()
 
 void TExcelGrid::extendSelection()
 {
-    setSelectAreaImpl({std::min(FCol, FCol2), std::min(FRow, FRow2), std::max(FCol, FCol2), std::max(FRow, FRow2)},
-                      false);
+    setSelectAreaImpl(
+        { std::min(FCol, FCol2), std::min(FRow, FRow2), std::max(FCol, FCol2), std::max(FRow, FRow2) }, false);
     EnsureVisible(FCol2, FRow2);
 }
 
@@ -323,6 +326,8 @@ bool TExcelGrid::event(QEvent* e)
     if (e->type() == QEvent::ShortcutOverride) {
         // Keys the grid acts on are not taken by the window's shortcuts.
         auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & Qt::AltModifier)
+            return QAbstractScrollArea::event(e);
         const bool ctrl = k->modifiers() & Qt::ControlModifier;
         switch (k->key()) {
         case Qt::Key_C:
@@ -351,7 +356,8 @@ bool TExcelGrid::event(QEvent* e)
     return QAbstractScrollArea::event(e);
 }
 
-namespace {
+namespace
+{
 // Keys of the grid's own tables; other keys (Esc, function keys…) go on to
 // the form.
 bool isGridKey(int key, Qt::KeyboardModifiers mods)
@@ -605,7 +611,8 @@ void TExcelGrid::setCursorValue(int v)
     viewport()->setCursor(cursorFor(v));
 }
 
-namespace {
+namespace
+{
 int cursorForHit(TGridHittest h)
 {
     switch (h) {
@@ -653,7 +660,7 @@ void TExcelGrid::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::Keyboard
             moveToRow(r);
             FCol2 = c;
             FRow2 = r;
-            setSelectAreaImpl({c, r, c, r}, false);
+            setSelectAreaImpl({ c, r, c, r }, false);
         }
         reportCell();
         break;
@@ -672,7 +679,7 @@ void TExcelGrid::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::Keyboard
         FCol2 = ColCount() - 1;
         FRow2 = r;
         m_smallBoxPos = 2;
-        setSelectAreaImpl({0, r, ColCount() - 1, r}, true);
+        setSelectAreaImpl({ 0, r, ColCount() - 1, r }, true);
         reportCell();
         if (OnGutterClick)
             OnGutterClick(this, r, button, mods);
@@ -688,7 +695,7 @@ void TExcelGrid::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::Keyboard
         FCol2 = c;
         FRow2 = RowCount() - 1;
         m_smallBoxPos = 1;
-        setSelectAreaImpl({c, 0, c, RowCount() - 1}, true);
+        setSelectAreaImpl({ c, 0, c, RowCount() - 1 }, true);
         reportCell();
         if (OnHeaderClick)
             OnHeaderClick(this, c, button, mods);
@@ -701,7 +708,7 @@ void TExcelGrid::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::Keyboard
         EnsureVisible(0, 0);
         FCol2 = ColCount() - 1;
         FRow2 = RowCount() - 1;
-        setSelectAreaImpl({0, 0, ColCount() - 1, RowCount() - 1}, false);
+        setSelectAreaImpl({ 0, 0, ColCount() - 1, RowCount() - 1 }, false);
         reportCell();
         break;
     case crHSplit:
@@ -739,7 +746,7 @@ void TExcelGrid::dragTo(const QPoint& pos)
     case crPlus: {
         const int c = m_geo.cellColAt(pos.x());
         const int r = m_geo.cellRowAt(pos.y());
-        setSelectAreaImpl({std::min(FCol, c), std::min(FRow, r), std::max(FCol, c), std::max(FRow, r)}, false);
+        setSelectAreaImpl({ std::min(FCol, c), std::min(FRow, r), std::max(FCol, c), std::max(FRow, r) }, false);
         FCol2 = c;
         FRow2 = r;
         EnsureVisible(c, r);
@@ -751,8 +758,8 @@ void TExcelGrid::dragTo(const QPoint& pos)
         const int c = m_geo.cellColAt(pos.x());
         const int r = m_geo.cellRowAt(pos.y());
         const TGridRect a = m_smallBoxArea;
-        setSelectAreaImpl({std::min(a.Left, c), std::min(a.Top, r), std::max(a.Right, c), std::max(a.Bottom, r)},
-                          false);
+        setSelectAreaImpl(
+            { std::min(a.Left, c), std::min(a.Top, r), std::max(a.Right, c), std::max(a.Bottom, r) }, false);
         FCol2 = c;
         FRow2 = r;
         EnsureVisible(c, r);
@@ -765,7 +772,7 @@ void TExcelGrid::dragTo(const QPoint& pos)
         m_lastHover = r;
         FRow2 = r;
         m_smallBoxPos = 2;
-        setSelectAreaImpl({0, std::min(r, FRow), ColCount() - 1, std::max(r, FRow)}, true);
+        setSelectAreaImpl({ 0, std::min(r, FRow), ColCount() - 1, std::max(r, FRow) }, true);
         break;
     }
     case crDown: {
@@ -775,7 +782,7 @@ void TExcelGrid::dragTo(const QPoint& pos)
         m_lastHover = c;
         FCol2 = c;
         m_smallBoxPos = 1;
-        setSelectAreaImpl({std::min(c, FCol), 0, std::max(c, FCol), RowCount() - 1}, true);
+        setSelectAreaImpl({ std::min(c, FCol), 0, std::max(c, FCol), RowCount() - 1 }, true);
         break;
     }
     case crHSplit: {
@@ -855,7 +862,7 @@ void TExcelGrid::fillStep()
                 SetCellText(targets[static_cast<size_t>(p)], r, true, text);
             }
         }
-        m_smallBoxArea = {-1, -1, -1, -1};
+        m_smallBoxArea = { -1, -1, -1, -1 };
         m_buffString.clear();
     }
 }
@@ -869,7 +876,7 @@ void TExcelGrid::mouseReleaseEvent(QMouseEvent* e)
                 fillStep();
         } catch (const EExcelGridError&) {
         }
-        m_smallBoxArea = {-1, -1, -1, -1};
+        m_smallBoxArea = { -1, -1, -1, -1 };
         repaintBody();
     }
     if (m_enabled)

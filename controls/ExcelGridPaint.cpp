@@ -11,7 +11,8 @@
 #include <QRegion>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // Draws a rectangle the way the grid's cells are ruled: the outline in the
 // pen covers Left..Right-1 and Top..Bottom-1, the inside is filled with the
@@ -49,7 +50,7 @@ QCursor makeCursor(int value)
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(Qt::white);
         p.drawPath(path.simplified());
-        hot = {16, 16};
+        hot = { 16, 16 };
         break;
     }
     case TExcelGrid::crCross:
@@ -60,31 +61,31 @@ QCursor makeCursor(int value)
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(15, 8, 15, 24);
         p.drawLine(8, 15, 24, 15);
-        hot = {16, 16};
+        hot = { 16, 16 };
         break;
     case TExcelGrid::crRight: {
         // Black arrow pointing right, hot spot at its tip.
-        const QPolygon arrow({{4, 13}, {16, 13}, {16, 8}, {26, 16}, {16, 24}, {16, 19}, {4, 19}});
+        const QPolygon arrow({ { 4, 13 }, { 16, 13 }, { 16, 8 }, { 26, 16 }, { 16, 24 }, { 16, 19 }, { 4, 19 } });
         p.setPen(Qt::white);
         p.setBrush(Qt::black);
         p.drawPolygon(arrow);
-        hot = {26, 16};
+        hot = { 26, 16 };
         break;
     }
     case TExcelGrid::crDown: {
-        const QPolygon arrow({{13, 4}, {19, 4}, {19, 16}, {24, 16}, {16, 26}, {8, 16}, {13, 16}});
+        const QPolygon arrow({ { 13, 4 }, { 19, 4 }, { 19, 16 }, { 24, 16 }, { 16, 26 }, { 8, 16 }, { 13, 16 } });
         p.setPen(Qt::white);
         p.setBrush(Qt::black);
         p.drawPolygon(arrow);
-        hot = {16, 26};
+        hot = { 16, 26 };
         break;
     }
     case TExcelGrid::crLeftTop: {
-        const QPolygon arrow({{6, 10}, {10, 6}, {20, 16}, {23, 13}, {25, 25}, {13, 23}, {16, 20}});
+        const QPolygon arrow({ { 6, 10 }, { 10, 6 }, { 20, 16 }, { 23, 13 }, { 25, 25 }, { 13, 23 }, { 16, 20 } });
         p.setPen(Qt::white);
         p.setBrush(Qt::black);
         p.drawPolygon(arrow);
-        hot = {25, 25};
+        hot = { 25, 25 };
         break;
     }
     default:
@@ -104,8 +105,8 @@ QCursor TExcelGrid::cursorFor(int value)
     case crRight:
     case crDown:
     case crLeftTop: {
-        static std::array<QCursor, 5> cache{makeCursor(crPlus), makeCursor(crCross), makeCursor(crRight),
-                                            makeCursor(crDown), makeCursor(crLeftTop)};
+        static std::array<QCursor, 5> cache { makeCursor(crPlus), makeCursor(crCross), makeCursor(crRight),
+            makeCursor(crDown), makeCursor(crLeftTop) };
         return cache[static_cast<size_t>(value - crPlus)];
     }
     case crHSplit:
@@ -121,8 +122,8 @@ QColor TExcelGrid::cellColor(int ACol, int ARow) const
     QColor color = c->m_color;
     if ((ARow % 2) == 1 && c->m_color == m_color)
         color = m_alternateColor;
-    if (m_enabled && ARow >= FSelectArea.Top && ARow <= FSelectArea.Bottom && ACol >= FSelectArea.Left &&
-        ACol <= FSelectArea.Right && !(ACol == FCol && ARow == FRow))
+    if (m_enabled && ARow >= FSelectArea.Top && ARow <= FSelectArea.Bottom && ACol >= FSelectArea.Left
+        && ACol <= FSelectArea.Right && !(ACol == FCol && ARow == FRow))
         color = m_selectionColor;
     return color;
 }
@@ -131,11 +132,11 @@ TGridRect TExcelGrid::selectionClientRect() const
 {
     const TGridRect a = m_geo.cellClientRect(FSelectArea.Left, FSelectArea.Top);
     const TGridRect b = m_geo.cellClientRect(FSelectArea.Right, FSelectArea.Bottom);
-    return {a.Left, a.Top, b.Right, b.Bottom};
+    return { a.Left, a.Top, b.Right, b.Bottom };
 }
 
-void TExcelGrid::drawCellText(QPainter& p, const QString& text, const TGridRect& inner, THorzAlign ha,
-                              TVertAlign va, bool typing) const
+void TExcelGrid::drawCellText(
+    QPainter& p, const QString& text, const TGridRect& inner, THorzAlign ha, TVertAlign va, bool typing) const
 {
     if (text.isEmpty() || inner.isEmpty())
         return;
@@ -160,9 +161,9 @@ QPoint TExcelGrid::caretPoint(int ACol, int ARow) const
 {
     const TGridRect rc = m_geo.cellClientRect(ACol, ARow);
     if (!rc.intersects(m_geo.cellBox))
-        return {-1, -1};
+        return { -1, -1 };
     const TColumn* c = m_columns->Items(ACol);
-    const TGridRect inner{rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2};
+    const TGridRect inner { rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2 };
     const QFontMetrics fm(c->m_font);
     const QString& text = cellText(ACol, ARow);
     const int w = fm.horizontalAdvance(text);
@@ -172,7 +173,7 @@ QPoint TExcelGrid::caretPoint(int ACol, int ARow) const
         x = inner.Left + (width - w) / 2;
     else if (c->m_horzAlign == haRight || w > width)
         x = inner.Right - w;
-    return {std::min(x + w + 1, inner.Right), inner.Top - 1};
+    return { std::min(x + w + 1, inner.Right), inner.Top - 1 };
 }
 
 void TExcelGrid::drawCell(QPainter& p, int c, int r, const TGridRect& rc, bool typing)
@@ -195,8 +196,8 @@ void TExcelGrid::drawCell(QPainter& p, int c, int r, const TGridRect& rc, bool t
     else
         p.fillRect(toQRect(rc), bg);
     p.setPen(m_enabled ? col->m_fontColor : m_gridColor);
-    drawCellText(p, cellText(c, r), {rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2}, col->m_horzAlign,
-                 col->m_vertAlign, typing);
+    drawCellText(p, cellText(c, r), { rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2 }, col->m_horzAlign,
+        col->m_vertAlign, typing);
 }
 
 void TExcelGrid::paintEmptyArea(QPainter& p)
@@ -221,7 +222,7 @@ void TExcelGrid::paintEvent(QPaintEvent* e)
     if (m_updating)
         return;
     const QRect dirty = e->rect();
-    m_dirty = {dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1};
+    m_dirty = { dirty.left(), dirty.top(), dirty.right() + 1, dirty.bottom() + 1 };
     QPainter p(viewport());
     const int cw = viewport()->width();
     const int ch = viewport()->height();
@@ -236,8 +237,7 @@ void TExcelGrid::paintEvent(QPaintEvent* e)
             const TGridRect s = selectionClientRect();
             ring = QRegion(toQRect(s.inflated(1, 1))) - QRegion(toQRect(s.inflated(-2, -2)));
         }
-        const TGridRect body{m_geo.fixedWidth, m_geo.fixedHeight, cw,
-                             m_geo.showFooter ? m_geo.footerTop : ch};
+        const TGridRect body { m_geo.fixedWidth, m_geo.fixedHeight, cw, m_geo.showFooter ? m_geo.footerTop : ch };
         p.setClipRegion(QRegion(toQRect(body)) - ring);
         const int first = m_geo.firstVisibleRow();
         const int last = m_geo.lastVisibleRow();
@@ -247,8 +247,8 @@ void TExcelGrid::paintEvent(QPaintEvent* e)
             if (!col->m_visible)
                 continue;
             const TGridRect colRc = m_geo.cellClientRect(c, 0);
-            if (colRc.Right <= std::max(m_geo.cellBox.Left, m_dirty.Left) ||
-                colRc.Left >= std::min(m_geo.cellBox.Right, m_dirty.Right))
+            if (colRc.Right <= std::max(m_geo.cellBox.Left, m_dirty.Left)
+                || colRc.Left >= std::min(m_geo.cellBox.Right, m_dirty.Right))
                 continue;
             const TColumnStrings& s = col->m_strings;
             for (int r = first; r <= last; ++r) {
@@ -282,8 +282,8 @@ void TExcelGrid::drawMerged(QPainter& p)
 {
     const int rh = m_geo.defRowHeight;
     for (const auto& m : m_mergeds) {
-        const TGridRect body{m_geo.colLeft(m->Rc.Left) - 1, m->Rc.Top * rh - 1, m_geo.colLeft(m->Rc.Right + 1),
-                             (m->Rc.Bottom + 1) * rh};
+        const TGridRect body { m_geo.colLeft(m->Rc.Left) - 1, m->Rc.Top * rh - 1, m_geo.colLeft(m->Rc.Right + 1),
+            (m->Rc.Bottom + 1) * rh };
         const TGridRect rc = m_geo.toClient(body);
         if (!rc.intersects(m_geo.cellBox))
             continue;
@@ -295,13 +295,13 @@ void TExcelGrid::drawMerged(QPainter& p)
         else
             p.fillRect(toQRect(rc), m->Color);
         p.setPen(m_enabled ? m->FontColor : m_gridColor);
-        drawCellText(p, m->Caption, {rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2}, m->HorzAlign,
-                     m->VertAlign, false);
+        drawCellText(
+            p, m->Caption, { rc.Left + 4, rc.Top + 2, rc.Right - 4, rc.Bottom - 2 }, m->HorzAlign, m->VertAlign, false);
     }
 }
 
-void TExcelGrid::drawFixedCell(QPainter& p, const TGridRect& rc, const QString& text, const TDrawFixedEvent& ev,
-                               const QFont& font)
+void TExcelGrid::drawFixedCell(
+    QPainter& p, const TGridRect& rc, const QString& text, const TDrawFixedEvent& ev, const QFont& font)
 {
     p.setPen(m_flat ? m_headerDarkColor : QColor(Qt::black));
     p.setBrush(m_headerColor);
@@ -323,10 +323,10 @@ void TExcelGrid::drawFixedCell(QPainter& p, const TGridRect& rc, const QString& 
         p.drawText(inner, Qt::AlignCenter, lines);
     }
     p.setPen(m_headerLightColor);
-    polyline(p, {{rc.Left + 1, rc.Bottom - 2}, {rc.Left + 1, rc.Top + 1}, {rc.Right - 1, rc.Top + 1}});
+    polyline(p, { { rc.Left + 1, rc.Bottom - 2 }, { rc.Left + 1, rc.Top + 1 }, { rc.Right - 1, rc.Top + 1 } });
     if (!m_flat) {
         p.setPen(m_headerDarkColor);
-        polyline(p, {{rc.Right - 2, rc.Top + 1}, {rc.Right - 2, rc.Bottom - 2}, {rc.Left, rc.Bottom - 2}});
+        polyline(p, { { rc.Right - 2, rc.Top + 1 }, { rc.Right - 2, rc.Bottom - 2 }, { rc.Left, rc.Bottom - 2 } });
     }
 }
 
@@ -336,11 +336,11 @@ void TExcelGrid::drawGutter(QPainter& p)
         return;
     const int rh = m_geo.defRowHeight;
     const int dy = m_geo.fixedHeight - m_geo.vertOffset;
-    const TGridRect strip{0, m_geo.fixedHeight, m_geo.fixedWidth, m_geo.cellBox.Bottom};
+    const TGridRect strip { 0, m_geo.fixedHeight, m_geo.fixedWidth, m_geo.cellBox.Bottom };
     const int first = m_geo.firstVisibleRow();
     const int last = m_geo.lastVisibleRow();
     for (int i = first; i <= last; ++i) {
-        const TGridRect rc = TGridRect{-1, i * rh - 1, m_geo.gutterWidth, (i + 1) * rh}.translated(0, dy);
+        const TGridRect rc = TGridRect { -1, i * rh - 1, m_geo.gutterWidth, (i + 1) * rh }.translated(0, dy);
         if (!rc.intersects(strip) || !rc.intersects(m_dirty))
             continue;
         QString text;
@@ -353,9 +353,9 @@ void TExcelGrid::drawGutter(QPainter& p)
             const int x = (m_geo.gutterWidth - 8) / 2;
             const int b = (rh - 8) / 2;
             p.setPen(m_headerDarkColor);
-            polyline(p, {{x, rc.Bottom - b}, {x, rc.Top + b}, {x + 8, rc.Top + rh / 2}});
+            polyline(p, { { x, rc.Bottom - b }, { x, rc.Top + b }, { x + 8, rc.Top + rh / 2 } });
             p.setPen(m_headerLightColor);
-            polyline(p, {{x + 8, rc.Top + rh / 2}, {x, rc.Bottom - b}});
+            polyline(p, { { x + 8, rc.Top + rh / 2 }, { x, rc.Bottom - b } });
         }
     }
 }
@@ -364,15 +364,15 @@ void TExcelGrid::drawHeader(QPainter& p)
 {
     const int rh = m_geo.defRowHeight;
     const int dx = m_geo.fixedWidth - m_geo.horzOffset;
-    const TGridRect client{0, 0, viewport()->width(), viewport()->height()};
+    const TGridRect client { 0, 0, viewport()->width(), viewport()->height() };
     for (const THeaderInfo& h : m_headerInfos) {
-        const TGridRect rc = TGridRect{m_geo.colLeft(h.Rc.Left) - 1, h.Rc.Top * rh - 1, m_geo.colLeft(h.Rc.Right + 1),
-                                       (h.Rc.Bottom + 1) * rh}
+        const TGridRect rc = TGridRect { m_geo.colLeft(h.Rc.Left) - 1, h.Rc.Top * rh - 1, m_geo.colLeft(h.Rc.Right + 1),
+            (h.Rc.Bottom + 1) * rh }
                                  .translated(dx, 0);
         if (rc.intersects(client) && rc.intersects(m_dirty))
             drawFixedCell(p, rc, h.Str, OnDrawHeader, m_headerFont);
     }
-    drawFixedCell(p, {-1, -1, m_geo.fixedWidth, m_geo.fixedHeight}, QString(), OnDrawHeader, m_headerFont);
+    drawFixedCell(p, { -1, -1, m_geo.fixedWidth, m_geo.fixedHeight }, QString(), OnDrawHeader, m_headerFont);
 }
 
 void TExcelGrid::drawFooter(QPainter& p)
@@ -380,18 +380,19 @@ void TExcelGrid::drawFooter(QPainter& p)
     const int rh = m_geo.defRowHeight;
     const int dx = m_geo.fixedWidth - m_geo.horzOffset;
     const int top = m_geo.footerTop;
-    const TGridRect client{0, 0, viewport()->width(), viewport()->height()};
+    const TGridRect client { 0, 0, viewport()->width(), viewport()->height() };
     for (int i = 0; i < ColCount(); ++i) {
         const TColumn* c = m_columns->Items(i);
         if (!c->m_visible)
             continue;
-        const TGridRect rc = TGridRect{m_geo.colLeft(i) - 1, top, m_geo.colLeft(i + 1), top + rh + 1}.translated(dx, 0);
+        const TGridRect rc
+            = TGridRect { m_geo.colLeft(i) - 1, top, m_geo.colLeft(i + 1), top + rh + 1 }.translated(dx, 0);
         if (rc.intersects(client))
             drawFixedCell(p, rc, c->m_footer, OnDrawFooter, m_footerFont);
     }
-    drawFixedCell(p, {-1, top, m_geo.fixedWidth, top + rh + 1}, QString(), OnDrawFooter, m_footerFont);
-    drawFixedCell(p, {-1, top + rh, std::min(m_geo.allWidth, viewport()->width()), viewport()->height()}, QString(),
-                  OnDrawFooter, m_footerFont);
+    drawFixedCell(p, { -1, top, m_geo.fixedWidth, top + rh + 1 }, QString(), OnDrawFooter, m_footerFont);
+    drawFixedCell(p, { -1, top + rh, std::min(m_geo.allWidth, viewport()->width()), viewport()->height() }, QString(),
+        OnDrawFooter, m_footerFont);
 }
 
 void TExcelGrid::drawSelection(QPainter& p)
@@ -407,13 +408,13 @@ void TExcelGrid::drawSelection(QPainter& p)
     TGridRect box;
     switch (m_smallBoxPos) {
     case 1:
-        box = {s.Right - 3, s.Top + 2, s.Right + 3, s.Top + 8};
+        box = { s.Right - 3, s.Top + 2, s.Right + 3, s.Top + 8 };
         break;
     case 2:
-        box = {s.Left + 2, s.Bottom - 3, s.Left + 8, s.Bottom + 3};
+        box = { s.Left + 2, s.Bottom - 3, s.Left + 8, s.Bottom + 3 };
         break;
     default:
-        box = {s.Right - 3, s.Bottom - 3, s.Right + 3, s.Bottom + 3};
+        box = { s.Right - 3, s.Bottom - 3, s.Right + 3, s.Bottom + 3 };
         break;
     }
     p.setPen(QPen(Qt::white, 1));
@@ -427,6 +428,6 @@ void TExcelGrid::drawSelection(QPainter& p)
         const TGridRect b = m_geo.cellClientRect(m_smallBoxArea.Right, m_smallBoxArea.Bottom);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        rectangle(p, {a.Left, a.Top, b.Right, b.Bottom});
+        rectangle(p, { a.Left, a.Top, b.Right, b.Bottom });
     }
 }

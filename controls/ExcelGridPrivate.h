@@ -7,7 +7,7 @@
 
 inline QRect toQRect(const TGridRect& r)
 {
-    return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+    return { r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top };
 }
 
 // Suspends single-cell redraws for a bulk operation (Delete over a range,
@@ -16,7 +16,12 @@ inline QRect toQRect(const TGridRect& r)
 class TExcelGrid::BulkUpdate
 {
 public:
-    explicit BulkUpdate(TExcelGrid* grid) : m_grid(grid), m_was(grid->m_updating) { grid->m_updating = true; }
+    explicit BulkUpdate(TExcelGrid* grid)
+        : m_grid(grid)
+        , m_was(grid->m_updating)
+    {
+        grid->m_updating = true;
+    }
     BulkUpdate(const BulkUpdate&) = delete;
     BulkUpdate& operator=(const BulkUpdate&) = delete;
     ~BulkUpdate()

@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TLindelShape::TLindelShape(QWidget* parent) : QWidget(parent) {}
+TLindelShape::TLindelShape(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void TLindelShape::setPenColor(const QColor& c)
 {
@@ -38,16 +41,19 @@ void TLindelShape::paintEvent(QPaintEvent*)
     QPainter p(this);
     // The pen lies inside the shape's bounds, as a shape control draws it.
     const int half = m_penWidth / 2;
-    const QRect r = rect().adjusted(half, half, -half - 1 + (m_penWidth % 2 == 0 ? 1 : 0),
-                                    -half - 1 + (m_penWidth % 2 == 0 ? 1 : 0));
+    const QRect r = rect().adjusted(
+        half, half, -half - 1 + (m_penWidth % 2 == 0 ? 1 : 0), -half - 1 + (m_penWidth % 2 == 0 ? 1 : 0));
     p.setPen(QPen(m_pen, m_penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     p.setBrush(m_filled ? QBrush(m_brush) : Qt::NoBrush);
     p.drawRect(r);
 }
 
 Tlindelbutton::Tlindelbutton(QWidget* parent)
-    : QFrame(parent), fcolor(bgrColor(0xFFFFFF)), flabelcolor(bgrColor(0)), fbordercolor(bgrColor(0xA28D6D)),
-      fbcolor(bgrColor(0x53AAF2))
+    : QFrame(parent)
+    , fcolor(bgrColor(0xFFFFFF))
+    , flabelcolor(bgrColor(0))
+    , fbordercolor(bgrColor(0xA28D6D))
+    , fbcolor(bgrColor(0x53AAF2))
 {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
@@ -73,7 +79,7 @@ Tlindelbutton::Tlindelbutton(QWidget* parent)
     QPalette lp = flabel->palette();
     lp.setColor(QPalette::WindowText, flabelcolor);
     flabel->setPalette(lp);
-    for (QWidget* w : {static_cast<QWidget*>(fshape), static_cast<QWidget*>(fbshape), static_cast<QWidget*>(flabel)})
+    for (QWidget* w : { static_cast<QWidget*>(fshape), static_cast<QWidget*>(fbshape), static_cast<QWidget*>(flabel) })
         w->installEventFilter(this);
     resize(66, 23);
     centre();
@@ -165,8 +171,7 @@ bool Tlindelbutton::eventFilter(QObject* watched, QEvent* e)
         auto* m = static_cast<QMouseEvent*>(e);
         m_pressedOn = watched;
         if (!frame && OnMouseDown)
-            OnMouseDown(watched, m->button(), m->modifiers(), m->position().toPoint().x(),
-                        m->position().toPoint().y());
+            OnMouseDown(watched, m->button(), m->modifiers(), m->position().toPoint().x(), m->position().toPoint().y());
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -188,8 +193,7 @@ bool Tlindelbutton::eventFilter(QObject* watched, QEvent* e)
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(e);
         if (!frame && OnMouseMove)
-            OnMouseMove(watched, m->button(), m->modifiers(), m->position().toPoint().x(),
-                        m->position().toPoint().y());
+            OnMouseMove(watched, m->button(), m->modifiers(), m->position().toPoint().x(), m->position().toPoint().y());
         return true;
     }
     default:

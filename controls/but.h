@@ -38,8 +38,8 @@ class Tlindelbutton : public QFrame
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* Sender)>;
-    using TMouseEvent = std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                                           int X, int Y)>;
+    using TMouseEvent
+        = std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     explicit Tlindelbutton(QWidget* parent = nullptr);
 

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-Tvelcontainer::Tvelcontainer(QWidget* parent) : QFrame(parent)
+Tvelcontainer::Tvelcontainer(QWidget* parent)
+    : QFrame(parent)
 {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
@@ -49,7 +50,7 @@ void Tvelcontainer::paintParentBackground(QPainter& p)
             continue;
         const QRect overlap = w->geometry().intersected(mine);
         w->render(&p, overlap.topLeft() - mine.topLeft(), QRegion(overlap.translated(-w->pos())),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
 }
 
@@ -80,7 +81,7 @@ void Tvelcontainer::enterEvent(QEnterEvent* e)
     if (mouseenter)
         mouseenter(this);
     if (m_fparent) {
-        QEnterEvent ev(QPointF{}, QPointF{}, QPointF{});
+        QEnterEvent ev(QPointF {}, QPointF {}, QPointF {});
         QApplication::sendEvent(m_fparent, &ev);
     }
 }

@@ -9,7 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr int kRows = 60000;
 constexpr int kCols = 14;

@@ -13,13 +13,14 @@
 #include <QTest>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct Grid {
     std::unique_ptr<TExcelGrid> g;
     QStringList changes; // "col,row=text" per OnCellChange
 
-    explicit Grid(int cols, int rows, QSize size = {500, 300})
+    explicit Grid(int cols, int rows, QSize size = { 500, 300 })
     {
         g = std::make_unique<TExcelGrid>();
         g->setColCount(cols);
@@ -38,18 +39,18 @@ struct Grid {
     QPoint centre(int c, int r) const
     {
         const TGridRect rc = g->CellClientRect(c, r);
-        return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+        return { (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2 };
     }
     void click(int c, int r) const { QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(c, r)); }
     void drag(QPoint from, QPoint to) const
     {
-        QMouseEvent press(QEvent::MouseButtonPress, from, vp()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, from, vp()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp(), &press);
         QMouseEvent move(QEvent::MouseMove, to, vp()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp(), &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, vp()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, to, vp()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(vp(), &release);
     }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) const
@@ -143,7 +144,7 @@ void TestExcelGrid::initialState()
     QVERIFY(g.ShowGrid());
     QVERIFY(g.Enabled());
     QCOMPARE(g.size(), QSize(200, 200));
-    QCOMPARE(g.SmallBox(), (TGridRect{-1, -1, -1, -1}));
+    QCOMPARE(g.SmallBox(), (TGridRect { -1, -1, -1, -1 }));
     TColumn* c = g.Columns().Add();
     QCOMPARE(c->Title(), QStringLiteral("MyTitle"));
     QCOMPARE(c->Width(), 80);
@@ -183,19 +184,19 @@ void TestExcelGrid::addInsertDeleteRows()
     // A new row is empty even though the column still had text there.
     QCOMPARE(t->AddRow(), 2);
     QCOMPARE(t->Cells(0, 2), QString());
-    QCOMPARE(inserted, QList<int>{2});
+    QCOMPARE(inserted, QList<int> { 2 });
 
     t->InsertRow(1);
-    QCOMPARE(t.column(0), (QStringList{"r0", "", "r1", ""}));
+    QCOMPARE(t.column(0), (QStringList { "r0", "", "r1", "" }));
     t->InsertRow(t->RowCount()); // after the last row: nothing
     QCOMPARE(t->RowCount(), 4);
-    QCOMPARE(inserted, (QList<int>{2, 1}));
+    QCOMPARE(inserted, (QList<int> { 2, 1 }));
 
     t->DeleteRow(1);
-    QCOMPARE(t.column(0), (QStringList{"r0", "r1", ""}));
-    QCOMPARE(deleted, QList<int>{1});
+    QCOMPARE(t.column(0), (QStringList { "r0", "r1", "" }));
+    QCOMPARE(deleted, QList<int> { 1 });
     t->DeleteRow(7);
-    QCOMPARE(deleted, QList<int>{1});
+    QCOMPARE(deleted, QList<int> { 1 });
 
     Grid one(1, 1);
     int fired = -2;
@@ -251,10 +252,10 @@ void TestExcelGrid::colCountAndCurrentCell()
     t->OnColRowChanged = [&](TExcelGrid*, int c, int r) { reported << QPoint(c, r); };
     t->setCol(3);
     t->setRow(2);
-    QCOMPARE(reported, (QList<QPoint>{{3, 0}, {3, 2}}));
+    QCOMPARE(reported, (QList<QPoint> { { 3, 0 }, { 3, 2 } }));
     t->setColCount(2);
     QCOMPARE(t->Col(), 1);
-    QCOMPARE(t->SelectArea(), (TGridRect{1, 2, 1, 2}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 1, 2, 1, 2 }));
     t->setRowCount(1);
     QCOMPARE(t->Row(), 0);
     QCOMPARE(reported.last(), QPoint(1, 0));
@@ -272,7 +273,7 @@ void TestExcelGrid::typingReplacesThenExtends()
     QVERIFY(t->CaretShown());
     t.key(Qt::Key_Backspace);
     QCOMPARE(t->Cells(0, 0), QStringLiteral("1"));
-    QCOMPARE(t.changes, (QStringList{"0,0=1", "0,0=12", "0,0=1"}));
+    QCOMPARE(t.changes, (QStringList { "0,0=1", "0,0=12", "0,0=1" }));
 
     t->setCells(1, 0, QStringLiteral("old"));
     t.key(Qt::Key_Right);
@@ -301,7 +302,7 @@ void TestExcelGrid::typingRespectsFilters()
     t->OnCellChanging = [&](TExcelGrid*, int, int, bool& can) { can = !refuse; };
     QTest::keyClicks(t.g.get(), QStringLiteral("1a29"));
     QCOMPARE(t->Cells(0, 0), QStringLiteral("12"));
-    QCOMPARE(filtered, (QStringList{"TExcelGrid:1", "TExcelGrid:2", "TExcelGrid:9"}));
+    QCOMPARE(filtered, (QStringList { "TExcelGrid:1", "TExcelGrid:2", "TExcelGrid:9" }));
     refuse = true;
     QTest::keyClicks(t.g.get(), QStringLiteral("3"));
     QCOMPARE(t->Cells(0, 0), QStringLiteral("12"));
@@ -321,12 +322,12 @@ void TestExcelGrid::enterMovesDown()
     QTest::keyClicks(t.g.get(), QStringLiteral("a"));
     t.key(Qt::Key_Return);
     QCOMPARE(t->Row(), 1);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 1, 0, 1}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 1, 0, 1 }));
     QTest::keyClicks(t.g.get(), QStringLiteral("b"));
     t.key(Qt::Key_Enter);
     t.key(Qt::Key_Return); // stays on the last row
     QCOMPARE(t->Row(), 2);
-    QCOMPARE(t.column(0), (QStringList{"a", "b", ""}));
+    QCOMPARE(t.column(0), (QStringList { "a", "b", "" }));
     t.key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(t->Row(), 1);
 }
@@ -336,14 +337,14 @@ void TestExcelGrid::enterStepsThroughRange()
     Grid t(3, 3);
     t.key(Qt::Key_Right, Qt::ShiftModifier);
     t.key(Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 1, 1}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 1, 1 }));
     QList<QPoint> path;
     for (int i = 0; i < 5; ++i) {
         t.key(Qt::Key_Return);
         path << QPoint(t->Col(), t->Row());
     }
-    QCOMPARE(path, (QList<QPoint>{{0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}}));
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 1, 1}));
+    QCOMPARE(path, (QList<QPoint> { { 0, 1 }, { 1, 0 }, { 1, 1 }, { 0, 0 }, { 0, 1 } }));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 1, 1 }));
     t.key(Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(QPoint(t->Col(), t->Row()), QPoint(0, 0));
     t.key(Qt::Key_Return, Qt::ShiftModifier);
@@ -359,14 +360,14 @@ void TestExcelGrid::enterFills_data()
     QTest::addColumn<QStringList>("row2");
 
     const QStringList empty6(6, QString());
-    QTest::newRow("down") << true << "x*" << false << QStringList{"", "", "x", "x", "x", "x"}
-                          << QStringList{"", "x", "", ""};
-    QTest::newRow("right") << false << "y>" << false << QStringList{"", "", "y", "", "", ""}
-                           << QStringList{"", "y", "y", "y"};
-    QTest::newRow("right skips read-only") << false << "y>" << true << QStringList{"", "", "y", "", "", ""}
-                                           << QStringList{"", "y", "ro", "y"};
-    QTest::newRow("no mark, no fill") << true << "z" << false << QStringList{"", "", "z", "", "", ""}
-                                      << QStringList{"", "z", "", ""};
+    QTest::newRow("down") << true << "x*" << false << QStringList { "", "", "x", "x", "x", "x" }
+                          << QStringList { "", "x", "", "" };
+    QTest::newRow("right") << false << "y>" << false << QStringList { "", "", "y", "", "", "" }
+                           << QStringList { "", "y", "y", "y" };
+    QTest::newRow("right skips read-only")
+        << false << "y>" << true << QStringList { "", "", "y", "", "", "" } << QStringList { "", "y", "ro", "y" };
+    QTest::newRow("no mark, no fill") << true << "z" << false << QStringList { "", "", "z", "", "", "" }
+                                      << QStringList { "", "z", "", "" };
 }
 
 void TestExcelGrid::enterFills()
@@ -411,7 +412,7 @@ void TestExcelGrid::cellAssignment()
     t->OnCellAssignment = [](TExcelGrid*, int, int, QString& s) { s = s + QStringLiteral("!"); };
     t.key(Qt::Key_Return);
     QCOMPARE(t->Cells(0, 0), QStringLiteral("abc!"));
-    QCOMPARE(t.changes, QStringList{"0,0=abc!"});
+    QCOMPARE(t.changes, QStringList { "0,0=abc!" });
     QCOMPARE(t->Row(), 1);
 }
 
@@ -433,14 +434,14 @@ void TestExcelGrid::arrowsAndShiftSelect()
     t.key(Qt::Key_Down, Qt::ShiftModifier);
     t.key(Qt::Key_Down, Qt::ShiftModifier);
     t.key(Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 2, 2}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 2, 2 }));
     QCOMPARE(QPoint(t->Col(), t->Row()), QPoint(0, 0));
     QCOMPARE(QPoint(t->Col2(), t->Row2()), QPoint(2, 2));
     t.key(Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 2, 1}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 2, 1 }));
     t.key(Qt::Key_PageDown);
     QCOMPARE(t->Row(), 4);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 4, 0, 4}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 4, 0, 4 }));
     t.key(Qt::Key_PageUp);
     QCOMPARE(t->Row(), 0);
 
@@ -461,9 +462,9 @@ void TestExcelGrid::mouseSelection()
     t->OnColRowChanged = [&](TExcelGrid*, int c, int r) { reported << QPoint(c, r); };
     t.click(2, 3);
     QCOMPARE(QPoint(t->Col(), t->Row()), QPoint(2, 3));
-    QCOMPARE(t->SelectArea(), (TGridRect{2, 3, 2, 3}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 2, 3, 2, 3 }));
     t.drag(t.centre(2, 3), t.centre(0, 1));
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 1, 2, 3}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 1, 2, 3 }));
     QCOMPARE(QPoint(t->Col(), t->Row()), QPoint(2, 3));
     QVERIFY(reported.size() >= 2);
     QVERIFY(t->hasFocus());
@@ -478,8 +479,8 @@ void TestExcelGrid::headerAndGutterSelection()
     t->OnGutterClick = [&](TExcelGrid*, int r, Qt::MouseButton, Qt::KeyboardModifiers) { gutterClicks << r; };
     const QPoint header(t.centre(1, 0).x(), 8);
     QTest::mouseClick(t.vp(), Qt::LeftButton, {}, header);
-    QCOMPARE(t->SelectArea(), (TGridRect{1, 0, 1, 3}));
-    QCOMPARE(headerClicks, QList<int>{1});
+    QCOMPARE(t->SelectArea(), (TGridRect { 1, 0, 1, 3 }));
+    QCOMPARE(headerClicks, QList<int> { 1 });
     // The fill handle shows at the top-right of a column selection once.
     t.vp()->repaint();
     const TGridRect frame = t->CellClientRect(1, 0);
@@ -489,10 +490,10 @@ void TestExcelGrid::headerAndGutterSelection()
 
     const QPoint gutter(8, t.centre(0, 2).y());
     QTest::mouseClick(t.vp(), Qt::LeftButton, {}, gutter);
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 2, 2, 2}));
-    QCOMPARE(gutterClicks, QList<int>{2});
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 2, 2, 2 }));
+    QCOMPARE(gutterClicks, QList<int> { 2 });
     QTest::mouseClick(t.vp(), Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 2, 3}));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 2, 3 }));
     QCOMPARE(t->CursorValue(), int(TExcelGrid::crLeftTop));
 }
 
@@ -507,9 +508,9 @@ void TestExcelGrid::deleteKeyAndRowKeys()
     t.key(Qt::Key_Right, Qt::ShiftModifier);
     t.key(Qt::Key_Down, Qt::ShiftModifier);
     t.key(Qt::Key_Delete);
-    QCOMPARE(t.column(0), (QStringList{"", "", "02"}));
-    QCOMPARE(t.column(1), (QStringList{"10", "11", "12"})); // read-only kept
-    QCOMPARE(t.column(2), (QStringList{"", "", "22"}));
+    QCOMPARE(t.column(0), (QStringList { "", "", "02" }));
+    QCOMPARE(t.column(1), (QStringList { "10", "11", "12" })); // read-only kept
+    QCOMPARE(t.column(2), (QStringList { "", "", "22" }));
 
     int inserted = 0;
     int deleted = 0;
@@ -544,11 +545,11 @@ void TestExcelGrid::autoRows()
     t.key(Qt::Key_Down);
     QCOMPARE(t->RowCount(), 3);
     QCOMPARE(t->Row(), 2);
-    QCOMPARE(inserted, QList<int>{2});
+    QCOMPARE(inserted, QList<int> { 2 });
     t.key(Qt::Key_Up);
     QCOMPARE(t->RowCount(), 2);
     QCOMPARE(t->Row(), 1);
-    QCOMPARE(deleted, QList<int>{2});
+    QCOMPARE(deleted, QList<int> { 2 });
     // Up from a last row holding text only moves up.
     QTest::keyClicks(t.g.get(), QStringLiteral("x"));
     t.key(Qt::Key_Up);
@@ -582,8 +583,8 @@ void TestExcelGrid::inPlaceEditor()
     QTest::keyClicks(ed, QStringLiteral("c!d"));
     // Letters reach the cell: the screen's key filter does not see the editor.
     QCOMPARE(t->Cells(0, 0), QStringLiteral("abcd"));
-    QCOMPARE(filtered, (QStringList{"TExcelTitle@0,0:c", "TExcelTitle@0,0:!", "TExcelTitle@0,0:d"}));
-    QCOMPARE(t.changes, (QStringList{"0,0=abc", "0,0=abcd"}));
+    QCOMPARE(filtered, (QStringList { "TExcelTitle@0,0:c", "TExcelTitle@0,0:!", "TExcelTitle@0,0:d" }));
+    QCOMPARE(t.changes, (QStringList { "0,0=abc", "0,0=abcd" }));
 
     // Chinese text committed by an input method goes in as well.
     QInputMethodEvent ime;
@@ -616,9 +617,9 @@ void TestExcelGrid::fillHandleRepeatsBlock()
     QCOMPARE(t->GetHitTestInfo(handle.x(), handle.y()), gtSmallBox);
     t.drag(handle, t.centre(0, 4));
     // The same number in each cell, no series.
-    QCOMPARE(t.column(0), (QStringList{"5", "5", "5", "5", "5", ""}));
-    QCOMPARE(t->SelectArea(), (TGridRect{0, 0, 0, 4}));
-    QCOMPARE(t->SmallBoxArea(), (TGridRect{-1, -1, -1, -1}));
+    QCOMPARE(t.column(0), (QStringList { "5", "5", "5", "5", "5", "" }));
+    QCOMPARE(t->SelectArea(), (TGridRect { 0, 0, 0, 4 }));
+    QCOMPARE(t->SmallBoxArea(), (TGridRect { -1, -1, -1, -1 }));
 
     // A two-row block repeats over a wider range, aligned on the block.
     t->setCells(1, 0, QStringLiteral("a"));
@@ -627,10 +628,10 @@ void TestExcelGrid::fillHandleRepeatsBlock()
     t.key(Qt::Key_Down, Qt::ShiftModifier);
     t.vp()->repaint();
     const TGridRect box2 = t->SmallBox();
-    t.drag({(box2.Left + box2.Right) / 2, (box2.Top + box2.Bottom) / 2}, t.centre(2, 5));
-    QCOMPARE(t.column(1), (QStringList{"a", "b", "a", "b", "a", "b"}));
+    t.drag({ (box2.Left + box2.Right) / 2, (box2.Top + box2.Bottom) / 2 }, t.centre(2, 5));
+    QCOMPARE(t.column(1), (QStringList { "a", "b", "a", "b", "a", "b" }));
     // The one-column block repeats sideways as well.
-    QCOMPARE(t.column(2), (QStringList{"a", "b", "a", "b", "a", "b"}));
+    QCOMPARE(t.column(2), (QStringList { "a", "b", "a", "b", "a", "b" }));
 }
 
 void TestExcelGrid::fillHandleSkipsReadOnly()
@@ -642,29 +643,29 @@ void TestExcelGrid::fillHandleSkipsReadOnly()
     t.click(0, 0);
     t.vp()->repaint();
     const TGridRect box = t->SmallBox();
-    t.drag({(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2}, t.centre(2, 0));
+    t.drag({ (box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2 }, t.centre(2, 0));
     t.click(0, 1);
     t.click(0, 0);
     t.vp()->repaint();
     const TGridRect box2 = t->SmallBox();
-    t.drag({(box2.Left + box2.Right) / 2, (box2.Top + box2.Bottom) / 2}, t.centre(0, 2));
-    QCOMPARE(t.column(0), (QStringList{"v", "v", "v"}));
-    QCOMPARE(t.column(1), (QStringList{"", "ro", ""}));
-    QCOMPARE(t.column(2), (QStringList{"v", "", ""}));
+    t.drag({ (box2.Left + box2.Right) / 2, (box2.Top + box2.Bottom) / 2 }, t.centre(0, 2));
+    QCOMPARE(t.column(0), (QStringList { "v", "v", "v" }));
+    QCOMPARE(t.column(1), (QStringList { "", "ro", "" }));
+    QCOMPARE(t.column(2), (QStringList { "v", "", "" }));
 }
 
 void TestExcelGrid::copyPasteRoundTrip()
 {
     Grid src(3, 3);
-    const QStringList texts{"型号", "a b", "", "1.5", "x\"y", "z", "", "", "end"};
+    const QStringList texts { "型号", "a b", "", "1.5", "x\"y", "z", "", "", "end" };
     for (int i = 0; i < 9; ++i)
         src->setCells(i % 3, i / 3, texts[i]);
     src->Columns()[1]->setVisible(false);
     src.key(Qt::Key_End, Qt::ControlModifier);
     src.key(Qt::Key_Up, Qt::ShiftModifier);
     // Current (2,2), corner moved to row 1: rows 1..2 of column 2.
-    QCOMPARE(src->SelectArea(), (TGridRect{2, 1, 2, 2}));
-    src->SetSelectArea({0, 0, 2, 2});
+    QCOMPARE(src->SelectArea(), (TGridRect { 2, 1, 2, 2 }));
+    src->SetSelectArea({ 0, 0, 2, 2 });
     src.key(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboardText(), QStringLiteral("型号\t\r\n1.5\tz\r\n\tend\r\n"));
 
@@ -672,9 +673,9 @@ void TestExcelGrid::copyPasteRoundTrip()
     dst->setAutoAddRow(true);
     dst.key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(dst->RowCount(), 3);
-    QCOMPARE(dst.column(0), (QStringList{"型号", "1.5", ""}));
-    QCOMPARE(dst.column(1), (QStringList{"", "z", "end"}));
-    dst->SetSelectArea({0, 0, 1, 2});
+    QCOMPARE(dst.column(0), (QStringList { "型号", "1.5", "" }));
+    QCOMPARE(dst.column(1), (QStringList { "", "z", "end" }));
+    dst->SetSelectArea({ 0, 0, 1, 2 });
     dst->CopyToClipboard();
     QCOMPARE(clipboardText(), QStringLiteral("型号\t\r\n1.5\tz\r\n\tend\r\n"));
 
@@ -684,7 +685,7 @@ void TestExcelGrid::copyPasteRoundTrip()
     two->setCells(1, 0, "b");
     two->setCells(0, 1, "c");
     two->setCells(1, 1, "d");
-    two->SetSelectArea({0, 0, 1, 1});
+    two->SetSelectArea({ 0, 0, 1, 1 });
     two->CopyToClipboard();
     QCOMPARE(clipboardText(), QStringLiteral("a\tb\r\nc\td\r\n"));
 }
@@ -698,20 +699,21 @@ void TestExcelGrid::pasteCases_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("cells"); // row by row, "|" between cells
 
-    QTest::newRow("two lines, new row added")
-        << 3 << 1 << true << QRect(1, 0, 1, 1) << "p\tq\r\nr\r\n" << QStringList{"|p|q", "|r|"};
+    QTest::newRow("two lines, new row added") << 3 << 1 << true << QRect(1, 0, 1, 1) << "p\tq\r\nr\r\n"
+                                              << QStringList { "|p|q", "|r|" };
     QTest::newRow("fields beyond the last column dropped")
-        << 4 << 1 << false << QRect(1, 0, 1, 1) << "1\t2\t3\t4\t5" << QStringList{"|1|2|3"};
+        << 4 << 1 << false << QRect(1, 0, 1, 1) << "1\t2\t3\t4\t5" << QStringList { "|1|2|3" };
     QTest::newRow("exactly four fields") << 4 << 1 << false << QRect(0, 0, 1, 1) << "1\t2\t3\t4"
-                                         << QStringList{"1|2|3|4"};
+                                         << QStringList { "1|2|3|4" };
     QTest::newRow("one field over a range") << 3 << 2 << false << QRect(0, 0, 3, 2) << "v\r\n"
-                                            << QStringList{"v|v|v", "v|v|v"};
-    QTest::newRow("block cut to a smaller range")
-        << 3 << 2 << false << QRect(0, 0, 2, 1) << "a\tb\tc\r\nd\te\tf\r\n" << QStringList{"a|b|", "||"};
+                                            << QStringList { "v|v|v", "v|v|v" };
+    QTest::newRow("block cut to a smaller range") << 3 << 2 << false << QRect(0, 0, 2, 1) << "a\tb\tc\r\nd\te\tf\r\n"
+                                                  << QStringList { "a|b|", "||" };
     QTest::newRow("rows past the end dropped without automatic rows")
-        << 2 << 2 << false << QRect(0, 1, 1, 1) << "a\r\nb\r\nc\r\n" << QStringList{"|", "a|"};
+        << 2 << 2 << false << QRect(0, 1, 1, 1) << "a\r\nb\r\nc\r\n"
+        << QStringList { "|", "a|" };
     QTest::newRow("LF and CR line ends") << 1 << 3 << false << QRect(0, 0, 1, 1) << "a\nb\rc"
-                                         << QStringList{"a", "b", "c"};
+                                         << QStringList { "a", "b", "c" };
 }
 
 void TestExcelGrid::pasteCases()
@@ -725,7 +727,7 @@ void TestExcelGrid::pasteCases()
     Grid t(cols, rows);
     t->setAutoAddRow(autoAdd);
     t.click(select.x(), select.y());
-    t->SetSelectArea({select.left(), select.top(), select.right(), select.bottom()});
+    t->SetSelectArea({ select.left(), select.top(), select.right(), select.bottom() });
     QGuiApplication::clipboard()->setText(text);
     t.key(Qt::Key_V, Qt::ControlModifier);
     QStringList got;
@@ -754,8 +756,8 @@ void TestExcelGrid::pasteStopsAtRowLimit()
     QGuiApplication::clipboard()->setText(text);
     t.key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(t->RowCount(), 5);
-    QCOMPARE(t.column(0), (QStringList{"m0", "m1", "m2", "m3", "m4"}));
-    QCOMPARE(t.column(1), (QStringList{"0", "1", "2", "3", "4"}));
+    QCOMPARE(t.column(0), (QStringList { "m0", "m1", "m2", "m3", "m4" }));
+    QCOMPARE(t.column(1), (QStringList { "0", "1", "2", "3", "4" }));
     // Painting runs again after the paste.
     QVERIFY(!t->Updating());
     const QImage img = t.vp()->grab().toImage();
@@ -773,7 +775,7 @@ void TestExcelGrid::pasteIntoReadOnlyColumn()
     QCOMPARE(t->Cells(0, 0), QStringLiteral("a"));
     QCOMPARE(t->Cells(1, 0), QStringLiteral("keep"));
     QCOMPARE(t->Cells(2, 0), QStringLiteral("c"));
-    QCOMPARE(t.changes, (QStringList{"0,0=a", "2,0=c"}));
+    QCOMPARE(t.changes, (QStringList { "0,0=a", "2,0=c" }));
 }
 
 void TestExcelGrid::cutEmptiesVisibleCells()
@@ -783,12 +785,12 @@ void TestExcelGrid::cutEmptiesVisibleCells()
     t->setCells(1, 0, "b");
     t->setCells(2, 0, "c");
     t->Columns()[2]->setReadOnly(true);
-    t->SetSelectArea({0, 0, 2, 0});
+    t->SetSelectArea({ 0, 0, 2, 0 });
     t.key(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(clipboardText(), QStringLiteral("a\tb\tc\r\n"));
-    QCOMPARE(t.column(0), QStringList{""});
-    QCOMPARE(t.column(1), QStringList{""});
-    QCOMPARE(t.column(2), QStringList{"c"});
+    QCOMPARE(t.column(0), QStringList { "" });
+    QCOMPARE(t.column(1), QStringList { "" });
+    QCOMPARE(t.column(2), QStringList { "c" });
 }
 
 void TestExcelGrid::readOnlyGrid()
@@ -856,11 +858,11 @@ void TestExcelGrid::mergedHeaderLayout()
     t->Columns()[3]->setTitle(QStringLiteral("备注"));
     QCOMPARE(t->FixedHeight(), 36);
     QCOMPARE(t->HeaderCellsCount(), 5);
-    QCOMPARE(t->HeaderCells(0).Rc, (TGridRect{0, 0, 0, 1}));
+    QCOMPARE(t->HeaderCells(0).Rc, (TGridRect { 0, 0, 0, 1 }));
     QCOMPARE(t->HeaderCells(1).Str, QStringLiteral("价格"));
-    QCOMPARE(t->HeaderCells(1).Rc, (TGridRect{1, 0, 2, 0}));
+    QCOMPARE(t->HeaderCells(1).Rc, (TGridRect { 1, 0, 2, 0 }));
     QCOMPARE(t->HeaderCells(2).Str, QStringLiteral("成本"));
-    QCOMPARE(t->HeaderCells(3).Rc, (TGridRect{2, 1, 2, 1}));
+    QCOMPARE(t->HeaderCells(3).Rc, (TGridRect { 2, 1, 2, 1 }));
     // The body starts under both header lines.
     QCOMPARE(t->GetRowFromY(36), 0);
     QCOMPARE(t->CellClientRect(0, 0).Top, 35);
@@ -871,7 +873,7 @@ void TestExcelGrid::mergedHeaderLayout()
     QStringList cells;
     for (int i = 0; i < t->HeaderCellsCount(); ++i)
         cells << t->HeaderCells(i).Str;
-    QCOMPARE(cells, (QStringList{"型号", "价格", "成本", "价格", "售价"}));
+    QCOMPARE(cells, (QStringList { "型号", "价格", "成本", "价格", "售价" }));
     // Painting the header does not fail on merged cells.
     QVERIFY(!t.vp()->grab().isNull());
 }
@@ -883,7 +885,7 @@ void TestExcelGrid::mergedBodyAreas()
     int tag = 1;
     t->setObjects(2, 3, &tag);
     TMergeCell* m = t->MergeCells(1, 2, 0, 1, QStringLiteral("组"));
-    QCOMPARE(m->Rc, (TGridRect{0, 1, 1, 2}));
+    QCOMPARE(m->Rc, (TGridRect { 0, 1, 1, 2 }));
     QCOMPARE(m->HorzAlign, haCenter);
     QCOMPARE(t->Cells(0, 1), QString());
     QCOMPARE(t->Objects(1, 2), MergedCellMarker);
@@ -902,7 +904,7 @@ void TestExcelGrid::mergedBodyAreas()
 
 void TestExcelGrid::companionGrid()
 {
-    Grid partner(3, 40, {300, 200});
+    Grid partner(3, 40, { 300, 200 });
     TExcelGridSync sync;
     sync.setColCount(1);
     sync.setRowCount(40);
@@ -937,15 +939,15 @@ void TestExcelGrid::companionGrid()
 
 void TestExcelGrid::scrolling()
 {
-    Grid t(2, 100, {300, 200});
+    Grid t(2, 100, { 300, 200 });
     QVERIFY(t->verticalScrollBar()->isVisible());
     const int rh = t->DefRowHeight();
     t->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(t->VertOffset(), rh);
     t->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QCOMPARE(t->VertOffset(), 6 * rh);
-    QWheelEvent wheel(QPointF(50, 50), t.vp()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), t.vp()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.vp(), &wheel);
     QCOMPARE(t->VertOffset(), 6 * rh + 120); // not aligned to rows
     t->setVertOffset(100);
@@ -959,7 +961,7 @@ void TestExcelGrid::scrolling()
 
 void TestExcelGrid::lastRowPaintedAfterWheel()
 {
-    Grid t(1, 30, {300, 230});
+    Grid t(1, 30, { 300, 230 });
     // Make the client 210 pixels high: 10 whole rows and 12 pixels more
     // under the header.
     t->resize(300, 210 + (t->height() - t.vp()->height()));
@@ -968,8 +970,8 @@ void TestExcelGrid::lastRowPaintedAfterWheel()
     for (int r = 0; r < 30; ++r)
         t->setCells(0, r, QStringLiteral("row %1").arg(r));
     t->setVertOffset(360);
-    QWheelEvent wheel(QPointF(50, 50), t.vp()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 10),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 50), t.vp()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 10), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.vp(), &wheel);
     QCOMPARE(t->VertOffset(), 350);
     const TGridRect last = t->CellClientRect(0, 29);
@@ -986,7 +988,7 @@ void TestExcelGrid::columnBorderDrag()
     Grid t(3, 3);
     const int border = t->FixedWidth() + t->Columns()[0]->Width();
     QCOMPARE(t->GetHitTestInfo(border, 30), gtColSizing);
-    t.drag({border, 30}, {border + 25, 30});
+    t.drag({ border, 30 }, { border + 25, 30 });
     QCOMPARE(t->Columns()[0]->Width(), 105);
     QCOMPARE(t->BodyWidth(), 265);
     t->Columns()[1]->setCanResize(false);
@@ -995,8 +997,8 @@ void TestExcelGrid::columnBorderDrag()
 
 void TestExcelGrid::cursorsDrawn()
 {
-    for (int v : {int(TExcelGrid::crPlus), int(TExcelGrid::crCross), int(TExcelGrid::crRight),
-                  int(TExcelGrid::crDown), int(TExcelGrid::crLeftTop)}) {
+    for (int v : { int(TExcelGrid::crPlus), int(TExcelGrid::crCross), int(TExcelGrid::crRight), int(TExcelGrid::crDown),
+             int(TExcelGrid::crLeftTop) }) {
         const QCursor c = TExcelGrid::cursorFor(v);
         QCOMPARE(c.shape(), Qt::BitmapCursor);
         QVERIFY(!c.pixmap().isNull());
@@ -1011,11 +1013,11 @@ void TestExcelGrid::fixedCellTexts_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("gutter");
 
-    QTest::newRow("numbers") << int(gkNumber) << QStringList{"1", "2", "3"};
-    QTest::newRow("given texts") << int(gkString) << QStringList{"甲", "乙", ""};
-    QTest::newRow("blank") << int(gkBlank) << QStringList{"", "", ""};
-    QTest::newRow("pointer") << int(gkPointer) << QStringList{"", "", ""};
-    QTest::newRow("none") << int(gkNone) << QStringList{};
+    QTest::newRow("numbers") << int(gkNumber) << QStringList { "1", "2", "3" };
+    QTest::newRow("given texts") << int(gkString) << QStringList { "甲", "乙", "" };
+    QTest::newRow("blank") << int(gkBlank) << QStringList { "", "", "" };
+    QTest::newRow("pointer") << int(gkPointer) << QStringList { "", "", "" };
+    QTest::newRow("none") << int(gkNone) << QStringList {};
 }
 
 void TestExcelGrid::fixedCellTexts()
@@ -1023,7 +1025,7 @@ void TestExcelGrid::fixedCellTexts()
     QFETCH(int, kind);
     Grid t(2, 3);
     t->setGutterKind(static_cast<TGutterKind>(kind));
-    t->setGutterStrings({QStringLiteral("甲"), QStringLiteral("乙")});
+    t->setGutterStrings({ QStringLiteral("甲"), QStringLiteral("乙") });
     t->setShowFooter(true);
     t->Columns()[0]->setTitle(QStringLiteral("型号"));
     t->Columns()[1]->setTitle(QStringLiteral("数量;Qty"));
@@ -1035,9 +1037,9 @@ void TestExcelGrid::fixedCellTexts()
     t->OnDrawGutter = [&](TExcelGrid*, QPainter*, const QRect&, const QString& s, bool&) { gutter << s; };
     t->OnDrawFooter = [&](TExcelGrid*, QPainter*, const QRect&, const QString& s, bool&) { footer << s; };
     t.vp()->repaint();
-    QCOMPARE(header, (QStringList{"型号", "数量;Qty", ""}));
+    QCOMPARE(header, (QStringList { "型号", "数量;Qty", "" }));
     QTEST(gutter, "gutter");
-    QCOMPARE(footer, (QStringList{"", "合计", "", ""}));
+    QCOMPARE(footer, (QStringList { "", "合计", "", "" }));
     QCOMPARE(t->FixedWidth(), kind == gkNone ? 0 : 20);
     QCOMPARE(t->FooterTop(), (1 + 3) * 18 - 1);
 }

@@ -4,19 +4,25 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 QStringList describe(const std::vector<THeaderInfo>& cells)
 {
     QStringList out;
     for (const THeaderInfo& c : cells)
-        out << QStringLiteral("%1:%2,%3,%4,%5").arg(c.Str).arg(c.Rc.Left).arg(c.Rc.Top).arg(c.Rc.Right).arg(c.Rc.Bottom);
+        out << QStringLiteral("%1:%2,%3,%4,%5")
+                   .arg(c.Str)
+                   .arg(c.Rc.Left)
+                   .arg(c.Rc.Top)
+                   .arg(c.Rc.Right)
+                   .arg(c.Rc.Bottom);
     return out;
 }
 
 GridMetrics threeColumns()
 {
     GridMetrics m;
-    m.cols = {{80, true, true}, {80, true, true}, {80, true, true}};
+    m.cols = { { 80, true, true }, { 80, true, true }, { 80, true, true } };
     m.rowCount = 5;
     m.clientWidth = 400;
     m.clientHeight = 300;
@@ -57,21 +63,21 @@ void TestExcelGridCalc::headerCells_data()
     QTest::addColumn<int>("headerLine");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("one line shows the first part") << QStringList{"A|B"} << 1 << QStringList{"A:0,0,0,0"};
-    QTest::newRow("one title fills two lines") << QStringList{"A"} << 2 << QStringList{"A:0,0,0,1"};
-    QTest::newRow("equal neighbours merge") << QStringList{"T", "T"} << 1 << QStringList{"T:0,0,1,0"};
-    QTest::newRow("hidden column separates") << QStringList{"T", "-T", "T"} << 1
-                                             << QStringList{"T:0,0,0,0", "T:2,0,2,0"};
+    QTest::newRow("one line shows the first part") << QStringList { "A|B" } << 1 << QStringList { "A:0,0,0,0" };
+    QTest::newRow("one title fills two lines") << QStringList { "A" } << 2 << QStringList { "A:0,0,0,1" };
+    QTest::newRow("equal neighbours merge") << QStringList { "T", "T" } << 1 << QStringList { "T:0,0,1,0" };
+    QTest::newRow("hidden column separates")
+        << QStringList { "T", "-T", "T" } << 1 << QStringList { "T:0,0,0,0", "T:2,0,2,0" };
     QTest::newRow("group over two columns")
-        << QStringList{"G|x", "G|y"} << 2 << QStringList{"G:0,0,1,0", "x:0,1,0,1", "y:1,1,1,1"};
+        << QStringList { "G|x", "G|y" } << 2 << QStringList { "G:0,0,1,0", "x:0,1,0,1", "y:1,1,1,1" };
     QTest::newRow("three lines, last repeated")
-        << QStringList{"Q|R", "Q|S"} << 3 << QStringList{"Q:0,0,1,0", "R:0,1,0,2", "S:1,1,1,2"};
-    QTest::newRow("empty title") << QStringList{""} << 2 << QStringList{":0,0,0,1"};
-    QTest::newRow("case-sensitive") << QStringList{"a", "A"} << 1 << QStringList{"a:0,0,0,0", "A:1,0,1,0"};
+        << QStringList { "Q|R", "Q|S" } << 3 << QStringList { "Q:0,0,1,0", "R:0,1,0,2", "S:1,1,1,2" };
+    QTest::newRow("empty title") << QStringList { "" } << 2 << QStringList { ":0,0,0,1" };
+    QTest::newRow("case-sensitive") << QStringList { "a", "A" } << 1 << QStringList { "a:0,0,0,0", "A:1,0,1,0" };
     QTest::newRow("cell over lines then new text below neighbour")
-        << QStringList{"A", "A|B"} << 2 << QStringList{"A:0,0,1,1", "B:1,1,1,1"};
-    QTest::newRow("merged text line") << QStringList{"型号;Model|x", "型号;Model|y", "数量"} << 2
-                                      << QStringList{"型号;Model:0,0,1,0", "x:0,1,0,1", "y:1,1,1,1", "数量:2,0,2,1"};
+        << QStringList { "A", "A|B" } << 2 << QStringList { "A:0,0,1,1", "B:1,1,1,1" };
+    QTest::newRow("merged text line") << QStringList { "型号;Model|x", "型号;Model|y", "数量" } << 2
+                                      << QStringList { "型号;Model:0,0,1,0", "x:0,1,0,1", "y:1,1,1,1", "数量:2,0,2,1" };
 }
 
 void TestExcelGridCalc::headerCells()
@@ -82,9 +88,9 @@ void TestExcelGridCalc::headerCells()
     std::vector<HeaderColumn> cols;
     for (const QString& t : titles) {
         if (t.startsWith(QLatin1Char('-')))
-            cols.push_back({t.mid(1), false});
+            cols.push_back({ t.mid(1), false });
         else
-            cols.push_back({t, true});
+            cols.push_back({ t, true });
     }
     QCOMPARE(describe(buildHeaderInfos(cols, headerLine)), expected);
 }
@@ -95,14 +101,14 @@ void TestExcelGridCalc::clipboardLines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("fields");
 
-    QTest::newRow("CR LF rows") << "a\tb\r\nc\r\n" << QStringList{"a\tb", "c"} << 2;
-    QTest::newRow("LF rows, no final break") << "a\nb" << QStringList{"a", "b"} << 1;
-    QTest::newRow("CR rows") << "a\rb\r" << QStringList{"a", "b"} << 1;
-    QTest::newRow("empty line kept inside") << "a\r\n\r\nb" << QStringList{"a", "", "b"} << 1;
-    QTest::newRow("nothing") << "" << QStringList{} << 1;
-    QTest::newRow("one line break") << "\r\n" << QStringList{""} << 1;
-    QTest::newRow("most TABs count") << "a\t\t\r\nb\r\n" << QStringList{"a\t\t", "b"} << 3;
-    QTest::newRow("Chinese text") << "型号\t数量\r\n" << QStringList{"型号\t数量"} << 2;
+    QTest::newRow("CR LF rows") << "a\tb\r\nc\r\n" << QStringList { "a\tb", "c" } << 2;
+    QTest::newRow("LF rows, no final break") << "a\nb" << QStringList { "a", "b" } << 1;
+    QTest::newRow("CR rows") << "a\rb\r" << QStringList { "a", "b" } << 1;
+    QTest::newRow("empty line kept inside") << "a\r\n\r\nb" << QStringList { "a", "", "b" } << 1;
+    QTest::newRow("nothing") << "" << QStringList {} << 1;
+    QTest::newRow("one line break") << "\r\n" << QStringList { "" } << 1;
+    QTest::newRow("most TABs count") << "a\t\t\r\nb\r\n" << QStringList { "a\t\t", "b" } << 3;
+    QTest::newRow("Chinese text") << "型号\t数量\r\n" << QStringList { "型号\t数量" } << 2;
 }
 
 void TestExcelGridCalc::clipboardLines()
@@ -159,7 +165,7 @@ void TestExcelGridCalc::fillSource()
     QFETCH(int, sh);
     QFETCH(int, pos);
     QFETCH(int, row);
-    QCOMPARE(fillSourceCell(p, r, q, sw, st, sh), (FillSource{pos, row}));
+    QCOMPARE(fillSourceCell(p, r, q, sw, st, sh), (FillSource { pos, row }));
 }
 
 void TestExcelGridCalc::columnStrings()
@@ -218,7 +224,7 @@ void TestExcelGridCalc::layout()
     QFETCH(int, headerLine);
     QFETCH(bool, footer);
     GridMetrics m;
-    m.cols = {{80, true, true}};
+    m.cols = { { 80, true, true } };
     m.rowCount = rows;
     m.headerLine = headerLine;
     m.showFooter = footer;
@@ -236,7 +242,7 @@ void TestExcelGridCalc::layout()
         QTEST(m.footerTop, "footerTop");
     QTEST(m.allHeight, "allHeight");
     QCOMPARE(m.allWidth, 100);
-    QCOMPARE(m.cellBox, (TGridRect{20, headerLine * 18, 300, footer ? m.footerTop : clientHeight}));
+    QCOMPARE(m.cellBox, (TGridRect { 20, headerLine * 18, 300, footer ? m.footerTop : clientHeight }));
 }
 
 void TestExcelGridCalc::fitToWidth_data()
@@ -246,14 +252,14 @@ void TestExcelGridCalc::fitToWidth_data()
     QTest::addColumn<int>("forced");
     QTest::addColumn<QList<int>>("widths");
 
-    QTest::newRow("exact") << 260 << QList<bool>{true, true, true} << -1 << QList<int>{80, 80, 80};
+    QTest::newRow("exact") << 260 << QList<bool> { true, true, true } << -1 << QList<int> { 80, 80, 80 };
     // 7 more pixels over 3 resizable columns: +3, +2, +2 from the left.
-    QTest::newRow("wider by 7") << 267 << QList<bool>{true, true, true} << -1 << QList<int>{83, 82, 82};
-    QTest::newRow("fixed column kept") << 266 << QList<bool>{false, true, true} << -1 << QList<int>{80, 83, 83};
-    QTest::newRow("narrower by 4") << 256 << QList<bool>{true, true, true} << -1 << QList<int>{78, 79, 79};
-    QTest::newRow("forced column not narrowed") << 256 << QList<bool>{true, true, true} << 0
-                                                << QList<int>{80, 78, 78};
-    QTest::newRow("nothing resizable") << 300 << QList<bool>{false, false, false} << -1 << QList<int>{80, 80, 80};
+    QTest::newRow("wider by 7") << 267 << QList<bool> { true, true, true } << -1 << QList<int> { 83, 82, 82 };
+    QTest::newRow("fixed column kept") << 266 << QList<bool> { false, true, true } << -1 << QList<int> { 80, 83, 83 };
+    QTest::newRow("narrower by 4") << 256 << QList<bool> { true, true, true } << -1 << QList<int> { 78, 79, 79 };
+    QTest::newRow("forced column not narrowed")
+        << 256 << QList<bool> { true, true, true } << 0 << QList<int> { 80, 78, 78 };
+    QTest::newRow("nothing resizable") << 300 << QList<bool> { false, false, false } << -1 << QList<int> { 80, 80, 80 };
 }
 
 void TestExcelGridCalc::fitToWidth()
@@ -264,7 +270,7 @@ void TestExcelGridCalc::fitToWidth()
     QFETCH(QList<int>, widths);
     GridMetrics m;
     for (bool r : canResize)
-        m.cols.push_back({80, true, r});
+        m.cols.push_back({ 80, true, r });
     m.fitToWidth = true;
     m.forcedColumn = forced;
     m.clientWidth = clientWidth;
@@ -308,7 +314,7 @@ void TestExcelGridCalc::hitTest()
     GridMetrics m = threeColumns();
     m.cols[0].canResize = firstCanResize;
     int sizing = -1;
-    const TGridRect smallBox{50, 50, 56, 56};
+    const TGridRect smallBox { 50, 50, 56, 56 };
     QFETCH(int, expected);
     QCOMPARE(int(m.hitTest(x, y, smallBox, autoColWidth, &sizing)), expected);
     QTEST(sizing, "sizingCol");
@@ -345,14 +351,14 @@ void TestExcelGridCalc::colAndRowFromPoint()
 void TestExcelGridCalc::cellRect()
 {
     GridMetrics m = threeColumns();
-    QCOMPARE(m.cellRect(1, 2), (TGridRect{79, 35, 160, 54}));
-    QCOMPARE(m.cellRect(-1, 2), TGridRect{});
+    QCOMPARE(m.cellRect(1, 2), (TGridRect { 79, 35, 160, 54 }));
+    QCOMPARE(m.cellRect(-1, 2), TGridRect {});
     m.cols[0].visible = false;
-    QCOMPARE(m.cellRect(0, 0), (TGridRect{-1, -1, 0, 18}));
-    QCOMPARE(m.cellRect(1, 0), (TGridRect{-1, -1, 80, 18}));
+    QCOMPARE(m.cellRect(0, 0), (TGridRect { -1, -1, 0, 18 }));
+    QCOMPARE(m.cellRect(1, 0), (TGridRect { -1, -1, 80, 18 }));
     m.layout();
     m.horzOffset = 0;
-    QCOMPARE(m.cellClientRect(1, 0), (TGridRect{19, 17, 100, 36}));
+    QCOMPARE(m.cellClientRect(1, 0), (TGridRect { 19, 17, 100, 36 }));
 }
 
 void TestExcelGridCalc::ensureVisible_data()
@@ -373,7 +379,7 @@ void TestExcelGridCalc::ensureVisible()
     QFETCH(int, startOffset);
     QFETCH(int, row);
     GridMetrics m;
-    m.cols = {{80, true, true}, {300, true, true}};
+    m.cols = { { 80, true, true }, { 300, true, true } };
     m.rowCount = 100;
     m.clientWidth = 200;
     m.clientHeight = 200;
@@ -394,7 +400,7 @@ void TestExcelGridCalc::ensureVisible()
 void TestExcelGridCalc::visibleRows()
 {
     GridMetrics m;
-    m.cols = {{80, true, true}};
+    m.cols = { { 80, true, true } };
     m.rowCount = 100;
     m.clientWidth = 200;
     m.clientHeight = 200;

@@ -79,7 +79,7 @@ void TestSmallControls::buttonHoverAndClicks()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(b, &leave);
     QVERIFY(!b->hoverFrame()->isVisible());
-    QCOMPARE(events, (QStringList{"enter:1", "down:caption", "click:1", "click:1", "leave:1"}));
+    QCOMPARE(events, (QStringList { "enter:1", "down:caption", "click:1", "click:1", "leave:1" }));
 }
 
 void TestSmallControls::buttonDisabledGreysCaption()
