@@ -56,6 +56,9 @@ TExcelGrid::TExcelGrid(QWidget* parent)
 
 TExcelGrid::~TExcelGrid()
 {
+    // The editor writes into the cells; it goes before the columns do.
+    delete m_edit;
+    m_edit = nullptr;
     ClearMergeCells();
 }
 
