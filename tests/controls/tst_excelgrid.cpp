@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -123,6 +124,9 @@ private slots:
     void fixedCellTexts();
     void ownCellDrawing();
     void removingColumnsKeepsCurrentCell();
+    void autoColumnWidth();
+    void borderDragKeepsFittedWidth();
+    void suspendedPainting();
 };
 
 void TestExcelGrid::initialState()
@@ -1080,6 +1084,52 @@ void TestExcelGrid::removingColumnsKeepsCurrentCell()
     t.key(Qt::Key_Right);
     QTest::keyClicks(t.g.get(), QStringLiteral("k"));
     QCOMPARE(t->Cells(2, 0), QStringLiteral("k"));
+}
+
+void TestExcelGrid::autoColumnWidth()
+{
+    Grid t(2, 2);
+    const QString longText = QStringLiteral("LM358DT-原装现货-二十个字符以上的很长的型号说明");
+    t->setCells(0, 1, longText);
+    t->setAutoColWidth(true);
+    const int textWidth = QFontMetrics(t->font()).horizontalAdvance(longText);
+    QCOMPARE(t->Columns()[0]->Width(), textWidth + 7);
+    QCOMPARE(t->Columns()[1]->Width(), 80); // never below DefColWidth
+    QCOMPARE(t->GetHitTestInfo(t->FixedWidth() + textWidth + 7, 30), gtCell); // no border to drag
+}
+
+void TestExcelGrid::borderDragKeepsFittedWidth()
+{
+    Grid t(3, 2);
+    t->setFitToWidth(true);
+    const int room = t.vp()->width() - t->FixedWidth();
+    QCOMPARE(t->BodyWidth(), room);
+    const int w0 = t->Columns()[0]->Width();
+    const int w1 = t->Columns()[1]->Width();
+    const int border = t->FixedWidth() + w0;
+    t.drag({ border, 30 }, { border + 20, 30 });
+    QCOMPARE(t->Columns()[0]->Width(), w0 + 20);
+    QCOMPARE(t->Columns()[1]->Width(), w1 - 20);
+    QCOMPARE(t->BodyWidth(), room);
+}
+
+void TestExcelGrid::suspendedPainting()
+{
+    Grid t(2, 3);
+    int drawn = 0;
+    t->OnDrawCell = [&](TExcelGrid*, QPainter*, int, int, const QRect&, bool&) { ++drawn; };
+    t->BeginUpdate();
+    t->Columns()[0]->setTitle(QStringLiteral("甲|乙"));
+    t->Columns()[1]->setTitle(QStringLiteral("甲|丙"));
+    t->setHeaderLine(2);
+    t->setCells(0, 0, QStringLiteral("x"));
+    t.vp()->repaint();
+    QCOMPARE(drawn, 0);
+    t->EndUpdate();
+    QCOMPARE(t->HeaderCellsCount(), 3);
+    QCOMPARE(t->FixedHeight(), 36);
+    t.vp()->repaint();
+    QVERIFY(drawn > 0);
 }
 
 QTEST_MAIN(TestExcelGrid)
