@@ -1,4 +1,5 @@
 #include "desk/MainUnit.h"
+#include "desk/ScreenRegistry.h"
 #include "platform/Application.h"
 
 #include <QLibraryInfo>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("MolteIC商务管理"));
     QApplication::setApplicationVersion(QStringLiteral(STOCKDESK_VERSION));
+    // The tray icon keeps the program alive only through the main window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // Standard buttons and dialogs read Chinese, as the desktops expect.
     QTranslator qtTranslator;
@@ -21,10 +24,14 @@ int main(int argc, char* argv[])
     auto* mainForm = new TMainForm;
     if (!mainForm->FormCreate()) {
         delete mainForm;
+        screens::destroyAll();
         return 0;
     }
+    // The other long-lived screens, in their creation order.
+    screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();
     delete mainForm;
+    screens::destroyAll();
     return rc;
 }
