@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,8 +47,8 @@ bool isNumberColumn(int column)
 
 // The joins of the stock list, so that the supplier's telephone and the
 // last writer's name can filter and order the rows as they are shown.
-const QString kFrom = QStringLiteral(
-    " from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID"
+const QString kJoins = QStringLiteral(
+    " left join UserAccount on UserAccount.UserID = ic.UpdateUserID"
     " left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2");
 
 void showError(const QString& message)
@@ -252,14 +255,10 @@ bool TStockQryModel::open(const QString& condition, const SqlParams& params)
 
 void TStockQryModel::close()
 {
+    ++m_generation;
     beginResetModel();
     m_open = false;
-    m_ids.clear();
-    m_pages.clear();
-    m_pageUse.clear();
-    m_rowInPage.clear();
-    m_expanded = -1;
-    m_totalQuantity = 0;
+    clearRows();
     endResetModel();
     emit totalsChanged();
 }
@@ -297,19 +296,17 @@ void TStockQryModel::setExpandedRow(int dataRow)
     emit headerDataChanged(Qt::Vertical, dataRow, dataRow);
 }
 
-bool TStockQryModel::reload()
+QString TStockQryModel::idStatement() const
 {
-    beginResetModel();
-    m_ids.clear();
-    m_pages.clear();
-    m_pageUse.clear();
-    m_rowInPage.clear();
-    m_expanded = -1;
-    m_totalQuantity = 0;
-
-    // One statement gives the identities of the rows in display order and
-    // the quantities the footer adds up.
-    QString sql = QStringLiteral("select ic.ICID as sd_id, ic.PQuantity as sd_quantity") + kFrom;
+    QString sql = QStringLiteral("select ic.ICID as sd_id, ic.PQuantity as sd_quantity from ic");
+    // The joins only when the filter or the order needs the supplier's
+    // telephone or the last writer's name: without them the part-number
+    // indexes serve the statement alone.
+    const bool joined = m_sortColumn == ColPhone || m_sortColumn == ColUserName
+        || m_filter.contains(QLatin1String("UserAccount."), Qt::CaseInsensitive)
+        || m_filter.contains(QLatin1String("Customer."), Qt::CaseInsensitive);
+    if (joined)
+        sql += kJoins;
     QStringList where;
     if (!m_condition.trimmed().isEmpty())
         where << QLatin1Char('(') + m_condition + QLatin1Char(')');
@@ -320,51 +317,120 @@ bool TStockQryModel::reload()
     if (m_sortColumn >= 0) {
         const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
         sql += QStringLiteral(" order by ") + columnExpression(m_sortColumn) + dir + QStringLiteral(", ic.ICID") + dir;
-    } else {
-        sql += QStringLiteral(" order by ic.ICID");
     }
+    return sql;
+}
+
+bool TStockQryModel::readIds(int limit, QVector<int>& ids, double& total) const
+{
+    ids.clear();
+    total = 0;
+    QString sql = idStatement();
     SqlParams all = m_params;
     for (auto it = m_filterParams.cbegin(); it != m_filterParams.cend(); ++it)
         all.insert(it.key(), it.value());
-
-    bool ok = false;
+    if (limit > 0) {
+        sql += QStringLiteral(" limit :sd_limit");
+        all.insert(QStringLiteral("sd_limit"), limit);
+    }
     DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
     if (!conn) {
         showError(QStringLiteral("数据库未连接"));
-    } else {
-        QSqlQuery q(conn->database());
-        q.setForwardOnly(true);
-        bool prepared = q.prepare(sql);
-        QString missing;
-        for (const QString& name : DbQuery::placeholderNames(sql)) {
-            const auto it = all.constFind(name);
-            if (it == all.constEnd()) {
-                missing = name;
-                break;
-            }
-            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), it.value()));
+        return false;
+    }
+    QSqlQuery q(conn->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        showError(q.lastError().text());
+        return false;
+    }
+    for (const QString& name : DbQuery::placeholderNames(sql)) {
+        const auto it = all.constFind(name);
+        if (it == all.constEnd()) {
+            showError(QStringLiteral("缺少参数值: %1").arg(name));
+            return false;
         }
-        if (!missing.isEmpty()) {
-            showError(QStringLiteral("缺少参数值: %1").arg(missing));
-        } else if (!prepared || !conn->execute(q, {}, [this](QSqlQuery& r) {
-                       QSet<int> seen;
-                       while (r.next()) {
-                           const int id = r.value(0).toInt();
-                           if (seen.contains(id))
-                               continue; // a line joined twice shows once
-                           seen.insert(id);
-                           m_ids.append(id);
-                           m_totalQuantity += r.value(1).toDouble();
-                       }
-                   })) {
-            showError(prepared ? conn->lastError() : q.lastError().text());
-            m_ids.clear();
-            m_totalQuantity = 0;
-        } else {
-            ok = true;
+        q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), it.value()));
+    }
+    const bool ok = conn->execute(q, {}, [&](QSqlQuery& r) {
+        QSet<int> seen;
+        while (r.next()) {
+            const int id = r.value(0).toInt();
+            if (seen.contains(id))
+                continue; // a line joined twice shows once
+            seen.insert(id);
+            ids.append(id);
+            total += r.value(1).toDouble();
         }
+    });
+    if (!ok) {
+        showError(conn->lastError());
+        ids.clear();
+        total = 0;
+    }
+    return ok;
+}
+
+void TStockQryModel::clearRows()
+{
+    m_ids.clear();
+    m_pages.clear();
+    m_pageUse.clear();
+    m_rowInPage.clear();
+    m_expanded = -1;
+    m_totalQuantity = 0;
+    m_pending = false;
+}
+
+bool TStockQryModel::reload()
+{
+    ++m_generation;
+    beginResetModel();
+    clearRows();
+    // In the search's own order the first rows come by themselves at
+    // once, and the grid shows them while the rest of the list is read.
+    const bool firstRowsFirst = m_sortColumn < 0;
+    bool ok = readIds(firstRowsFirst ? kPageRows : 0, m_ids, m_totalQuantity);
+    if (ok && firstRowsFirst && m_ids.size() == kPageRows) {
+        m_pending = true;
+        const int generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                finishLoading();
+        });
     }
     endResetModel();
     emit totalsChanged();
     return ok;
+}
+
+void TStockQryModel::finishLoading()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    QVector<int> ids;
+    double total = 0;
+    const bool ok = readIds(0, ids, total);
+    const qsizetype shown = m_ids.size();
+    if (ok && ids.size() >= shown && std::equal(m_ids.cbegin(), m_ids.cend(), ids.cbegin())) {
+        // The rows already shown stay as they are; the rest follow them.
+        if (ids.size() > shown) {
+            beginInsertRows({}, gridRow(int(shown - 1)) + 1, gridRow(int(shown - 1)) + int(ids.size() - shown));
+            m_ids = std::move(ids);
+            m_totalQuantity = total;
+            endInsertRows();
+        } else {
+            m_totalQuantity = total;
+        }
+    } else {
+        beginResetModel();
+        clearRows();
+        if (ok) {
+            m_ids = std::move(ids);
+            m_totalQuantity = total;
+        }
+        endResetModel();
+    }
+    emit totalsChanged();
 }

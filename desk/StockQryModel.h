@@ -114,6 +114,12 @@ public:
     /// How many statements read lines so far (for measurements).
     [[nodiscard]] int pageReads() const { return m_pageReads; }
 
+    /// True while a search in its own order shows its first rows and the
+    /// rest of the list (with the footer totals) is still to be read; it is
+    /// read at the next turn of the event loop, or now by finishLoading().
+    [[nodiscard]] bool loading() const { return m_pending; }
+    void finishLoading();
+
 signals:
     /// The footer totals changed (new search, filter).
     void totalsChanged();
@@ -122,6 +128,11 @@ private:
     const QList<QVariant>* rowValues(int dataRow) const;
     const MemDataSet* page(int number) const;
     bool reload();
+    void clearRows();
+    /// Reads identities and quantities; `limit` > 0 reads the first rows
+    /// only. False (after the pool's box) when the statement failed.
+    bool readIds(int limit, QVector<int>& ids, double& total) const;
+    [[nodiscard]] QString idStatement() const;
 
     QString m_condition;
     SqlParams m_params;
@@ -130,6 +141,8 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_open = false;
+    bool m_pending = false;
+    int m_generation = 0;
     int m_expanded = -1;
 
     QVector<int> m_ids;

@@ -181,15 +181,14 @@ void TStockQryForm::QryBtnClick()
     SqlParams params;
     QString webKeyword;
     int n = 0;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty())
             continue;
-        // The keyword as typed; LIKE wildcards in it are taken literally.
+        // The keyword without the blanks around it (as the history keeps
+        // it); LIKE wildcards in it are taken literally.
         const StockSearch::Condition c =
-            StockSearch::keywordCondition(conn, line, match, QStringLiteral("sd_kw%1").arg(n++));
+            StockSearch::keywordCondition(conn, trimmed, match, QStringLiteral("sd_kw%1").arg(n++));
         terms << c.sql;
         for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
             params.insert(it.key(), it.value());

@@ -162,12 +162,38 @@ void BM_SearchToFirstRows(benchmark::State& state)
     for (auto _ : state) {
         button->click();
         paint(form.grid()->viewport());
+        state.PauseTiming();
+        form.ADOQuery1->finishLoading();
+        state.ResumeTiming();
     }
     if (form.ADOQuery1->totalRows() != kMatching)
         state.SkipWithError("wrong number of rows");
     state.counters["rows"] = form.ADOQuery1->totalRows();
 }
 BENCHMARK(BM_SearchToFirstRows)->Unit(benchmark::kMillisecond);
+
+// The same search until the whole list is known: the scroll bar's full
+// range and the footer's totals painted.
+void BM_SearchToTotals(benchmark::State& state)
+{
+    setup();
+    TStockQryForm form;
+    form.resize(1280, 800);
+    form.show();
+    QApplication::processEvents();
+    form.findChild<QPlainTextEdit*>(QStringLiteral("KeyMemo"))->setPlainText(QStringLiteral("LM358"));
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("qryfind"));
+    auto* footer = form.findChild<TStockQryFooter*>();
+    for (auto _ : state) {
+        button->click();
+        paint(form.grid()->viewport());
+        form.ADOQuery1->finishLoading();
+        paint(footer);
+    }
+    if (footer->text(TStockQryModel::ColPProductor) != QString::number(kMatching))
+        state.SkipWithError("wrong footer");
+}
+BENCHMARK(BM_SearchToTotals)->Unit(benchmark::kMillisecond);
 
 struct OpenGrid {
     OpenGrid()
@@ -179,6 +205,7 @@ struct OpenGrid {
         QApplication::processEvents();
         const auto c = lm358();
         model.open(c.sql, c.params);
+        model.finishLoading();
     }
     TStockQryModel model;
     TStockQryGrid grid;
