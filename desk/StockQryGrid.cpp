@@ -17,13 +17,15 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int kButtonWidth = 16;
 
 /// Draws the supplier code with a button at the cell's right end, always
 /// visible, and reports presses on it.
-class CompanyButtonDelegate : public QStyledItemDelegate {
+class CompanyButtonDelegate : public QStyledItemDelegate
+{
 public:
     explicit CompanyButtonDelegate(TStockQryGrid* grid)
         : QStyledItemDelegate(grid)
@@ -52,8 +54,8 @@ public:
         QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
     }
 
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
+    bool editorEvent(
+        QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
     {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -193,7 +195,7 @@ void TStockQryGrid::saveLayout(const QString& iniFile, const QString& section) c
             width = m_hiddenWidths.value(c, TStockQryModel::columnInfo(c).width);
         const int marker = c == m_sortColumn ? (m_sortOrder == Qt::AscendingOrder ? 1 : 2) : 0;
         ini.writeString(section, TStockQryModel::columnInfo(c).field,
-                        QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
+            QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
     }
 }
 
@@ -245,9 +247,8 @@ void TStockQryGrid::toggleDetails(int dataRow)
         return;
     }
     auto* panel = new TStockQryDetail(viewport());
-    const auto text = [&](const char* field) {
-        return MemDataSet::valueText(m_model->fieldValue(dataRow, QLatin1String(field)));
-    };
+    const auto text
+        = [&](const char* field) { return MemDataSet::valueText(m_model->fieldValue(dataRow, QLatin1String(field))); };
     const int rows = panel->load(text("PModel"), text("PProductor"), text("PProductDate"), text("PPackage"));
     if (rows == 0) {
         delete panel;
@@ -276,15 +277,31 @@ void TStockQryGrid::modelReset()
         delete m_detail.data();
 }
 
+void TStockQryGrid::prefetchVisible()
+{
+    // Rows come into view by scrolling or resizing: their lines are read
+    // now, so that painting never waits for the database.
+    if (!m_model || m_model->dataRowCount() == 0)
+        return;
+    const int top = rowAt(0);
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int first = top < 0 ? 0 : m_model->dataRow(top);
+    const int last = bottom < 0 ? m_model->dataRowCount() - 1 : m_model->dataRow(bottom);
+    m_model->prefetch(first < 0 ? m_model->expandedRow() : first, last < 0 ? m_model->expandedRow() + 1 : last);
+}
+
 void TStockQryGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    prefetchVisible();
     placeDetail();
 }
 
 void TStockQryGrid::scrollContentsBy(int dx, int dy)
 {
     QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        prefetchVisible();
     placeDetail();
 }
 
@@ -317,18 +334,23 @@ void TStockQryFooter::setGrid(TStockQryGrid* grid)
 
 QSize TStockQryFooter::sizeHint() const
 {
-    return {100, fontMetrics().height() + 6};
+    return { 100, fontMetrics().height() + 6 };
 }
 
 QString TStockQryFooter::text(int column) const
 {
     const TStockQryModel* model = m_grid ? m_grid->stockModel() : nullptr;
     switch (column) {
-    case TStockQryModel::ColPModel: return QStringLiteral("库存条数");
-    case TStockQryModel::ColPProductor: return model ? QString::number(model->totalRows()) : QString();
-    case TStockQryModel::ColPPackage: return QStringLiteral("库存总数");
-    case TStockQryModel::ColPQuantity: return model ? Formats::formatFloat(model->totalQuantity()) : QString();
-    default: return {};
+    case TStockQryModel::ColPModel:
+        return QStringLiteral("库存条数");
+    case TStockQryModel::ColPProductor:
+        return model ? QString::number(model->totalRows()) : QString();
+    case TStockQryModel::ColPPackage:
+        return QStringLiteral("库存总数");
+    case TStockQryModel::ColPQuantity:
+        return model ? Formats::formatFloat(model->totalQuantity()) : QString();
+    default:
+        return {};
     }
 }
 
@@ -339,7 +361,8 @@ void TStockQryFooter::paintEvent(QPaintEvent*)
     if (!m_grid)
         return;
     const QHeaderView* header = m_grid->horizontalHeader();
-    const int left = m_grid->frameWidth() + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
+    const int left
+        = m_grid->frameWidth() + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
     p.setClipRect(QRect(left, 0, m_grid->viewport()->width(), height()));
     p.setPen(palette().color(QPalette::Mid));
     for (int c = 0; c < TStockQryModel::ColumnCount; ++c) {
@@ -410,7 +433,8 @@ QVariant TStockQryDetailModel::headerData(int section, Qt::Orientation orientati
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-namespace {
+namespace
+{
 
 QTableView* detailGrid(const QString& name, QWidget* parent)
 {
@@ -454,13 +478,11 @@ TStockQryDetail::TStockQryDetail(QWidget* parent)
     setAutoFillBackground(true);
 }
 
-int TStockQryDetail::load(const QString& model, const QString& productor, const QString& productDate,
-                          const QString& package)
+int TStockQryDetail::load(
+    const QString& model, const QString& productor, const QString& productDate, const QString& package)
 {
-    const SqlParams params{{QStringLiteral("m"), model},
-                           {QStringLiteral("b"), productor},
-                           {QStringLiteral("y"), productDate},
-                           {QStringLiteral("p"), package}};
+    const SqlParams params { { QStringLiteral("m"), model }, { QStringLiteral("b"), productor },
+        { QStringLiteral("y"), productDate }, { QStringLiteral("p"), package } };
     MemDataSet sales = readRows(
         QStringLiteral("select so.SalesOrderGUID, so.SalesOrderID, so.OrderCode, so.CompanyCode, so.CompanyName, "
                        "so.SalesUserName, so.CreateTime, so.AddUserName, sd.PModel as pmodel, "
@@ -479,40 +501,39 @@ int TStockQryDetail::load(const QString& model, const QString& productor, const 
     const int total = sales.RecordCount() + quotes.RecordCount();
 
     using Spec = TStockQryDetailModel::Spec;
-    auto* salesModel = new TStockQryDetailModel(
-        {{QStringLiteral("OrderCode"), QStringLiteral("销售订单\n订单号")},
-         {QStringLiteral("pmodel"), QStringLiteral("型号")},
-         {QStringLiteral("pproductor"), QStringLiteral("品牌")},
-         {QStringLiteral("PPackage"), QStringLiteral("封装")},
-         {QStringLiteral("PProductDate"), QStringLiteral("年份")},
-         {QStringLiteral("pquantity"), QStringLiteral("数量")},
-         {QStringLiteral("pprice"), QStringLiteral("价格")},
-         {QStringLiteral("CompanyCode"), QStringLiteral("客户编码")},
-         {QStringLiteral("CompanyName"), QStringLiteral("客户名称")},
-         {QStringLiteral("SalesUserName"), QStringLiteral("销售员")},
-         Spec{QStringLiteral("CreateTime"), QStringLiteral("开单日期"), true},
-         {QStringLiteral("AddUserName"), QStringLiteral("操作员")}},
-        std::move(sales), this);
-    auto* quotesModel = new TStockQryDetailModel(
-        {{QStringLiteral("PModel"), QStringLiteral("询报价\n型号")},
-         {QStringLiteral("PProductor"), QStringLiteral("品牌")},
-         {QStringLiteral("PPackage"), QStringLiteral("封装")},
-         {QStringLiteral("PProductDate"), QStringLiteral("年份")},
-         {QStringLiteral("PQuantity"), QStringLiteral("数量")},
-         {QStringLiteral("ExpectPrice"), QStringLiteral("期望价")},
-         {QStringLiteral("QuotePrice"), QStringLiteral("报价")},
-         {QStringLiteral("CompanyCode"), QStringLiteral("客户编码")},
-         Spec{QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true},
-         {QStringLiteral("Remark"), QStringLiteral("备注")},
-         Spec{QStringLiteral("CreateTime"), QStringLiteral("日期"), true},
-         {QStringLiteral("AddUserName"), QStringLiteral("操作员")}},
-        std::move(quotes), this);
+    auto* salesModel
+        = new TStockQryDetailModel({ { QStringLiteral("OrderCode"), QStringLiteral("销售订单\n订单号") },
+                                       { QStringLiteral("pmodel"), QStringLiteral("型号") },
+                                       { QStringLiteral("pproductor"), QStringLiteral("品牌") },
+                                       { QStringLiteral("PPackage"), QStringLiteral("封装") },
+                                       { QStringLiteral("PProductDate"), QStringLiteral("年份") },
+                                       { QStringLiteral("pquantity"), QStringLiteral("数量") },
+                                       { QStringLiteral("pprice"), QStringLiteral("价格") },
+                                       { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
+                                       { QStringLiteral("CompanyName"), QStringLiteral("客户名称") },
+                                       { QStringLiteral("SalesUserName"), QStringLiteral("销售员") },
+                                       Spec { QStringLiteral("CreateTime"), QStringLiteral("开单日期"), true },
+                                       { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
+            std::move(sales), this);
+    auto* quotesModel
+        = new TStockQryDetailModel({ { QStringLiteral("PModel"), QStringLiteral("询报价\n型号") },
+                                       { QStringLiteral("PProductor"), QStringLiteral("品牌") },
+                                       { QStringLiteral("PPackage"), QStringLiteral("封装") },
+                                       { QStringLiteral("PProductDate"), QStringLiteral("年份") },
+                                       { QStringLiteral("PQuantity"), QStringLiteral("数量") },
+                                       { QStringLiteral("ExpectPrice"), QStringLiteral("期望价") },
+                                       { QStringLiteral("QuotePrice"), QStringLiteral("报价") },
+                                       { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
+                                       Spec { QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true },
+                                       { QStringLiteral("Remark"), QStringLiteral("备注") },
+                                       Spec { QStringLiteral("CreateTime"), QStringLiteral("日期"), true },
+                                       { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
+            std::move(quotes), this);
     m_sales->setModel(salesModel);
     m_quotes->setModel(quotesModel);
     m_quotes->setWordWrap(true);
     // The price a customer paid is shown only to those who may see sale
     // prices.
-    m_sales->setColumnHidden(salesModel->columnOf(QStringLiteral("pprice")),
-                             !UserHasDataRule(DataCodes::SeeSalePrice));
+    m_sales->setColumnHidden(salesModel->columnOf(QStringLiteral("pprice")), !UserHasDataRule(DataCodes::SeeSalePrice));
     return total;
 }

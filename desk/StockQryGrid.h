@@ -18,7 +18,8 @@ class TStockQryModel;
 ///
 /// The detail panel lies over an empty row the model inserts after the
 /// expanded row, so it scrolls with the rows.
-class TStockQryGrid : public QTableView {
+class TStockQryGrid : public QTableView
+{
     Q_OBJECT
 public:
     explicit TStockQryGrid(QWidget* parent = nullptr);
@@ -64,6 +65,7 @@ protected:
 private:
     void titleClicked(int logicalIndex);
     void placeDetail();
+    void prefetchVisible();
     void modelReset();
 
     TStockQryModel* m_model = nullptr;
@@ -77,7 +79,8 @@ private:
 /// under "型号" and "品牌", "库存总数" and the sum of the quantities under
 /// "封装" and "数量", as the search counted them. It follows the grid's
 /// columns as they are moved, sized and scrolled.
-class TStockQryFooter : public QWidget {
+class TStockQryFooter : public QWidget
+{
     Q_OBJECT
 public:
     explicit TStockQryFooter(QWidget* parent = nullptr);
@@ -95,13 +98,14 @@ private:
 
 /// Rows of a finished query shown by column specifications: the sales
 /// lines and inquiries of the detail panel.
-class TStockQryDetailModel : public QAbstractTableModel {
+class TStockQryDetailModel : public QAbstractTableModel
+{
 public:
     struct Spec {
         QString field;
         QString caption;
         bool date = false; // shown as yyyy-mm-dd
-        bool tip = false;  // the whole text as a tool tip
+        bool tip = false; // the whole text as a tool tip
     };
     TStockQryDetailModel(QList<Spec> specs, MemDataSet rows, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -118,7 +122,8 @@ private:
 
 /// The detail panel of one stock line: its sales-order lines (`saledetail`)
 /// above its inquiries (`quotedetail`), split by `spl1`.
-class TStockQryDetail : public QWidget {
+class TStockQryDetail : public QWidget
+{
     Q_OBJECT
 public:
     explicit TStockQryDetail(QWidget* parent = nullptr);

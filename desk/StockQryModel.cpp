@@ -15,28 +15,29 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 const TStockQryModel::ColumnInfo kColumns[TStockQryModel::ColumnCount] = {
-    {QStringLiteral("PModel"), QStringLiteral("型号"), 72},
-    {QStringLiteral("PProductor"), QStringLiteral("品牌"), 100},
-    {QStringLiteral("PPackage"), QStringLiteral("封装"), 58},
-    {QStringLiteral("PQuantity"), QStringLiteral("数量"), 59},
-    {QStringLiteral("PProductDate"), QStringLiteral("年份"), 54},
-    {QStringLiteral("Packaging"), QStringLiteral("包装"), 60},
-    {QStringLiteral("PCostPrice"), QStringLiteral("进价"), 60},
-    {QStringLiteral("PPrice"), QStringLiteral("定价"), 60},
-    {QStringLiteral("PUnit"), QStringLiteral("单位"), 36},
-    {QStringLiteral("StoreLocation"), QStringLiteral("位置"), 60},
-    {QStringLiteral("Marking"), QStringLiteral("Mark"), 60},
-    {QStringLiteral("PMemo"), QStringLiteral("备注"), 80},
-    {QStringLiteral("Description"), QStringLiteral("描述"), 80},
-    {QStringLiteral("CompanyCode"), QStringLiteral("编码"), 80},
-    {QStringLiteral("phone"), QStringLiteral("联系电话"), 78},
-    {QStringLiteral("WarnQuantity"), QStringLiteral("预警数量"), 60},
-    {QStringLiteral("ReplaceModel"), QStringLiteral("替换型号"), 72},
-    {QStringLiteral("UpdateTime"), QStringLiteral("更新日期"), 70},
-    {QStringLiteral("UserName"), QStringLiteral("操作员"), 60},
+    { QStringLiteral("PModel"), QStringLiteral("型号"), 72 },
+    { QStringLiteral("PProductor"), QStringLiteral("品牌"), 100 },
+    { QStringLiteral("PPackage"), QStringLiteral("封装"), 58 },
+    { QStringLiteral("PQuantity"), QStringLiteral("数量"), 59 },
+    { QStringLiteral("PProductDate"), QStringLiteral("年份"), 54 },
+    { QStringLiteral("Packaging"), QStringLiteral("包装"), 60 },
+    { QStringLiteral("PCostPrice"), QStringLiteral("进价"), 60 },
+    { QStringLiteral("PPrice"), QStringLiteral("定价"), 60 },
+    { QStringLiteral("PUnit"), QStringLiteral("单位"), 36 },
+    { QStringLiteral("StoreLocation"), QStringLiteral("位置"), 60 },
+    { QStringLiteral("Marking"), QStringLiteral("Mark"), 60 },
+    { QStringLiteral("PMemo"), QStringLiteral("备注"), 80 },
+    { QStringLiteral("Description"), QStringLiteral("描述"), 80 },
+    { QStringLiteral("CompanyCode"), QStringLiteral("编码"), 80 },
+    { QStringLiteral("phone"), QStringLiteral("联系电话"), 78 },
+    { QStringLiteral("WarnQuantity"), QStringLiteral("预警数量"), 60 },
+    { QStringLiteral("ReplaceModel"), QStringLiteral("替换型号"), 72 },
+    { QStringLiteral("UpdateTime"), QStringLiteral("更新日期"), 70 },
+    { QStringLiteral("UserName"), QStringLiteral("操作员"), 60 },
 };
 
 bool isNumberColumn(int column)
@@ -47,9 +48,9 @@ bool isNumberColumn(int column)
 
 // The joins of the stock list, so that the supplier's telephone and the
 // last writer's name can filter and order the rows as they are shown.
-const QString kJoins = QStringLiteral(
-    " left join UserAccount on UserAccount.UserID = ic.UpdateUserID"
-    " left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2");
+const QString kJoins
+    = QStringLiteral(" left join UserAccount on UserAccount.UserID = ic.UpdateUserID"
+                     " left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2");
 
 void showError(const QString& message)
 {
@@ -75,9 +76,12 @@ int TStockQryModel::columnOfField(const QString& field)
 QString TStockQryModel::columnExpression(int column)
 {
     switch (column) {
-    case ColPhone: return QStringLiteral("Customer.Phone");
-    case ColUserName: return QStringLiteral("UserAccount.UserName");
-    default: return QStringLiteral("ic.") + columnInfo(column).field;
+    case ColPhone:
+        return QStringLiteral("Customer.Phone");
+    case ColUserName:
+        return QStringLiteral("UserAccount.UserName");
+    default:
+        return QStringLiteral("ic.") + columnInfo(column).field;
     }
 }
 
@@ -176,7 +180,7 @@ Qt::ItemFlags TStockQryModel::flags(const QModelIndex& index) const
 bool TStockQryModel::hasDetails(int dataRow) const
 {
     return MemDataSet::toFloat(fieldValue(dataRow, QStringLiteral("scount")))
-               + MemDataSet::toFloat(fieldValue(dataRow, QStringLiteral("qcount")))
+        + MemDataSet::toFloat(fieldValue(dataRow, QStringLiteral("qcount")))
         > 0;
 }
 
@@ -223,8 +227,7 @@ const MemDataSet* TStockQryModel::page(int number) const
     auto set = std::make_shared<DbQuery>();
     ++m_pageReads;
     if (!names.isEmpty()
-        && !BllSimpleIC::QryStock(0, QStringLiteral("ic.ICID in (%1)").arg(names.join(QLatin1Char(','))), params,
-                                  *set))
+        && !BllSimpleIC::QryStock(0, QStringLiteral("ic.ICID in (%1)").arg(names.join(QLatin1Char(','))), params, *set))
         set->clearAll(); // the pool's box was shown; the page stays empty
     const int idField = set->fieldIndex(QStringLiteral("ICID"));
     for (int r = 0; r < set->RecordCount() && idField >= 0; ++r) {
@@ -243,6 +246,14 @@ const MemDataSet* TStockQryModel::page(int number) const
             m_rowInPage.remove(m_ids[i]);
     }
     return set.get();
+}
+
+void TStockQryModel::prefetch(int first, int last) const
+{
+    first = qMax(first, 0);
+    last = qMin(last, int(m_ids.size()) - 1);
+    for (int number = first / kPageRows; first <= last && number <= last / kPageRows; ++number)
+        page(number);
 }
 
 bool TStockQryModel::open(const QString& condition, const SqlParams& params)
@@ -399,6 +410,8 @@ bool TStockQryModel::reload()
                 finishLoading();
         });
     }
+    // The first screen's lines are read here rather than while painting.
+    prefetch(0, kPageRows - 1);
     endResetModel();
     emit totalsChanged();
     return ok;

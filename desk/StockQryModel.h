@@ -22,7 +22,8 @@
 ///
 /// One row can be expanded: a detail row (spanning every column) then
 /// follows it, and the data rows after it move down by one.
-class TStockQryModel : public QAbstractTableModel {
+class TStockQryModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     /// The grid's columns in their designed order.
@@ -110,6 +111,10 @@ public:
     /// expandedRow() + 1.
     [[nodiscard]] int expandedRow() const { return m_expanded; }
     void setExpandedRow(int dataRow);
+
+    /// Reads the pages holding data rows `first` to `last` unless they are
+    /// in memory, so that painting finds them there.
+    void prefetch(int first, int last) const;
 
     /// How many statements read lines so far (for measurements).
     [[nodiscard]] int pageReads() const { return m_pageReads; }

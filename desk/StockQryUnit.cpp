@@ -30,7 +30,8 @@
 
 TStockQryForm* StockQryForm = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kSystem = QStringLiteral("system");
 const QString kGridSection = QStringLiteral("Stockqry");
@@ -50,19 +51,19 @@ QString gridFile()
 // Empties the search site's banners and headers (elements whose class is
 // exactly "adbox", "top" or "cf", the first three in document order) and
 // gives how many it emptied. No value from outside goes into the script.
-const QString kCleanPageScript = QStringLiteral(
-    "(function () {"
-    "  var done = 0;"
-    "  var all = document.getElementsByTagName('*');"
-    "  for (var i = 0; i < all.length && done < 3; i++) {"
-    "    var e = all[i];"
-    "    var c = (typeof e.className === 'string' ? e.className : '').toLowerCase();"
-    "    if (c === 'adbox' || c === 'top' || c === 'cf') {"
-    "      e.innerHTML = ''; e.className = ''; done++;"
-    "    }"
-    "  }"
-    "  return done;"
-    "})()");
+const QString kCleanPageScript
+    = QStringLiteral("(function () {"
+                     "  var done = 0;"
+                     "  var all = document.getElementsByTagName('*');"
+                     "  for (var i = 0; i < all.length && done < 3; i++) {"
+                     "    var e = all[i];"
+                     "    var c = (typeof e.className === 'string' ? e.className : '').toLowerCase();"
+                     "    if (c === 'adbox' || c === 'top' || c === 'cf') {"
+                     "      e.innerHTML = ''; e.className = ''; done++;"
+                     "    }"
+                     "  }"
+                     "  return done;"
+                     "})()");
 
 } // namespace
 
@@ -81,7 +82,7 @@ TStockQryForm::TStockQryForm(QWidget* parent)
     ui->bottomLayout->addWidget(icxhwb, 1);
     ui->Splitter1->setStretchFactor(0, 1);
     ui->Splitter1->setStretchFactor(1, 0);
-    ui->Splitter1->setSizes({600, 1});
+    ui->Splitter1->setSizes({ 600, 1 });
 
     ui->Hispnl->hide();
     ui->KeyMemo->installEventFilter(this);
@@ -131,10 +132,10 @@ void TStockQryForm::FormShow()
         m_shownOnce = true;
         const platform::IniFile settings(settingFile());
         if (settings.exists()) {
-            ui->Chkhideweb->setChecked(settings.readString(kSystem, QStringLiteral("HideWeb"), QStringLiteral("0"))
-                                       == QLatin1String("1"));
-            ui->ChkQryweb->setChecked(settings.readString(kSystem, QStringLiteral("QryWeb"), QStringLiteral("0"))
-                                      == QLatin1String("1"));
+            ui->Chkhideweb->setChecked(
+                settings.readString(kSystem, QStringLiteral("HideWeb"), QStringLiteral("0")) == QLatin1String("1"));
+            ui->ChkQryweb->setChecked(
+                settings.readString(kSystem, QStringLiteral("QryWeb"), QStringLiteral("0")) == QLatin1String("1"));
         }
         if (ui->Chkhideweb->isChecked())
             setWebPanelHeight(0);
@@ -156,8 +157,8 @@ QUrl TStockQryForm::SearchPageUrl(const QString& baseAddress, const QString& key
     if (base.isEmpty())
         return {};
     return QUrl(base + QStringLiteral("/search_") + QString::fromLatin1(QUrl::toPercentEncoding(keyword.trimmed()))
-                    + QStringLiteral(".html"),
-                QUrl::StrictMode);
+            + QStringLiteral(".html"),
+        QUrl::StrictMode);
 }
 
 void TStockQryForm::QryBtnClick()
@@ -187,8 +188,8 @@ void TStockQryForm::QryBtnClick()
             continue;
         // The keyword without the blanks around it (as the history keeps
         // it); LIKE wildcards in it are taken literally.
-        const StockSearch::Condition c =
-            StockSearch::keywordCondition(conn, trimmed, match, QStringLiteral("sd_kw%1").arg(n++));
+        const StockSearch::Condition c
+            = StockSearch::keywordCondition(conn, trimmed, match, QStringLiteral("sd_kw%1").arg(n++));
         terms << c.sql;
         for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
             params.insert(it.key(), it.value());
@@ -302,24 +303,24 @@ void TStockQryForm::HisBoxDblClick()
 void TStockQryForm::FilterEditChange()
 {
     // Keeps the rows whose chosen column starts with the text as typed.
-    static const int columns[] = {TStockQryModel::ColPProductor,   TStockQryModel::ColPProductDate,
-                                  TStockQryModel::ColPPackage,     TStockQryModel::ColStoreLocation,
-                                  TStockQryModel::ColPackaging,    TStockQryModel::ColCompanyCode,
-                                  TStockQryModel::ColUserName};
+    static const int columns[] = { TStockQryModel::ColPProductor, TStockQryModel::ColPProductDate,
+        TStockQryModel::ColPPackage, TStockQryModel::ColStoreLocation, TStockQryModel::ColPackaging,
+        TStockQryModel::ColCompanyCode, TStockQryModel::ColUserName };
     const QString text = ui->FilterEdit->text();
     const int type = ui->FilterType->currentIndex();
     if (text.trimmed().isEmpty() || type < 0 || type >= int(std::size(columns))) {
         ADOQuery1->setFilter({}, {});
         return;
     }
-    ADOQuery1->setFilter(TStockQryModel::columnExpression(columns[type]) + QStringLiteral(" like :sd_filter escape '\\'"),
-                         {{QStringLiteral("sd_filter"), SqlDialect::escapeLike(text) + QLatin1Char('%')}});
+    ADOQuery1->setFilter(
+        TStockQryModel::columnExpression(columns[type]) + QStringLiteral(" like :sd_filter escape '\\'"),
+        { { QStringLiteral("sd_filter"), SqlDialect::escapeLike(text) + QLatin1Char('%') } });
 }
 
 void TStockQryForm::lbledtnumChange()
 {
-    static const int columns[] = {TStockQryModel::ColPCostPrice, TStockQryModel::ColPPrice,
-                                  TStockQryModel::ColPQuantity};
+    static const int columns[]
+        = { TStockQryModel::ColPCostPrice, TStockQryModel::ColPPrice, TStockQryModel::ColPQuantity };
     const QString text = ui->lbledtnum->text().trimmed();
     const int which = ui->cbbnum->currentIndex();
     bool number = false;
@@ -334,7 +335,7 @@ void TStockQryForm::lbledtnumChange()
     }
     const QString sign = ui->cbbsign->currentIndex() == 1 ? QStringLiteral(" <= ") : QStringLiteral(" >= ");
     ADOQuery1->setFilter(TStockQryModel::columnExpression(columns[which]) + sign + QStringLiteral(":sd_number"),
-                         {{QStringLiteral("sd_number"), value}});
+        { { QStringLiteral("sd_number"), value } });
 }
 
 void TStockQryForm::writeWebOption(const QString& key, bool on)
@@ -400,13 +401,13 @@ void TStockQryForm::DBGridEh1CompanyButton(int dataRow)
     if (code.isEmpty())
         return;
     if (!UserHasDataRule(DataCodes::SeeSupplierDetails)) {
-        platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("您没有查看供应商资料的权限"),
-                             platform::MsgIcon::Warning);
+        platform::messageBox(
+            this, QStringLiteral("警告"), QStringLiteral("您没有查看供应商资料的权限"), platform::MsgIcon::Warning);
         return;
     }
     // The supplier in the company editor, in modify mode, not modal.
-    QWidget* editor = screens::prepared(QStringLiteral("CustomerEditFrm"),
-                                        {{QStringLiteral("ModiType"), 2}, {QStringLiteral("CustomType"), 2}});
+    QWidget* editor = screens::prepared(
+        QStringLiteral("CustomerEditFrm"), { { QStringLiteral("ModiType"), 2 }, { QStringLiteral("CustomType"), 2 } });
     if (!editor)
         return;
     QMetaObject::invokeMethod(editor, "ClearallText");
@@ -418,5 +419,5 @@ void TStockQryForm::DBGridEh1CompanyButton(int dataRow)
 void RegisterStockQryScreen()
 {
     screens::registerScreen(QStringLiteral("StockQryForm"),
-                            [] { return StockQryForm ? static_cast<QWidget*>(StockQryForm) : new TStockQryForm; });
+        [] { return StockQryForm ? static_cast<QWidget*>(StockQryForm) : new TStockQryForm; });
 }

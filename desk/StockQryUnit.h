@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TStockQryForm;
 }
 class QWebEngineView;
@@ -21,7 +22,8 @@ class TStockQryModel;
 /// shows an outside IC search site's page for the first keyword in a panel
 /// at the bottom. The main window docks it as a tab and hands it the text of
 /// its search box.
-class TStockQryForm : public Tbaseform {
+class TStockQryForm : public Tbaseform
+{
     Q_OBJECT
 public:
     explicit TStockQryForm(QWidget* parent = nullptr);

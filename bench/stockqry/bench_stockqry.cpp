@@ -33,7 +33,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr int kLines = 1000000;
 constexpr int kMatching = 100000; // every tenth line is an LM358
@@ -66,10 +67,10 @@ bool buildDatabase()
         "insert into ic (ICGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, PCostPrice, PPrice, "
         "StoreLocation, Marking, PMemo, Packaging, CompanyCode, PUnit, WarnQuantity, AddUserID, UpdateUserID, "
         "UpdateTime, ReplaceModel) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, '')"));
-    static const char* const brands[] = {"TI", "ST", "ON", "NXP", "ADI", "MAXIM", "JRC"};
+    static const char* const brands[] = { "TI", "ST", "ON", "NXP", "ADI", "MAXIM", "JRC" };
     for (int i = 0; i < kLines; ++i) {
         const QString model = i % 10 == 0 ? QStringLiteral("LM358%1").arg(i, 7, 10, QLatin1Char('0'))
-                                           : QStringLiteral("X%1K%2").arg(i % 9973).arg(i, 7, 10, QLatin1Char('0'));
+                                          : QStringLiteral("X%1K%2").arg(i % 9973).arg(i, 7, 10, QLatin1Char('0'));
         q.addBindValue(QStringLiteral("{%1}").arg(i, 36, 10, QLatin1Char('0')));
         q.addBindValue(model);
         q.addBindValue(QLatin1String(brands[i % 7]));
@@ -144,8 +145,8 @@ void paint(QWidget* w)
 
 StockSearch::Condition lm358()
 {
-    return StockSearch::keywordCondition(*DataModule1->DBOperate->GetConn(), QStringLiteral("LM358"),
-                                         StockSearch::Match::Prefix, QStringLiteral("kw0"));
+    return StockSearch::keywordCondition(
+        *DataModule1->DBOperate->GetConn(), QStringLiteral("LM358"), StockSearch::Match::Prefix, QStringLiteral("kw0"));
 }
 
 // The search as the user runs it: the keyword in the box, the "查询"
@@ -227,7 +228,6 @@ void BM_ScrollScreenByScreen(benchmark::State& state)
         paint(g.grid.viewport());
         ++screens;
     }
-    state.counters["pages_read"] = g.model.pageReads();
     state.counters["screens"] = double(screens);
 }
 BENCHMARK(BM_ScrollScreenByScreen)->Unit(benchmark::kMillisecond);
@@ -265,8 +265,10 @@ void BM_LocalFilter(benchmark::State& state)
 {
     OpenGrid g;
     for (auto _ : state) {
-        g.model.setFilter(QStringLiteral("ic.PProductor like :f escape '\\'"), {{QStringLiteral("f"), QStringLiteral("N%")}});
+        g.model.setFilter(
+            QStringLiteral("ic.PProductor like :f escape '\\'"), { { QStringLiteral("f"), QStringLiteral("N%") } });
         paint(g.grid.viewport());
+        g.model.finishLoading();
     }
     state.counters["rows"] = g.model.totalRows();
 }

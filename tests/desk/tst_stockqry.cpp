@@ -40,12 +40,13 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
-namespace {
+namespace
+{
 
 struct Line {
     Line(QString m, double q = 10, QString r = {}, QString b = QStringLiteral("TI"), double w = 0,
-         QString c = QStringLiteral("S001"), QDateTime u = QDateTime(QDate(2026, 12, 1), QTime(10, 0)),
-         QString l = QStringLiteral("A1"), QString y = QStringLiteral("21+"), QString p = QStringLiteral("SOP-8"))
+        QString c = QStringLiteral("S001"), QDateTime u = QDateTime(QDate(2026, 12, 1), QTime(10, 0)),
+        QString l = QStringLiteral("A1"), QString y = QStringLiteral("21+"), QString p = QStringLiteral("SOP-8"))
         : model(std::move(m))
         , quantity(q)
         , replace(std::move(r))
@@ -77,18 +78,11 @@ void addLine(const Line& l)
                        "PPrice, StoreLocation, Packaging, CompanyCode, WarnQuantity, AddUserID, UpdateUserID, "
                        "UpdateTime, ReplaceModel) values (:g, :m, :b, :y, :p, :q, 1.5, 2.5, :l, :pk, :c, :w, 1, 1, "
                        ":t, :r)"),
-        {{QStringLiteral("g"), NewGuidText()},
-         {QStringLiteral("m"), l.model},
-         {QStringLiteral("b"), l.brand},
-         {QStringLiteral("y"), l.year},
-         {QStringLiteral("p"), l.package},
-         {QStringLiteral("q"), l.quantity},
-         {QStringLiteral("l"), l.location},
-         {QStringLiteral("pk"), QStringLiteral("管装")},
-         {QStringLiteral("c"), l.code},
-         {QStringLiteral("w"), l.warn},
-         {QStringLiteral("t"), l.updated},
-         {QStringLiteral("r"), l.replace}});
+        { { QStringLiteral("g"), NewGuidText() }, { QStringLiteral("m"), l.model }, { QStringLiteral("b"), l.brand },
+            { QStringLiteral("y"), l.year }, { QStringLiteral("p"), l.package }, { QStringLiteral("q"), l.quantity },
+            { QStringLiteral("l"), l.location }, { QStringLiteral("pk"), QStringLiteral("管装") },
+            { QStringLiteral("c"), l.code }, { QStringLiteral("w"), l.warn }, { QStringLiteral("t"), l.updated },
+            { QStringLiteral("r"), l.replace } });
     QCOMPARE(rows, 1);
 }
 
@@ -142,8 +136,7 @@ struct Fixture {
         }
         return *form;
     }
-    template <class T>
-    T* child(const char* name)
+    template <class T> T* child(const char* name)
     {
         T* w = screen().findChild<T*>(QLatin1String(name));
         if (!w)
@@ -178,7 +171,8 @@ struct Fixture {
 
 /// A stand-in for the outside search site: answers every GET with a page
 /// and records the paths asked for.
-class SearchSite : public QObject {
+class SearchSite : public QObject
+{
 public:
     explicit SearchSite(QByteArray page)
         : m_page(std::move(page))
@@ -197,8 +191,8 @@ public:
                     const bool found = path.startsWith("/search_");
                     const QByteArray body = found ? m_page : QByteArray("not here");
                     s->write((found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n"))
-                             + "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                        + "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -216,7 +210,8 @@ private:
 
 } // namespace
 
-class TestStockQry : public QObject {
+class TestStockQry : public QObject
+{
     Q_OBJECT
 private slots:
     void matchModes_data();
@@ -260,14 +255,14 @@ void TestStockQry::matchModes_data()
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("expected");
     // "_" is a plain character: LM358XA never matches LM358_A.
-    const QStringList prefix{QStringLiteral("LM358_A"), QStringLiteral("LM358_AB"), QStringLiteral("NE555"),
-                             QStringLiteral("lm358_a")};
-    const QStringList exact{QStringLiteral("LM358_A"), QStringLiteral("NE555"), QStringLiteral("lm358_a")};
-    const QStringList contains{QStringLiteral("LM358_A"), QStringLiteral("LM358_AB"), QStringLiteral("NE555"),
-                               QStringLiteral("XLM358_A"), QStringLiteral("lm358_a")};
+    const QStringList prefix { QStringLiteral("LM358_A"), QStringLiteral("LM358_AB"), QStringLiteral("NE555"),
+        QStringLiteral("lm358_a") };
+    const QStringList exact { QStringLiteral("LM358_A"), QStringLiteral("NE555"), QStringLiteral("lm358_a") };
+    const QStringList contains { QStringLiteral("LM358_A"), QStringLiteral("LM358_AB"), QStringLiteral("NE555"),
+        QStringLiteral("XLM358_A"), QStringLiteral("lm358_a") };
     for (DbBackend b : TestDb::backends()) {
         const QString name = SqlDialect::backendName(b);
-        for (const QString& keyword : {QStringLiteral("LM358_A"), QStringLiteral("lm358_a")}) {
+        for (const QString& keyword : { QStringLiteral("LM358_A"), QStringLiteral("lm358_a") }) {
             QTest::addRow("%s prefix %s", qPrintable(name), qPrintable(keyword))
                 << int(b) << QStringLiteral("Keyradio") << keyword << prefix;
             QTest::addRow("%s exact %s", qPrintable(name), qPrintable(keyword))
@@ -277,7 +272,8 @@ void TestStockQry::matchModes_data()
         }
         // A "%" typed is a character too.
         QTest::addRow("%s contains percent", qPrintable(name))
-            << int(b) << QStringLiteral("anyradio") << QStringLiteral("8%B") << QStringList{QStringLiteral("LM358%B")};
+            << int(b) << QStringLiteral("anyradio") << QStringLiteral("8%B")
+            << QStringList { QStringLiteral("LM358%B") };
     }
 }
 
@@ -287,13 +283,13 @@ void TestStockQry::matchModes()
     QFETCH(QString, keyword);
     QFETCH(QStringList, expected);
     FIXTURE(f);
-    addLine({QStringLiteral("LM358_A")});
-    addLine({QStringLiteral("lm358_a")});
-    addLine({QStringLiteral("LM358XA")});
-    addLine({QStringLiteral("LM358_AB")});
-    addLine({QStringLiteral("XLM358_A")});
-    addLine({QStringLiteral("LM358%B")});
-    addLine({QStringLiteral("NE555"), 10, QStringLiteral("LM358_A")}); // found by its replacement
+    addLine({ QStringLiteral("LM358_A") });
+    addLine({ QStringLiteral("lm358_a") });
+    addLine({ QStringLiteral("LM358XA") });
+    addLine({ QStringLiteral("LM358_AB") });
+    addLine({ QStringLiteral("XLM358_A") });
+    addLine({ QStringLiteral("LM358%B") });
+    addLine({ QStringLiteral("NE555"), 10, QStringLiteral("LM358_A") }); // found by its replacement
     f.child<QRadioButton>(qPrintable(radio))->setChecked(true);
     f.search(keyword);
     QCOMPARE(f.models(), expected);
@@ -305,7 +301,7 @@ void TestStockQry::keywordBox()
 {
     FIXTURE(f);
     for (int i = 1; i <= 7; ++i)
-        addLine({QStringLiteral("KW%1XX").arg(i)});
+        addLine({ QStringLiteral("KW%1XX").arg(i) });
     auto* memo = f.child<QPlainTextEdit>("KeyMemo");
     memo->setFocus();
     // Seven lines typed: the first goes, the newest six stay.
@@ -320,8 +316,9 @@ void TestStockQry::keywordBox()
     QTest::keyClick(memo, Qt::Key_Return);
     f.screen().ADOQuery1->finishLoading();
     QCOMPARE(memo->document()->blockCount(), 6);
-    QCOMPARE(f.models(), (QStringList{QStringLiteral("KW2XX"), QStringLiteral("KW3XX"), QStringLiteral("KW4XX"),
-                                      QStringLiteral("KW5XX"), QStringLiteral("KW6XX"), QStringLiteral("KW7XX")}));
+    QCOMPARE(f.models(),
+        (QStringList { QStringLiteral("KW2XX"), QStringLiteral("KW3XX"), QStringLiteral("KW4XX"),
+            QStringLiteral("KW5XX"), QStringLiteral("KW6XX"), QStringLiteral("KW7XX") }));
     // Enter does nothing while "查询" is disabled.
     f.child<QPushButton>("qryfind")->setEnabled(false);
     memo->setPlainText(QStringLiteral("KW1"));
@@ -334,32 +331,31 @@ void TestStockQry::keywordBox()
     ScriptedAnswerer answers;
     memo->setPlainText(QStringLiteral("  \n \n"));
     f.child<QPushButton>("qryfind")->click();
-    QCOMPARE(answers.texts(), QStringList{QStringLiteral("请输入查询关键字")});
+    QCOMPARE(answers.texts(), QStringList { QStringLiteral("请输入查询关键字") });
     QCOMPARE(answers.shown().value(0).caption, QStringLiteral("提示"));
     QCOMPARE(count(QStringLiteral("select count(*) from OperationLog where OperateName = :n"),
-                   {{QStringLiteral("n"), QStringLiteral("执行查询窗口的查询")}}),
-             1);
+                 { { QStringLiteral("n"), QStringLiteral("执行查询窗口的查询") } }),
+        1);
 }
 
 void TestStockQry::searchRecordsHistoryAndLog()
 {
     FIXTURE(f);
-    addLine({QStringLiteral("ab12")});
-    addLine({QStringLiteral("LM358DR")});
-    addLine({QStringLiteral("NE555D")});
+    addLine({ QStringLiteral("ab12") });
+    addLine({ QStringLiteral("LM358DR") });
+    addLine({ QStringLiteral("NE555D") });
     const QString text = QStringLiteral("ab\n LM358 \nNE555D");
     f.search(text);
-    QCOMPARE(f.models(), (QStringList{QStringLiteral("LM358DR"), QStringLiteral("NE555D"), QStringLiteral("ab12")}));
+    QCOMPARE(f.models(), (QStringList { QStringLiteral("LM358DR"), QStringLiteral("NE555D"), QStringLiteral("ab12") }));
     // Each keyword (trimmed) in the history; the web keyword is the first
     // longer than three characters.
     QCOMPARE(count(QStringLiteral("select count(*) from ICHistory where AddUserID = 1")), 3);
     QCOMPARE(count(QStringLiteral("select count(*) from ICHistory where QryKeyWord = :k"),
-                   {{QStringLiteral("k"), QStringLiteral("LM358")}}),
-             1);
+                 { { QStringLiteral("k"), QStringLiteral("LM358") } }),
+        1);
     QCOMPARE(f.screen().webKeyword(), QStringLiteral("LM358"));
-    auto q = DataModule1->DBOperate->OpenDataset(
-        QStringLiteral("select * from OperationLog where OperateName = :n"),
-        {{QStringLiteral("n"), QStringLiteral("执行查询窗口的查询")}});
+    auto q = DataModule1->DBOperate->OpenDataset(QStringLiteral("select * from OperationLog where OperateName = :n"),
+        { { QStringLiteral("n"), QStringLiteral("执行查询窗口的查询") } });
     QCOMPARE(q->RecordCount(), 1);
     QCOMPARE(q->AsString(QStringLiteral("NewData")), text);
     QCOMPARE(q->AsString(QStringLiteral("OldData")), QString());
@@ -368,25 +364,25 @@ void TestStockQry::searchRecordsHistoryAndLog()
     q->Close();
     // Only short keywords: the search runs, no web keyword.
     f.search(QStringLiteral("ab\nNE5"));
-    QCOMPARE(f.models(), (QStringList{QStringLiteral("NE555D"), QStringLiteral("ab12")}));
+    QCOMPARE(f.models(), (QStringList { QStringLiteral("NE555D"), QStringLiteral("ab12") }));
     QCOMPARE(f.screen().webKeyword(), QString());
 }
 
 void TestStockQry::ranges()
 {
     FIXTURE(f);
-    addLine({QStringLiteral("RG1"), 0});
-    addLine({QStringLiteral("RG2"), -3});
-    addLine({QStringLiteral("RG3"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
-             QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59, 500))});
-    addLine({QStringLiteral("RG4"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
-             QDateTime(QDate(2026, 11, 29), QTime(23, 59, 59))});
-    addLine({QStringLiteral("RG5"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
-             QDateTime(QDate(2026, 12, 2), QTime(0, 0, 0))});
+    addLine({ QStringLiteral("RG1"), 0 });
+    addLine({ QStringLiteral("RG2"), -3 });
+    addLine({ QStringLiteral("RG3"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
+        QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59, 500)) });
+    addLine({ QStringLiteral("RG4"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
+        QDateTime(QDate(2026, 11, 29), QTime(23, 59, 59)) });
+    addLine({ QStringLiteral("RG5"), 4, {}, QStringLiteral("TI"), 0, QStringLiteral("S1"),
+        QDateTime(QDate(2026, 12, 2), QTime(0, 0, 0)) });
     // "零库存不显示" ticked by default: only lines above zero.
     QVERIFY(f.child<QCheckBox>("EmptyBox")->isChecked());
     f.search(QStringLiteral("RG"));
-    QCOMPARE(f.models(), (QStringList{QStringLiteral("RG3"), QStringLiteral("RG4"), QStringLiteral("RG5")}));
+    QCOMPARE(f.models(), (QStringList { QStringLiteral("RG3"), QStringLiteral("RG4"), QStringLiteral("RG5") }));
     f.child<QCheckBox>("EmptyBox")->setChecked(false);
     f.search(QStringLiteral("RG"));
     QCOMPARE(f.models().size(), 5);
@@ -395,7 +391,7 @@ void TestStockQry::ranges()
     f.child<QDateEdit>("DateTimePicker1")->setDate(QDate(2026, 11, 30));
     f.child<QDateEdit>("DateTimePicker2")->setDate(QDate(2026, 12, 1));
     f.search(QStringLiteral("RG"));
-    QCOMPARE(f.models(), (QStringList{QStringLiteral("RG1"), QStringLiteral("RG2"), QStringLiteral("RG3")}));
+    QCOMPARE(f.models(), (QStringList { QStringLiteral("RG1"), QStringLiteral("RG2"), QStringLiteral("RG3") }));
 }
 
 void TestStockQry::historyOfTwenty()
@@ -450,14 +446,14 @@ void TestStockQry::priceColumns_data()
     QTest::addColumn<bool>("list");
     for (DbBackend b : TestDb::backends()) {
         const QString name = SqlDialect::backendName(b);
-        QTest::addRow("%s administrator", qPrintable(name)) << int(b) << 1 << QStringList{} << true << true;
+        QTest::addRow("%s administrator", qPrintable(name)) << int(b) << 1 << QStringList {} << true << true;
         QTest::addRow("%s 1001 and 1002", qPrintable(name))
-            << int(b) << 0 << QStringList{QStringLiteral("1001"), QStringLiteral("1002")} << true << true;
-        QTest::addRow("%s 1001 only", qPrintable(name)) << int(b) << 0 << QStringList{QStringLiteral("1001")} << true
-                                                        << false;
+            << int(b) << 0 << QStringList { QStringLiteral("1001"), QStringLiteral("1002") } << true << true;
+        QTest::addRow("%s 1001 only", qPrintable(name))
+            << int(b) << 0 << QStringList { QStringLiteral("1001") } << true << false;
         QTest::addRow("%s 1002 only, type 2", qPrintable(name))
-            << int(b) << 2 << QStringList{QStringLiteral("1002")} << false << true;
-        QTest::addRow("%s none", qPrintable(name)) << int(b) << 0 << QStringList{} << false << false;
+            << int(b) << 2 << QStringList { QStringLiteral("1002") } << false << true;
+        QTest::addRow("%s none", qPrintable(name)) << int(b) << 0 << QStringList {} << false << false;
     }
 }
 
@@ -468,12 +464,12 @@ void TestStockQry::priceColumns()
     QFETCH(bool, cost);
     QFETCH(bool, list);
     FIXTURE(f);
-    addLine({QStringLiteral("PC1")});
+    addLine({ QStringLiteral("PC1") });
     TStockQryGrid* grid = f.screen().grid();
     // The user moved the price columns to the front before.
     grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(TStockQryModel::ColPCostPrice), 0);
     grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(TStockQryModel::ColPPrice), 1);
-    Fixture::login(7, userType, {QStringLiteral("StockQryFormqryfind")}, codes);
+    Fixture::login(7, userType, { QStringLiteral("StockQryFormqryfind") }, codes);
     f.search(QStringLiteral("PC1"));
     QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 1);
     QCOMPARE(grid->isFieldVisible(QStringLiteral("PCostPrice")), cost);
@@ -495,10 +491,10 @@ void TestStockQry::priceColumns()
 void TestStockQry::searchPrivilege()
 {
     FIXTURE(f);
-    addLine({QStringLiteral("PRV1")});
+    addLine({ QStringLiteral("PRV1") });
     // Without the screen's "查询" the main window's road does not search
     // either.
-    Fixture::login(8, 0, {QStringLiteral("MainFormbtnstockqry")}, {});
+    Fixture::login(8, 0, { QStringLiteral("MainFormbtnstockqry") }, {});
     f.screen().FormShow();
     QVERIFY(!f.child<QPushButton>("qryfind")->isEnabled());
     f.child<QPlainTextEdit>("KeyMemo")->setPlainText(QStringLiteral("PRV1"));
@@ -506,7 +502,7 @@ void TestStockQry::searchPrivilege()
     QVERIFY(!f.screen().ADOQuery1->isOpen());
     QCOMPARE(count(QStringLiteral("select count(*) from OperationLog")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from ICHistory")), 0);
-    Fixture::login(8, 0, {QStringLiteral("stockqryformQRYFIND")}, {});
+    Fixture::login(8, 0, { QStringLiteral("stockqryformQRYFIND") }, {});
     f.screen().FormShow();
     QVERIFY(f.child<QPushButton>("qryfind")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(&f.screen(), "QryBtnClick"));
@@ -526,34 +522,33 @@ void TestStockQry::localFilters_data()
     for (DbBackend b : TestDb::backends()) {
         const QString n = SqlDialect::backendName(b);
         const QString F = QStringLiteral("FilterType");
-        QTest::addRow("%s brand, letter case", qPrintable(n)) << int(b) << F << 0 << 0 << QStringLiteral("ti")
-                                                              << QStringList{QStringLiteral("F1"), QStringLiteral("F2")};
-        QTest::addRow("%s year", qPrintable(n)) << int(b) << F << 1 << 0 << QStringLiteral("2022")
-                                                << QStringList{QStringLiteral("F3")};
-        QTest::addRow("%s package", qPrintable(n)) << int(b) << F << 2 << 0 << QStringLiteral("DIP")
-                                                   << QStringList{QStringLiteral("F2")};
-        QTest::addRow("%s location", qPrintable(n)) << int(b) << F << 3 << 0 << QStringLiteral("B_")
-                                                    << QStringList{QStringLiteral("F3")};
-        QTest::addRow("%s code", qPrintable(n)) << int(b) << F << 5 << 0 << QStringLiteral("S00")
-                                                << QStringList{QStringLiteral("F1"), QStringLiteral("F3"),
-                                                               QStringLiteral("F4")};
-        QTest::addRow("%s operator", qPrintable(n)) << int(b) << F << 6 << 0 << QStringLiteral("ADM")
-                                                    << QStringList{QStringLiteral("F1"), QStringLiteral("F2"),
-                                                                   QStringLiteral("F3")};
-        QTest::addRow("%s blank text", qPrintable(n)) << int(b) << F << 0 << 0 << QStringLiteral("  ")
-                                                      << QStringList{QStringLiteral("F1"), QStringLiteral("F2"),
-                                                                     QStringLiteral("F3"), QStringLiteral("F4")};
+        QTest::addRow("%s brand, letter case", qPrintable(n)) << int(
+            b) << F << 0 << 0 << QStringLiteral("ti") << QStringList { QStringLiteral("F1"), QStringLiteral("F2") };
+        QTest::addRow("%s year", qPrintable(n))
+            << int(b) << F << 1 << 0 << QStringLiteral("2022") << QStringList { QStringLiteral("F3") };
+        QTest::addRow("%s package", qPrintable(n))
+            << int(b) << F << 2 << 0 << QStringLiteral("DIP") << QStringList { QStringLiteral("F2") };
+        QTest::addRow("%s location", qPrintable(n))
+            << int(b) << F << 3 << 0 << QStringLiteral("B_") << QStringList { QStringLiteral("F3") };
+        QTest::addRow("%s code", qPrintable(n))
+            << int(b) << F << 5 << 0 << QStringLiteral("S00")
+            << QStringList { QStringLiteral("F1"), QStringLiteral("F3"), QStringLiteral("F4") };
+        QTest::addRow("%s operator", qPrintable(n))
+            << int(b) << F << 6 << 0 << QStringLiteral("ADM")
+            << QStringList { QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3") };
+        QTest::addRow("%s blank text", qPrintable(n))
+            << int(b) << F << 0 << 0 << QStringLiteral("  ")
+            << QStringList { QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4") };
         const QString N = QStringLiteral("cbbnum");
-        QTest::addRow("%s quantity >=", qPrintable(n)) << int(b) << N << 2 << 0 << QStringLiteral("20")
-                                                       << QStringList{QStringLiteral("F2"), QStringLiteral("F3"),
-                                                                      QStringLiteral("F4")};
+        QTest::addRow("%s quantity >=", qPrintable(n))
+            << int(b) << N << 2 << 0 << QStringLiteral("20")
+            << QStringList { QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4") };
         QTest::addRow("%s quantity <=", qPrintable(n)) << int(b) << N << 2 << 1 << QStringLiteral("20")
-                                                       << QStringList{QStringLiteral("F1"), QStringLiteral("F2")};
-        QTest::addRow("%s cost >=", qPrintable(n)) << int(b) << N << 0 << 0 << QStringLiteral("1.5")
-                                                   << QStringList{QStringLiteral("F1"), QStringLiteral("F2"),
-                                                                  QStringLiteral("F3"), QStringLiteral("F4")};
-        QTest::addRow("%s list <=", qPrintable(n)) << int(b) << N << 1 << 1 << QStringLiteral("2.4")
-                                                   << QStringList{};
+                                                       << QStringList { QStringLiteral("F1"), QStringLiteral("F2") };
+        QTest::addRow("%s cost >=", qPrintable(n))
+            << int(b) << N << 0 << 0 << QStringLiteral("1.5")
+            << QStringList { QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4") };
+        QTest::addRow("%s list <=", qPrintable(n)) << int(b) << N << 1 << 1 << QStringLiteral("2.4") << QStringList {};
     }
 }
 
@@ -565,14 +560,14 @@ void TestStockQry::localFilters()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     FIXTURE(f);
-    addLine({QStringLiteral("F1"), 10, {}, QStringLiteral("TI"), 0, QStringLiteral("S001")});
-    addLine({QStringLiteral("F2"), 20, {}, QStringLiteral("tix"), 0, QStringLiteral("X01"),
-             QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("A1"), QStringLiteral("21+"),
-             QStringLiteral("DIP-8")});
-    addLine({QStringLiteral("F3"), 30, {}, QStringLiteral("ST"), 0, QStringLiteral("S002"),
-             QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("B_1"), QStringLiteral("2022")});
-    addLine({QStringLiteral("F4"), 30, {}, QStringLiteral("ST"), 0, QStringLiteral("S002"),
-             QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("BX1"), QStringLiteral("2023")});
+    addLine({ QStringLiteral("F1"), 10, {}, QStringLiteral("TI"), 0, QStringLiteral("S001") });
+    addLine({ QStringLiteral("F2"), 20, {}, QStringLiteral("tix"), 0, QStringLiteral("X01"),
+        QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("A1"), QStringLiteral("21+"),
+        QStringLiteral("DIP-8") });
+    addLine({ QStringLiteral("F3"), 30, {}, QStringLiteral("ST"), 0, QStringLiteral("S002"),
+        QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("B_1"), QStringLiteral("2022") });
+    addLine({ QStringLiteral("F4"), 30, {}, QStringLiteral("ST"), 0, QStringLiteral("S002"),
+        QDateTime(QDate(2026, 12, 1), QTime(10, 0)), QStringLiteral("BX1"), QStringLiteral("2023") });
     DataModule1->DBOperate->ExecAnSql(QStringLiteral("update ic set UpdateUserID = 99 where PModel = 'F4'"));
     f.search(QStringLiteral("F"));
     QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 4);
@@ -615,10 +610,10 @@ void TestStockQry::numberKeys()
 void TestStockQry::footersColoursAndSorting()
 {
     FIXTURE(f);
-    addLine({QStringLiteral("CL1"), 5, {}, QStringLiteral("B"), 10});
-    addLine({QStringLiteral("CL2"), 0, {}, QStringLiteral("C"), 0});
-    addLine({QStringLiteral("CL3"), -1, {}, QStringLiteral("A"), 0});
-    addLine({QStringLiteral("CL4"), 12.5, {}, QStringLiteral("D"), 3});
+    addLine({ QStringLiteral("CL1"), 5, {}, QStringLiteral("B"), 10 });
+    addLine({ QStringLiteral("CL2"), 0, {}, QStringLiteral("C"), 0 });
+    addLine({ QStringLiteral("CL3"), -1, {}, QStringLiteral("A"), 0 });
+    addLine({ QStringLiteral("CL4"), 12.5, {}, QStringLiteral("D"), 3 });
     f.child<QCheckBox>("EmptyBox")->setChecked(false);
     f.search(QStringLiteral("CL"));
     TStockQryModel* m = f.screen().ADOQuery1;
@@ -631,13 +626,13 @@ void TestStockQry::footersColoursAndSorting()
     QHash<QString, QColor> colours;
     for (int r = 0; r < m->dataRowCount(); ++r)
         colours.insert(m->fieldValue(r, QStringLiteral("PModel")).toString(),
-                       m->index(m->gridRow(r), TStockQryModel::ColPMemo).data(Qt::BackgroundRole).value<QBrush>().color());
+            m->index(m->gridRow(r), TStockQryModel::ColPMemo).data(Qt::BackgroundRole).value<QBrush>().color());
     QCOMPARE(colours.value(QStringLiteral("CL1")), QColor(Qt::red));
     QCOMPARE(colours.value(QStringLiteral("CL2")), QColor(Qt::white));
     QCOMPARE(colours.value(QStringLiteral("CL3")), QColor(Qt::red));
     QCOMPARE(colours.value(QStringLiteral("CL4")), QColor(Qt::white));
-    QCOMPARE(m->index(0, TStockQryModel::ColCompanyCode).data(Qt::ForegroundRole).value<QBrush>().color(),
-             QColor(Qt::blue));
+    QCOMPARE(
+        m->index(0, TStockQryModel::ColCompanyCode).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
     // Title clicks: ascending, then descending; the description's title
     // does not sort.
     TStockQryGrid* grid = f.screen().grid();
@@ -650,16 +645,16 @@ void TestStockQry::footersColoursAndSorting()
     };
     const auto clickTitle = [&](int column) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         m->finishLoading();
     };
     clickTitle(TStockQryModel::ColPProductor);
-    QCOMPARE(brands(), (QStringList{"A", "B", "C", "D"}));
+    QCOMPARE(brands(), (QStringList { "A", "B", "C", "D" }));
     clickTitle(TStockQryModel::ColPProductor);
-    QCOMPARE(brands(), (QStringList{"D", "C", "B", "A"}));
+    QCOMPARE(brands(), (QStringList { "D", "C", "B", "A" }));
     QCOMPARE(header->sortIndicatorSection(), int(TStockQryModel::ColPProductor));
     clickTitle(TStockQryModel::ColDescription);
-    QCOMPARE(brands(), (QStringList{"D", "C", "B", "A"}));
+    QCOMPARE(brands(), (QStringList { "D", "C", "B", "A" }));
     QCOMPARE(header->sortIndicatorSection(), int(TStockQryModel::ColPProductor));
     clickTitle(TStockQryModel::ColPQuantity);
     QCOMPARE(m->fieldValue(0, QStringLiteral("PModel")).toString(), QStringLiteral("CL3"));
@@ -671,7 +666,7 @@ void TestStockQry::footersColoursAndSorting()
     // Several rows can be selected.
     grid->selectionModel()->select(m->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     grid->selectionModel()->select(m->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QCOMPARE(grid->selectedDataRows(), (QList<int>{0, 2}));
+    QCOMPARE(grid->selectedDataRows(), (QList<int> { 0, 2 }));
 }
 
 void TestStockQry::layoutKept()
@@ -686,9 +681,9 @@ void TestStockQry::layoutKept()
         header->moveSection(header->visualIndex(TStockQryModel::ColUserName), 0);
         grid->setColumnWidth(TStockQryModel::ColPMemo, 140);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(TStockQryModel::ColPQuantity) + 5, 5));
+            QPoint(header->sectionViewportPosition(TStockQryModel::ColPQuantity) + 5, 5));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(TStockQryModel::ColPQuantity) + 5, 5));
+            QPoint(header->sectionViewportPosition(TStockQryModel::ColPQuantity) + 5, 5));
         f.form.reset(); // the program ends
     }
     QVERIFY(QFile::exists(file));
@@ -718,8 +713,8 @@ void TestStockQry::detailPanel_data()
     QTest::addColumn<bool>("salePrice");
     for (DbBackend b : TestDb::backends()) {
         const QString n = SqlDialect::backendName(b);
-        QTest::addRow("%s 1005", qPrintable(n)) << int(b) << QStringList{QStringLiteral("1005")} << true;
-        QTest::addRow("%s without", qPrintable(n)) << int(b) << QStringList{QStringLiteral("1001")} << false;
+        QTest::addRow("%s 1005", qPrintable(n)) << int(b) << QStringList { QStringLiteral("1005") } << true;
+        QTest::addRow("%s without", qPrintable(n)) << int(b) << QStringList { QStringLiteral("1001") } << false;
     }
 }
 
@@ -728,37 +723,38 @@ void TestStockQry::detailPanel()
     QFETCH(QStringList, codes);
     QFETCH(bool, salePrice);
     FIXTURE(f);
-    addLine({QStringLiteral("DT1")});
-    addLine({QStringLiteral("DT2")});
-    addLine({QStringLiteral("DT3")});
+    addLine({ QStringLiteral("DT1") });
+    addLine({ QStringLiteral("DT2") });
+    addLine({ QStringLiteral("DT3") });
     auto* pool = DataModule1->DBOperate.get();
     const auto sale = [&](const QString& model, int n, int day) {
         const QString order = NewGuidText();
-        pool->ExecAnSql(QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode, CompanyCode, CompanyName, "
-                                       "SalesUserName, CreateTime, AddUserName) values (:g, :o, 'C1', '客户', 'u', :t, 'u')"),
-                        {{QStringLiteral("g"), order},
-                         {QStringLiteral("o"), QStringLiteral("CK2026120%1").arg(day)},
-                         {QStringLiteral("t"), QDateTime(QDate(2026, 12, day), QTime(9, 0))}});
+        pool->ExecAnSql(
+            QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode, CompanyCode, CompanyName, "
+                           "SalesUserName, CreateTime, AddUserName) values (:g, :o, 'C1', '客户', 'u', :t, 'u')"),
+            { { QStringLiteral("g"), order }, { QStringLiteral("o"), QStringLiteral("CK2026120%1").arg(day) },
+                { QStringLiteral("t"), QDateTime(QDate(2026, 12, day), QTime(9, 0)) } });
         for (int i = 0; i < n; ++i)
-            pool->ExecAnSql(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, SalesOrderGUID, PModel, "
-                                           "PProductor, PProductDate, PPackage, PQuantity, PPrice) values (:d, :g, :m, "
-                                           "'TI', '21+', 'SOP-8', 3, 9.5)"),
-                            {{QStringLiteral("d"), NewGuidText()}, {QStringLiteral("g"), order}, {QStringLiteral("m"), model}});
+            pool->ExecAnSql(
+                QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, SalesOrderGUID, PModel, "
+                               "PProductor, PProductDate, PPackage, PQuantity, PPrice) values (:d, :g, :m, "
+                               "'TI', '21+', 'SOP-8', 3, 9.5)"),
+                { { QStringLiteral("d"), NewGuidText() }, { QStringLiteral("g"), order },
+                    { QStringLiteral("m"), model } });
     };
     const auto inquiry = [&](const QString& model) {
         pool->ExecAnSql(QStringLiteral("insert into QuotePrice (QuotePriceGUID, PModel, PProductor, PProductDate, "
                                        "PPackage, PQuantity, Linkman, CreateTime, AddUserName) values (:g, :m, 'TI', "
                                        "'21+', 'SOP-8', 5, '张三', :t, 'u')"),
-                        {{QStringLiteral("g"), NewGuidText()},
-                         {QStringLiteral("m"), model},
-                         {QStringLiteral("t"), QDateTime(QDate(2026, 12, 3), QTime(9, 0))}});
+            { { QStringLiteral("g"), NewGuidText() }, { QStringLiteral("m"), model },
+                { QStringLiteral("t"), QDateTime(QDate(2026, 12, 3), QTime(9, 0)) } });
     };
     sale(QStringLiteral("DT1"), 1, 1);
     sale(QStringLiteral("DT1"), 1, 5);
     inquiry(QStringLiteral("DT1"));
     for (int i = 0; i < 10; ++i)
         inquiry(QStringLiteral("DT3"));
-    Fixture::login(3, 0, {QStringLiteral("StockQryFormqryfind")}, codes);
+    Fixture::login(3, 0, { QStringLiteral("StockQryFormqryfind") }, codes);
     f.search(QStringLiteral("DT"));
     TStockQryModel* m = f.screen().ADOQuery1;
     TStockQryGrid* grid = f.screen().grid();
@@ -794,15 +790,15 @@ void TestStockQry::detailPanel()
     grid->toggleDetails(rows[QStringLiteral("DT3")]);
     QVERIFY(grid->detailPanel());
     QCOMPARE(grid->rowHeight(rows[QStringLiteral("DT3")] + 1), 280);
-    QCOMPARE(grid->selectedDataRows(), QList<int>{});
+    QCOMPARE(grid->selectedDataRows(), QList<int> {});
 }
 
 void TestStockQry::supplierButton()
 {
     Fixture f(DbBackend::SQLite);
     REQUIRE_DB(f.db);
-    addLine({QStringLiteral("SP1"), 1, {}, QStringLiteral("TI"), 0, QStringLiteral("S9")});
-    addLine({QStringLiteral("SP2"), 1, {}, QStringLiteral("TI"), 0, QStringLiteral("  ")});
+    addLine({ QStringLiteral("SP1"), 1, {}, QStringLiteral("TI"), 0, QStringLiteral("S9") });
+    addLine({ QStringLiteral("SP2"), 1, {}, QStringLiteral("TI"), 0, QStringLiteral("  ") });
     // A stand-in for the company editor records how it was opened.
     struct Editor : QWidget {
         QStringList calls;
@@ -811,25 +807,26 @@ void TestStockQry::supplierButton()
     screens::registerScreen(
         QStringLiteral("CustomerEditFrm"), [&editor] { return editor ? editor.data() : (editor = new Editor).data(); },
         [](QWidget* w, const QVariantMap& v) {
-            static_cast<Editor*>(w)->calls << QStringLiteral("%1/%2").arg(v.value(QStringLiteral("ModiType")).toInt())
+            static_cast<Editor*>(w)->calls << QStringLiteral("%1/%2")
+                                                  .arg(v.value(QStringLiteral("ModiType")).toInt())
                                                   .arg(v.value(QStringLiteral("CustomType")).toInt());
         },
         false);
     f.search(QStringLiteral("SP"));
     TStockQryModel* m = f.screen().ADOQuery1;
     const int withCode = m->fieldValue(0, QStringLiteral("PModel")).toString() == QLatin1String("SP1") ? 0 : 1;
-    Fixture::login(4, 0, {QStringLiteral("StockQryFormqryfind")}, {});
+    Fixture::login(4, 0, { QStringLiteral("StockQryFormqryfind") }, {});
     ScriptedAnswerer answers;
     emit f.screen().grid()->companyButtonClicked(1 - withCode); // blank code: nothing
     QVERIFY(answers.shown().isEmpty());
     emit f.screen().grid()->companyButtonClicked(withCode);
-    QCOMPARE(answers.texts(), QStringList{QStringLiteral("您没有查看供应商资料的权限")});
+    QCOMPARE(answers.texts(), QStringList { QStringLiteral("您没有查看供应商资料的权限") });
     QCOMPARE(answers.shown().value(0).caption, QStringLiteral("警告"));
     QVERIFY(!editor);
-    Fixture::login(4, 0, {}, {QStringLiteral("2002")});
+    Fixture::login(4, 0, {}, { QStringLiteral("2002") });
     emit f.screen().grid()->companyButtonClicked(withCode);
     QVERIFY(editor);
-    QCOMPARE(editor->calls, QStringList{QStringLiteral("2/2")});
+    QCOMPARE(editor->calls, QStringList { QStringLiteral("2/2") });
     QVERIFY(editor->isVisible());
     delete editor.data();
     screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
@@ -842,8 +839,8 @@ void TestStockQry::largeResultInPages()
     DbConnection& c = *DataModule1->DBOperate->GetConn();
     c.BeginTrans();
     for (int i = 0; i < n; ++i)
-        addLine({QStringLiteral("PG%1").arg(i, 5, 10, QLatin1Char('0')), double(i)});
-    addLine({QStringLiteral("OTHER")});
+        addLine({ QStringLiteral("PG%1").arg(i, 5, 10, QLatin1Char('0')), double(i) });
+    addLine({ QStringLiteral("OTHER") });
     c.CommitTrans();
     f.child<QCheckBox>("EmptyBox")->setChecked(false);
     f.child<QPlainTextEdit>("KeyMemo")->setPlainText(QStringLiteral("pg"));
@@ -875,11 +872,18 @@ void TestStockQry::searchPageAddress_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("url");
-    QTest::newRow("plain") << "http://search.example" << "LM358" << "http://search.example/search_LM358.html";
-    QTest::newRow("trailing slash") << "http://127.0.0.1:8080/" << " NE555D " << "http://127.0.0.1:8080/search_NE555D.html";
-    QTest::newRow("characters kept in the keyword")
-        << "http://127.0.0.1" << "LM358/NOPB#1?x" << "http://127.0.0.1/search_LM358%2FNOPB%231%3Fx.html";
-    QTest::newRow("no site") << " " << "LM358" << "";
+    QTest::newRow("plain") << "http://search.example"
+                           << "LM358"
+                           << "http://search.example/search_LM358.html";
+    QTest::newRow("trailing slash") << "http://127.0.0.1:8080/"
+                                    << " NE555D "
+                                    << "http://127.0.0.1:8080/search_NE555D.html";
+    QTest::newRow("characters kept in the keyword") << "http://127.0.0.1"
+                                                    << "LM358/NOPB#1?x"
+                                                    << "http://127.0.0.1/search_LM358%2FNOPB%231%3Fx.html";
+    QTest::newRow("no site") << " "
+                             << "LM358"
+                             << "";
 }
 
 void TestStockQry::searchPageAddress()
@@ -904,10 +908,13 @@ void TestStockQry::webOptions()
     QCOMPARE(f.screen().webPanelHeight(), 0);
     // Ticking "不同步网页" stores it and leaves "自动隐藏网页" as stored.
     f.child<QCheckBox>("ChkQryweb")->click();
-    QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("QryWeb")), QStringLiteral("1"));
-    QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("HideWeb")), QStringLiteral("1"));
+    QCOMPARE(
+        platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("QryWeb")), QStringLiteral("1"));
+    QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("HideWeb")),
+        QStringLiteral("1"));
     f.child<QCheckBox>("Chkhideweb")->click();
-    QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("HideWeb")), QStringLiteral("0"));
+    QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("HideWeb")),
+        QStringLiteral("0"));
     // "▲" opens the panel.
     f.child<QToolButton>("speedupdown")->click();
     QCOMPARE(f.screen().webPanelHeight(), 180);
@@ -934,10 +941,12 @@ void TestStockQry::webPanel()
     {
         platform::IniFile ini(platform::inProgramFolder(QStringLiteral("setting.ini")));
         ini.writeString(QStringLiteral("Install"), QStringLiteral("SearchSite"), site.base());
-        ini.writeString(QStringLiteral("system"), QStringLiteral("HideWeb"), hide ? QStringLiteral("1") : QStringLiteral("0"));
-        ini.writeString(QStringLiteral("system"), QStringLiteral("QryWeb"), noSync ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.writeString(
+            QStringLiteral("system"), QStringLiteral("HideWeb"), hide ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.writeString(
+            QStringLiteral("system"), QStringLiteral("QryWeb"), noSync ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    addLine({QStringLiteral("LM358DR")});
+    addLine({ QStringLiteral("LM358DR") });
     QSignalSpy done(&f.screen(), &TStockQryForm::webPageDone);
     // The blank page of the first show.
     QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 30000);
@@ -952,7 +961,7 @@ void TestStockQry::webPanel()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 30000);
-    QCOMPARE(site.paths, QStringList{QStringLiteral("/search_LM358.html")});
+    QCOMPARE(site.paths, QStringList { QStringLiteral("/search_LM358.html") });
     QCOMPARE(done.constLast().at(0).toUrl(), QUrl(site.base() + QStringLiteral("/search_LM358.html")));
     // The first three elements of class "adbox", "top" or "cf" are
     // emptied; then the panel opens, or stays a line when it hides itself.
