@@ -1,0 +1,39 @@
+#pragma once
+
+// Small helpers the business classes of stock lines, shortages, customers
+// and inquiries share: cutting texts to their column widths and rounding
+// amounts before they are written.
+
+#include <QString>
+#include <QVariant>
+
+#include <cmath>
+
+namespace BllText {
+
+/// The first `width` characters of `text`, counted as the databases count
+/// them (whole Unicode characters, never half of a surrogate pair).
+inline QString cut(const QString& text, int width)
+{
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars == width)
+            return text.left(i);
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++chars;
+    }
+    return text;
+}
+
+/// `value` rounded to `digits` decimals, halves away from zero, taken as
+/// the decimal number the user typed (2.675 -> 2.68).
+inline double round(double value, int digits)
+{
+    const double factor = std::pow(10.0, digits);
+    // Through 15 significant digits first, so 2.675 * 100 counts as 267.5.
+    const double scaled = QString::number(value * factor, 'g', 15).toDouble();
+    return std::round(scaled) / factor;
+}
+
+} // namespace BllText
