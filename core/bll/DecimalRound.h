@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace bll_detail {
+namespace bll_detail
+{
 
 /// `x` rounded to `n` decimals, half away from zero on the decimal digits of
 /// the shortest text that reads back as `x` (2.345 gives 2.35 with n = 2),

@@ -18,13 +18,16 @@
 // Order numbers
 // ---------------------------------------------------------------------------
 
-namespace OrderNumbering {
-namespace {
+namespace OrderNumbering
+{
+namespace
+{
 bool allDigits(QStringView text)
 {
     if (text.isEmpty())
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return std::all_of(
+        text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 } // namespace
 
@@ -77,7 +80,8 @@ QString counterTable()
 
 } // namespace OrderNumbering
 
-namespace {
+namespace
+{
 
 // ---------------------------------------------------------------------------
 // Shared machinery of the two order classes
@@ -85,73 +89,73 @@ namespace {
 
 /// Where one kind of order lives.
 struct OrderTables {
-    QString header;          // header table
-    QString headerKey;       // its GUID key column
-    QString headerId;        // its identity column
-    QStringList headerCols;  // columns written (all but the identity)
-    QString detail;          // line table
-    QString detailKey;       // its GUID key column
-    QString detailId;        // its identity column
+    QString header; // header table
+    QString headerKey; // its GUID key column
+    QString headerId; // its identity column
+    QStringList headerCols; // columns written (all but the identity)
+    QString detail; // line table
+    QString detailKey; // its GUID key column
+    QString detailId; // its identity column
     QString detailHeaderKey; // column of the line holding the header key
-    QStringList detailCols;  // columns written (all but the identity)
+    QStringList detailCols; // columns written (all but the identity)
 };
 
 const OrderTables& inStockTables()
 {
-    static const OrderTables t{
+    static const OrderTables t {
         QStringLiteral("InStockOrder"),
         QStringLiteral("InStockGUID"),
         QStringLiteral("InStockID"),
-        {QStringLiteral("InStockGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
-         QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
-         QStringLiteral("Address"), QStringLiteral("InStockDate"), QStringLiteral("BuyerUserID"),
-         QStringLiteral("BuyerUserName"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
-         QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("TaxRate"),
-         QStringLiteral("ReceiveMan"), QStringLiteral("CarriageAmount"), QStringLiteral("OthersAmount"),
-         QStringLiteral("Remark"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
-         QStringLiteral("AddUserName"), QStringLiteral("UpdateTime"), QStringLiteral("UpdateUserID")},
+        { QStringLiteral("InStockGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
+            QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
+            QStringLiteral("Address"), QStringLiteral("InStockDate"), QStringLiteral("BuyerUserID"),
+            QStringLiteral("BuyerUserName"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
+            QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("TaxRate"),
+            QStringLiteral("ReceiveMan"), QStringLiteral("CarriageAmount"), QStringLiteral("OthersAmount"),
+            QStringLiteral("Remark"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
+            QStringLiteral("AddUserName"), QStringLiteral("UpdateTime"), QStringLiteral("UpdateUserID") },
         QStringLiteral("InStockOrderDetail"),
         QStringLiteral("InStockDetailGUID"),
         QStringLiteral("InStockDetailID"),
         QStringLiteral("InStockGUID"),
-        {QStringLiteral("InStockDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PProductor"),
-         QStringLiteral("PProductDate"), QStringLiteral("PPackage"), QStringLiteral("Punit"),
-         QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"), QStringLiteral("PPrice"),
-         QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"), QStringLiteral("PayAmount"),
-         QStringLiteral("PayTaxAmount"), QStringLiteral("PMemo"), QStringLiteral("Description"),
-         QStringLiteral("Packaging"), QStringLiteral("Marking"), QStringLiteral("InStockGUID")},
+        { QStringLiteral("InStockDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PProductor"),
+            QStringLiteral("PProductDate"), QStringLiteral("PPackage"), QStringLiteral("Punit"),
+            QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"), QStringLiteral("PPrice"),
+            QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"), QStringLiteral("PayAmount"),
+            QStringLiteral("PayTaxAmount"), QStringLiteral("PMemo"), QStringLiteral("Description"),
+            QStringLiteral("Packaging"), QStringLiteral("Marking"), QStringLiteral("InStockGUID") },
     };
     return t;
 }
 
 const OrderTables& sellTables()
 {
-    static const OrderTables t{
+    static const OrderTables t {
         QStringLiteral("SalesOrder"),
         QStringLiteral("SalesOrderGUID"),
         QStringLiteral("SalesOrderID"),
-        {QStringLiteral("SalesOrderGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
-         QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
-         QStringLiteral("Address"), QStringLiteral("OrderDate"), QStringLiteral("SalesStatus"),
-         QStringLiteral("SalesDate"), QStringLiteral("ReleaseMethod"), QStringLiteral("SalesUserID"),
-         QStringLiteral("SalesUserName"), QStringLiteral("SalePart"), QStringLiteral("Deliverdate"),
-         QStringLiteral("DepositAmount"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
-         QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("NeedPay"),
-         QStringLiteral("TaxRate"), QStringLiteral("Deliveryman"), QStringLiteral("CarriageAmount"),
-         QStringLiteral("OthersAmount"), QStringLiteral("ReceMoneyman"), QStringLiteral("Remark"),
-         QStringLiteral("DataFrom"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
-         QStringLiteral("AddUserName"), QStringLiteral("UpdateUserID"), QStringLiteral("UpdateTime"),
-         QStringLiteral("recvmoneydate")},
+        { QStringLiteral("SalesOrderGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
+            QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
+            QStringLiteral("Address"), QStringLiteral("OrderDate"), QStringLiteral("SalesStatus"),
+            QStringLiteral("SalesDate"), QStringLiteral("ReleaseMethod"), QStringLiteral("SalesUserID"),
+            QStringLiteral("SalesUserName"), QStringLiteral("SalePart"), QStringLiteral("Deliverdate"),
+            QStringLiteral("DepositAmount"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
+            QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("NeedPay"),
+            QStringLiteral("TaxRate"), QStringLiteral("Deliveryman"), QStringLiteral("CarriageAmount"),
+            QStringLiteral("OthersAmount"), QStringLiteral("ReceMoneyman"), QStringLiteral("Remark"),
+            QStringLiteral("DataFrom"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
+            QStringLiteral("AddUserName"), QStringLiteral("UpdateUserID"), QStringLiteral("UpdateTime"),
+            QStringLiteral("recvmoneydate") },
         QStringLiteral("SalesOrderDetail"),
         QStringLiteral("SalesOrderDetailGUID"),
         QStringLiteral("SalesOrderDetailID"),
         QStringLiteral("SalesOrderGUID"),
-        {QStringLiteral("SalesOrderDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PModelReplace"),
-         QStringLiteral("PProductor"), QStringLiteral("PProductDate"), QStringLiteral("PPackage"),
-         QStringLiteral("Punit"), QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"),
-         QStringLiteral("PPrice"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"),
-         QStringLiteral("PaymentAmount"), QStringLiteral("PaymentTaxAmount"), QStringLiteral("PRemark"),
-         QStringLiteral("SalesOrderGUID")},
+        { QStringLiteral("SalesOrderDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PModelReplace"),
+            QStringLiteral("PProductor"), QStringLiteral("PProductDate"), QStringLiteral("PPackage"),
+            QStringLiteral("Punit"), QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"),
+            QStringLiteral("PPrice"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"),
+            QStringLiteral("PaymentAmount"), QStringLiteral("PaymentTaxAmount"), QStringLiteral("PRemark"),
+            QStringLiteral("SalesOrderGUID") },
     };
     return t;
 }
@@ -219,8 +223,8 @@ bool writeRows(TBaseDbMrg* given, const QString& sql, const SqlParams& params, i
 
 bool deleteWhere(TBaseDbMrg* given, const QString& table, const QString& column, const QVariant& value)
 {
-    return writeRows(given, QStringLiteral("delete from %1 where %2 = :v").arg(table, column),
-                     {{QStringLiteral("v"), value}});
+    return writeRows(
+        given, QStringLiteral("delete from %1 where %2 = :v").arg(table, column), { { QStringLiteral("v"), value } });
 }
 
 bool existsWhere(TBaseDbMrg* given, const QString& table, const QString& column, const QString& value)
@@ -247,7 +251,8 @@ QString lastOfDaySql(const OrderTables& t)
 
 SqlParams dayParams(const QDate& day)
 {
-    return {{QStringLiteral("dayStart"), day.startOfDay()}, {QStringLiteral("dayEnd"), day.addDays(1).startOfDay()}};
+    return { { QStringLiteral("dayStart"), day.startOfDay() },
+        { QStringLiteral("dayEnd"), day.addDays(1).startOfDay() } };
 }
 
 /// A read on the pool's connection that shows no box; throws DbError.
@@ -264,8 +269,8 @@ DbQuery silentRead(TBaseDbMrg& pool, const QString& sql, const SqlParams& params
 /// for a last number that carries none (a pasted or edited number).
 int highestSequenceOfDay(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
 {
-    DbQuery q = silentRead(
-        pool, QStringLiteral("select OrderCode from %1 where CreateTime >= :dayStart and CreateTime < :dayEnd").arg(t.header),
+    DbQuery q = silentRead(pool,
+        QStringLiteral("select OrderCode from %1 where CreateTime >= :dayStart and CreateTime < :dayEnd").arg(t.header),
         dayParams(day));
     int highest = 0;
     const QString dayText = OrderNumbering::datePart(day);
@@ -313,7 +318,7 @@ void ensureCounterTable(TBaseDbMrg& pool)
 
 SqlParams counterParams(const OrderTables& t, const QDate& day)
 {
-    return {{QStringLiteral("OrderTable"), t.header}, {QStringLiteral("DayCode"), OrderNumbering::datePart(day)}};
+    return { { QStringLiteral("OrderTable"), t.header }, { QStringLiteral("DayCode"), OrderNumbering::datePart(day) } };
 }
 
 /// The last sequence drawn on `day`, without locking; 0 when none or when
@@ -322,9 +327,9 @@ int peekCounter(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
 {
     try {
         DbQuery q = silentRead(pool,
-                               QStringLiteral("select LastSeq from %1 where OrderTable = :OrderTable and DayCode = :DayCode")
-                                   .arg(OrderNumbering::counterTable()),
-                               counterParams(t, day));
+            QStringLiteral("select LastSeq from %1 where OrderTable = :OrderTable and DayCode = :DayCode")
+                .arg(OrderNumbering::counterTable()),
+            counterParams(t, day));
         return q.IsEmpty() ? 0 : q.AsInteger(QStringLiteral("LastSeq"));
     } catch (...) {
         return 0;
@@ -340,16 +345,17 @@ QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix
     if (pool.ExecAnSql(QStringLiteral("insert into %1 (OrderTable, DayCode, LastSeq) values (:OrderTable, :DayCode, 0) "
                                       "on conflict (OrderTable, DayCode) do nothing")
                            .arg(table),
-                       key)
+            key)
         < 0)
         return {};
     if (pool.ExecAnSql(
-            QStringLiteral("update %1 set LastSeq = LastSeq where OrderTable = :OrderTable and DayCode = :DayCode").arg(table),
+            QStringLiteral("update %1 set LastSeq = LastSeq where OrderTable = :OrderTable and DayCode = :DayCode")
+                .arg(table),
             key)
         != 1)
         return {};
-    DbQuery counter = silentRead(
-        pool, QStringLiteral("select LastSeq from %1 where OrderTable = :OrderTable and DayCode = :DayCode").arg(table), key);
+    DbQuery counter = silentRead(pool,
+        QStringLiteral("select LastSeq from %1 where OrderTable = :OrderTable and DayCode = :DayCode").arg(table), key);
     const int issued = counter.IsEmpty() ? 0 : counter.AsInteger(QStringLiteral("LastSeq"));
 
     DbQuery last = silentRead(pool, lastOfDaySql(t), dayParams(day));
@@ -363,7 +369,8 @@ QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix
     SqlParams set = key;
     set.insert(QStringLiteral("LastSeq"), sequence);
     if (pool.ExecAnSql(
-            QStringLiteral("update %1 set LastSeq = :LastSeq where OrderTable = :OrderTable and DayCode = :DayCode").arg(table),
+            QStringLiteral("update %1 set LastSeq = :LastSeq where OrderTable = :OrderTable and DayCode = :DayCode")
+                .arg(table),
             set)
         != 1)
         return {};
@@ -394,7 +401,8 @@ QString previewNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& pre
 /// A transaction for one operation: begun here when none is open (and then
 /// committed or rolled back here), joined when the caller's batch is open
 /// (the caller then commits or cancels it).
-class BatchScope {
+class BatchScope
+{
 public:
     explicit BatchScope(TBaseDbMrg* pool)
         : m_connection(pool ? pool->GetConn() : nullptr)
@@ -485,8 +493,8 @@ bool addOrderInBatch(TBaseDbMrg* given, const Order& order, AddHeader addHeader,
 
 /// A new order under a number drawn inside its own saving batch.
 template <class Order, class AddHeader, class AddLine>
-bool addNumberedOrder(TBaseDbMrg* given, const OrderTables& t, const QString& prefix, Order& order,
-                      AddHeader addHeader, AddLine addLine)
+bool addNumberedOrder(
+    TBaseDbMrg* given, const OrderTables& t, const QString& prefix, Order& order, AddHeader addHeader, AddLine addLine)
 {
     try {
         TBaseDbMrg* pool = poolOf(given);
@@ -529,11 +537,12 @@ bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
         if (!batch.ok())
             return false;
         if (pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.header, t.headerKey),
-                            {{QStringLiteral("g"), guid}})
+                { { QStringLiteral("g"), guid } })
             <= 0)
             return false;
-        const int lines = pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.detail, t.detailHeaderKey),
-                                          {{QStringLiteral("g"), guid}});
+        const int lines
+            = pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.detail, t.detailHeaderKey),
+                { { QStringLiteral("g"), guid } });
         if (lines < 0)
             return false;
         return batch.commit() && lines > 0;
@@ -559,55 +568,55 @@ QDate dateOf(const DbQuery& q, const QString& field)
 SqlParams paramsOf(const TModelInstockOrder& o)
 {
     return {
-        {QStringLiteral("InStockGUID"), o.InStockGUID},
-        {QStringLiteral("OrderCode"), o.OrderCode},
-        {QStringLiteral("CompanyCode"), o.CompanyCode},
-        {QStringLiteral("CompanyName"), o.CompanyName},
-        {QStringLiteral("Linkman"), o.Linkman},
-        {QStringLiteral("Phone"), o.Phone},
-        {QStringLiteral("Fax"), o.Fax},
-        {QStringLiteral("Address"), o.Address},
-        {QStringLiteral("InStockDate"), o.InStockDate},
-        {QStringLiteral("BuyerUserID"), o.BuyerUserID},
-        {QStringLiteral("BuyerUserName"), o.BuyerUserName},
-        {QStringLiteral("PayStatus"), o.PayStatus},
-        {QStringLiteral("PayCurrency"), o.PayCurrency},
-        {QStringLiteral("PayMethod"), o.PayMethod},
-        {QStringLiteral("PayAmount"), money(o.PayAmount)},
-        {QStringLiteral("TaxRate"), money(o.TaxRate)},
-        {QStringLiteral("ReceiveMan"), o.ReceiveMan},
-        {QStringLiteral("CarriageAmount"), money(o.CarriageAmount)},
-        {QStringLiteral("OthersAmount"), money(o.OthersAmount)},
-        {QStringLiteral("Remark"), o.Remark},
-        {QStringLiteral("CreateTime"), o.CreateTime},
-        {QStringLiteral("AddUserID"), o.AddUserID},
-        {QStringLiteral("AddUserName"), o.AddUserName},
-        {QStringLiteral("UpdateTime"), o.UpdateTime},
-        {QStringLiteral("UpdateUserID"), o.UpdateUserID},
+        { QStringLiteral("InStockGUID"), o.InStockGUID },
+        { QStringLiteral("OrderCode"), o.OrderCode },
+        { QStringLiteral("CompanyCode"), o.CompanyCode },
+        { QStringLiteral("CompanyName"), o.CompanyName },
+        { QStringLiteral("Linkman"), o.Linkman },
+        { QStringLiteral("Phone"), o.Phone },
+        { QStringLiteral("Fax"), o.Fax },
+        { QStringLiteral("Address"), o.Address },
+        { QStringLiteral("InStockDate"), o.InStockDate },
+        { QStringLiteral("BuyerUserID"), o.BuyerUserID },
+        { QStringLiteral("BuyerUserName"), o.BuyerUserName },
+        { QStringLiteral("PayStatus"), o.PayStatus },
+        { QStringLiteral("PayCurrency"), o.PayCurrency },
+        { QStringLiteral("PayMethod"), o.PayMethod },
+        { QStringLiteral("PayAmount"), money(o.PayAmount) },
+        { QStringLiteral("TaxRate"), money(o.TaxRate) },
+        { QStringLiteral("ReceiveMan"), o.ReceiveMan },
+        { QStringLiteral("CarriageAmount"), money(o.CarriageAmount) },
+        { QStringLiteral("OthersAmount"), money(o.OthersAmount) },
+        { QStringLiteral("Remark"), o.Remark },
+        { QStringLiteral("CreateTime"), o.CreateTime },
+        { QStringLiteral("AddUserID"), o.AddUserID },
+        { QStringLiteral("AddUserName"), o.AddUserName },
+        { QStringLiteral("UpdateTime"), o.UpdateTime },
+        { QStringLiteral("UpdateUserID"), o.UpdateUserID },
     };
 }
 
 SqlParams paramsOf(const TModelInstockOrderDetail& d)
 {
     return {
-        {QStringLiteral("InStockDetailGUID"), d.InStockDetailGUID},
-        {QStringLiteral("PModel"), d.PModel},
-        {QStringLiteral("PProductor"), d.PProductor},
-        {QStringLiteral("PProductDate"), d.PProductDate},
-        {QStringLiteral("PPackage"), d.PPackage},
-        {QStringLiteral("Punit"), d.Punit},
-        {QStringLiteral("PQuantity"), quantity(d.PQuantity)},
-        {QStringLiteral("PCostPrice"), money(d.PCostPrice)},
-        {QStringLiteral("PPrice"), money(d.PPrice)},
-        {QStringLiteral("StoreLocation"), d.StoreLocation},
-        {QStringLiteral("CompanyCode"), d.CompanyCode},
-        {QStringLiteral("PayAmount"), money(d.PayAmount)},
-        {QStringLiteral("PayTaxAmount"), money(d.PayTaxAmount)},
-        {QStringLiteral("PMemo"), d.PMemo},
-        {QStringLiteral("Description"), d.Description},
-        {QStringLiteral("Packaging"), d.Packaging},
-        {QStringLiteral("Marking"), d.Marking},
-        {QStringLiteral("InStockGUID"), d.InstockGuid},
+        { QStringLiteral("InStockDetailGUID"), d.InStockDetailGUID },
+        { QStringLiteral("PModel"), d.PModel },
+        { QStringLiteral("PProductor"), d.PProductor },
+        { QStringLiteral("PProductDate"), d.PProductDate },
+        { QStringLiteral("PPackage"), d.PPackage },
+        { QStringLiteral("Punit"), d.Punit },
+        { QStringLiteral("PQuantity"), quantity(d.PQuantity) },
+        { QStringLiteral("PCostPrice"), money(d.PCostPrice) },
+        { QStringLiteral("PPrice"), money(d.PPrice) },
+        { QStringLiteral("StoreLocation"), d.StoreLocation },
+        { QStringLiteral("CompanyCode"), d.CompanyCode },
+        { QStringLiteral("PayAmount"), money(d.PayAmount) },
+        { QStringLiteral("PayTaxAmount"), money(d.PayTaxAmount) },
+        { QStringLiteral("PMemo"), d.PMemo },
+        { QStringLiteral("Description"), d.Description },
+        { QStringLiteral("Packaging"), d.Packaging },
+        { QStringLiteral("Marking"), d.Marking },
+        { QStringLiteral("InStockGUID"), d.InstockGuid },
     };
 }
 
@@ -671,63 +680,63 @@ TModelInstockOrderDetail inStockLineOf(const DbQuery& q)
 SqlParams paramsOf(const TModelSellOrder& o)
 {
     return {
-        {QStringLiteral("SalesOrderGUID"), o.SalesOrderGUID},
-        {QStringLiteral("OrderCode"), o.OrderCode},
-        {QStringLiteral("CompanyCode"), o.CompanyCode},
-        {QStringLiteral("CompanyName"), o.CompanyName},
-        {QStringLiteral("Linkman"), o.Linkman},
-        {QStringLiteral("Phone"), o.Phone},
-        {QStringLiteral("Fax"), o.Fax},
-        {QStringLiteral("Address"), o.Address},
-        {QStringLiteral("OrderDate"), o.OrderDate},
-        {QStringLiteral("SalesStatus"), o.SalesStatus},
-        {QStringLiteral("SalesDate"), o.SalesDate},
-        {QStringLiteral("ReleaseMethod"), o.ReleaseMethod},
-        {QStringLiteral("SalesUserID"), o.SalesUserID},
-        {QStringLiteral("SalesUserName"), o.SalesUserName},
-        {QStringLiteral("SalePart"), o.SalePart},
-        {QStringLiteral("Deliverdate"), o.Deliverdate},
-        {QStringLiteral("DepositAmount"), money(o.DepositAmount)},
-        {QStringLiteral("PayStatus"), o.PayStatus},
-        {QStringLiteral("PayCurrency"), o.PayCurrency},
-        {QStringLiteral("PayMethod"), o.PayMethod},
-        {QStringLiteral("PayAmount"), money(o.PayAmount)},
-        {QStringLiteral("NeedPay"), money(o.NeedPay)},
-        {QStringLiteral("TaxRate"), money(o.TaxRate)},
-        {QStringLiteral("Deliveryman"), o.Deliveryman},
-        {QStringLiteral("CarriageAmount"), money(o.CarriageAmount)},
-        {QStringLiteral("OthersAmount"), money(o.OthersAmount)},
-        {QStringLiteral("ReceMoneyman"), o.ReceMoneyman},
-        {QStringLiteral("Remark"), o.Remark},
-        {QStringLiteral("DataFrom"), o.DataFrom},
-        {QStringLiteral("CreateTime"), o.CreateTime},
-        {QStringLiteral("AddUserID"), o.AddUserID},
-        {QStringLiteral("AddUserName"), o.AddUserName},
-        {QStringLiteral("UpdateUserID"), o.UpdateUserID},
-        {QStringLiteral("UpdateTime"), o.UpdateTime},
-        {QStringLiteral("recvmoneydate"), o.Recvmoneydate},
+        { QStringLiteral("SalesOrderGUID"), o.SalesOrderGUID },
+        { QStringLiteral("OrderCode"), o.OrderCode },
+        { QStringLiteral("CompanyCode"), o.CompanyCode },
+        { QStringLiteral("CompanyName"), o.CompanyName },
+        { QStringLiteral("Linkman"), o.Linkman },
+        { QStringLiteral("Phone"), o.Phone },
+        { QStringLiteral("Fax"), o.Fax },
+        { QStringLiteral("Address"), o.Address },
+        { QStringLiteral("OrderDate"), o.OrderDate },
+        { QStringLiteral("SalesStatus"), o.SalesStatus },
+        { QStringLiteral("SalesDate"), o.SalesDate },
+        { QStringLiteral("ReleaseMethod"), o.ReleaseMethod },
+        { QStringLiteral("SalesUserID"), o.SalesUserID },
+        { QStringLiteral("SalesUserName"), o.SalesUserName },
+        { QStringLiteral("SalePart"), o.SalePart },
+        { QStringLiteral("Deliverdate"), o.Deliverdate },
+        { QStringLiteral("DepositAmount"), money(o.DepositAmount) },
+        { QStringLiteral("PayStatus"), o.PayStatus },
+        { QStringLiteral("PayCurrency"), o.PayCurrency },
+        { QStringLiteral("PayMethod"), o.PayMethod },
+        { QStringLiteral("PayAmount"), money(o.PayAmount) },
+        { QStringLiteral("NeedPay"), money(o.NeedPay) },
+        { QStringLiteral("TaxRate"), money(o.TaxRate) },
+        { QStringLiteral("Deliveryman"), o.Deliveryman },
+        { QStringLiteral("CarriageAmount"), money(o.CarriageAmount) },
+        { QStringLiteral("OthersAmount"), money(o.OthersAmount) },
+        { QStringLiteral("ReceMoneyman"), o.ReceMoneyman },
+        { QStringLiteral("Remark"), o.Remark },
+        { QStringLiteral("DataFrom"), o.DataFrom },
+        { QStringLiteral("CreateTime"), o.CreateTime },
+        { QStringLiteral("AddUserID"), o.AddUserID },
+        { QStringLiteral("AddUserName"), o.AddUserName },
+        { QStringLiteral("UpdateUserID"), o.UpdateUserID },
+        { QStringLiteral("UpdateTime"), o.UpdateTime },
+        { QStringLiteral("recvmoneydate"), o.Recvmoneydate },
     };
 }
 
 SqlParams paramsOf(const TModelSellOrderDetail& d)
 {
     return {
-        {QStringLiteral("SalesOrderDetailGUID"), d.SalesOrderDetailGUID},
-        {QStringLiteral("PModel"), d.PModel},
-        {QStringLiteral("PModelReplace"), d.PModelReplace},
-        {QStringLiteral("PProductor"), d.PProductor},
-        {QStringLiteral("PProductDate"), d.PProductDate},
-        {QStringLiteral("PPackage"), d.PPackage},
-        {QStringLiteral("Punit"), d.Punit},
-        {QStringLiteral("PQuantity"), quantity(d.PQuantity)},
-        {QStringLiteral("PCostPrice"), money(d.PCostPrice)},
-        {QStringLiteral("PPrice"), money(d.PPrice)},
-        {QStringLiteral("StoreLocation"), d.StoreLocation},
-        {QStringLiteral("CompanyCode"), d.CompanyCode},
-        {QStringLiteral("PaymentAmount"), money(d.PaymentAmount)},
-        {QStringLiteral("PaymentTaxAmount"), money(d.PaymentTaxAmount)},
-        {QStringLiteral("PRemark"), d.PRemark},
-        {QStringLiteral("SalesOrderGUID"), d.SalesOrderGuid},
+        { QStringLiteral("SalesOrderDetailGUID"), d.SalesOrderDetailGUID },
+        { QStringLiteral("PModel"), d.PModel },
+        { QStringLiteral("PModelReplace"), d.PModelReplace },
+        { QStringLiteral("PProductor"), d.PProductor },
+        { QStringLiteral("PProductDate"), d.PProductDate },
+        { QStringLiteral("PPackage"), d.PPackage },
+        { QStringLiteral("Punit"), d.Punit },
+        { QStringLiteral("PQuantity"), quantity(d.PQuantity) },
+        { QStringLiteral("PCostPrice"), money(d.PCostPrice) },
+        { QStringLiteral("PPrice"), money(d.PPrice) },
+        { QStringLiteral("StoreLocation"), d.StoreLocation },
+        { QStringLiteral("CompanyCode"), d.CompanyCode },
+        { QStringLiteral("PaymentAmount"), money(d.PaymentAmount) },
+        { QStringLiteral("PaymentTaxAmount"), money(d.PaymentTaxAmount) },
+        { QStringLiteral("PRemark"), d.PRemark },
+        { QStringLiteral("SalesOrderGUID"), d.SalesOrderGuid },
     };
 }
 
@@ -797,8 +806,7 @@ TModelSellOrderDetail sellLineOf(const DbQuery& q)
 
 /// Reads every row of a query with `make`, closing the query also when a
 /// read raises.
-template <class T, class Make>
-QList<T> readAll(const DbQueryPtr& q, Make make)
+template <class T, class Make> QList<T> readAll(const DbQueryPtr& q, Make make)
 {
     QList<T> list;
     try {
@@ -816,12 +824,12 @@ template <class Line, class Make>
 QList<Line> readLines(TBaseDbMrg* given, const OrderTables& t, const QString& orderGuid, Make make)
 {
     TBaseDbMrg& pool = readerPool(given);
-    return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), {{QStringLiteral("g"), orderGuid}}), make);
+    return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), { { QStringLiteral("g"), orderGuid } }), make);
 }
 
 template <class Order, class Line, class MakeLine, class KeyOf>
 QList<Order> readOrders(TBaseDbMrg* given, const OrderTables& t, const QString& wherestr, const SqlParams& params,
-                        MakeLine makeLine, KeyOf keyOf)
+    MakeLine makeLine, KeyOf keyOf)
 {
     TBaseDbMrg& pool = readerPool(given);
     const QString condition = conditionText(wherestr);
@@ -852,9 +860,9 @@ BllInStockOrder::BllInStockOrder(TBaseDbMrg* pool)
 QString BllInStockOrder::GetMaxOrderNum()
 {
     TBaseDbMrg& pool = readerPool(m_pool);
-    const QStringList codes = readAll<QString>(
-        pool.OpenDatasetOrRaise(lastOfDaySql(inStockTables()), dayParams(platform::now().date())),
-        [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
+    const QStringList codes
+        = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(inStockTables()), dayParams(platform::now().date())),
+            [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
     return codes.value(0);
 }
 
@@ -941,16 +949,15 @@ bool BllInStockOrder::DelOrder(const QString& Guid)
 
 QList<TModelInstockEx> BllInStockOrder::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
-    return readOrders<TModelInstockEx, TModelInstockOrderDetail>(
-        m_pool, inStockTables(), wherestr, params, inStockLineOf,
-        [](const TModelInstockEx& o) { return o.InStockGUID; });
+    return readOrders<TModelInstockEx, TModelInstockOrderDetail>(m_pool, inStockTables(), wherestr, params,
+        inStockLineOf, [](const TModelInstockEx& o) { return o.InStockGUID; });
 }
 
 TModelInstockEx BllInStockOrder::GetOrder(const QString& OrderGuid)
 {
     const OrderTables& t = inStockTables();
-    QList<TModelInstockEx> found = readOrders<TModelInstockEx, TModelInstockOrderDetail>(
-        m_pool, t, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), {{QStringLiteral("OrderGuid"), OrderGuid}},
+    QList<TModelInstockEx> found = readOrders<TModelInstockEx, TModelInstockOrderDetail>(m_pool, t,
+        QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), { { QStringLiteral("OrderGuid"), OrderGuid } },
         inStockLineOf, [](const TModelInstockEx& o) { return o.InStockGUID; });
     TModelInstockEx order = found.isEmpty() ? TModelInstockEx() : found.first();
     order.InStockGUID = OrderGuid;
@@ -1002,9 +1009,9 @@ QString BllSellOrder::prefix()
 QString BllSellOrder::GetMaxOrderNum()
 {
     TBaseDbMrg& pool = readerPool(m_pool);
-    const QStringList codes = readAll<QString>(
-        pool.OpenDatasetOrRaise(lastOfDaySql(sellTables()), dayParams(platform::now().date())),
-        [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
+    const QStringList codes
+        = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(sellTables()), dayParams(platform::now().date())),
+            [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
     return codes.value(0);
 }
 
@@ -1091,16 +1098,16 @@ bool BllSellOrder::DelOrder(const QString& Guid)
 
 QList<TModelSellOrderEx> BllSellOrder::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
-    return readOrders<TModelSellOrderEx, TModelSellOrderDetail>(
-        m_pool, sellTables(), wherestr, params, sellLineOf, [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
+    return readOrders<TModelSellOrderEx, TModelSellOrderDetail>(m_pool, sellTables(), wherestr, params, sellLineOf,
+        [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
 }
 
 TModelSellOrderEx BllSellOrder::GetOrder(const QString& OrderGuid)
 {
     const OrderTables& t = sellTables();
-    QList<TModelSellOrderEx> found = readOrders<TModelSellOrderEx, TModelSellOrderDetail>(
-        m_pool, t, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), {{QStringLiteral("OrderGuid"), OrderGuid}},
-        sellLineOf, [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
+    QList<TModelSellOrderEx> found = readOrders<TModelSellOrderEx, TModelSellOrderDetail>(m_pool, t,
+        QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), { { QStringLiteral("OrderGuid"), OrderGuid } }, sellLineOf,
+        [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
     return found.isEmpty() ? TModelSellOrderEx() : found.first();
 }
 

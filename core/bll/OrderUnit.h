@@ -16,7 +16,8 @@ class TBaseDbMrg;
 /// today, whatever its prefix; numbers drawn while saving also follow every
 /// number already drawn today, kept in a small counter table, so two
 /// desktops saving at the same moment never share a number.
-namespace OrderNumbering {
+namespace OrderNumbering
+{
 
 /// The date part of a number: yyyymmdd.
 QString datePart(const QDate& day);
@@ -45,7 +46,8 @@ QString counterTable();
 /// given), so a batch begun here also covers statements of other business
 /// classes run before it ends. Writers report failure by result; readers
 /// raise DbError after the pool's error box.
-class BllInStockOrder {
+class BllInStockOrder
+{
 public:
     /// `pool` null: the program's pool at the time of each call.
     explicit BllInStockOrder(TBaseDbMrg* pool = nullptr);
@@ -109,7 +111,8 @@ private:
 /// The business class of sales orders: tables SalesOrder and
 /// SalesOrderDetail. The same operations as BllInStockOrder; the prefix of
 /// new numbers is `MySellSign` at the moment the number is drawn.
-class BllSellOrder {
+class BllSellOrder
+{
 public:
     explicit BllSellOrder(TBaseDbMrg* pool = nullptr);
 

@@ -10,17 +10,30 @@
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace
+{
 
 const QStringList& writtenColumns()
 {
-    static const QStringList columns{
-        QStringLiteral("SalesReturnGUID"), QStringLiteral("CreateTime"),     QStringLiteral("PModel"),
-        QStringLiteral("PProductor"),      QStringLiteral("PPackage"),       QStringLiteral("PProductDate"),
-        QStringLiteral("PQuantity"),       QStringLiteral("Punit"),          QStringLiteral("Pprice"),
-        QStringLiteral("Amount"),          QStringLiteral("TaxAmount"),      QStringLiteral("AddUserID"),
-        QStringLiteral("AddUserName"),     QStringLiteral("Remark"),         QStringLiteral("OrderCode"),
-        QStringLiteral("SalesOrderGUID"),  QStringLiteral("SalesOrderDetailGUID"), QStringLiteral("CompanyCode"),
+    static const QStringList columns {
+        QStringLiteral("SalesReturnGUID"),
+        QStringLiteral("CreateTime"),
+        QStringLiteral("PModel"),
+        QStringLiteral("PProductor"),
+        QStringLiteral("PPackage"),
+        QStringLiteral("PProductDate"),
+        QStringLiteral("PQuantity"),
+        QStringLiteral("Punit"),
+        QStringLiteral("Pprice"),
+        QStringLiteral("Amount"),
+        QStringLiteral("TaxAmount"),
+        QStringLiteral("AddUserID"),
+        QStringLiteral("AddUserName"),
+        QStringLiteral("Remark"),
+        QStringLiteral("OrderCode"),
+        QStringLiteral("SalesOrderGUID"),
+        QStringLiteral("SalesOrderDetailGUID"),
+        QStringLiteral("CompanyCode"),
         QStringLiteral("CompanyName"),
     };
     return columns;
@@ -46,25 +59,25 @@ TBaseDbMrg& readerPool(TBaseDbMrg* given)
 SqlParams paramsOf(const TModelSellReturn& r)
 {
     return {
-        {QStringLiteral("SalesReturnGUID"), r.SalesReturnGUID},
-        {QStringLiteral("CreateTime"), r.CreateTime},
-        {QStringLiteral("PModel"), r.PModel},
-        {QStringLiteral("PProductor"), r.PProductor},
-        {QStringLiteral("PPackage"), r.PPackage},
-        {QStringLiteral("PProductDate"), r.PProductDate},
-        {QStringLiteral("PQuantity"), bll_detail::roundDecimal(2, r.PQuantity)},
-        {QStringLiteral("Punit"), r.PUnit},
-        {QStringLiteral("Pprice"), bll_detail::roundDecimal(4, r.Pprice)},
-        {QStringLiteral("Amount"), bll_detail::roundDecimal(4, r.Amount)},
-        {QStringLiteral("TaxAmount"), bll_detail::roundDecimal(4, r.TaxAmount)},
-        {QStringLiteral("AddUserID"), r.AddUserid},
-        {QStringLiteral("AddUserName"), r.AddUsername},
-        {QStringLiteral("Remark"), r.Remark},
-        {QStringLiteral("OrderCode"), r.OrderCode},
-        {QStringLiteral("SalesOrderGUID"), r.SalesOrderGUID},
-        {QStringLiteral("SalesOrderDetailGUID"), r.SalesOrderDetailGUID},
-        {QStringLiteral("CompanyCode"), r.CompanyCode},
-        {QStringLiteral("CompanyName"), r.CompanyName},
+        { QStringLiteral("SalesReturnGUID"), r.SalesReturnGUID },
+        { QStringLiteral("CreateTime"), r.CreateTime },
+        { QStringLiteral("PModel"), r.PModel },
+        { QStringLiteral("PProductor"), r.PProductor },
+        { QStringLiteral("PPackage"), r.PPackage },
+        { QStringLiteral("PProductDate"), r.PProductDate },
+        { QStringLiteral("PQuantity"), bll_detail::roundDecimal(2, r.PQuantity) },
+        { QStringLiteral("Punit"), r.PUnit },
+        { QStringLiteral("Pprice"), bll_detail::roundDecimal(4, r.Pprice) },
+        { QStringLiteral("Amount"), bll_detail::roundDecimal(4, r.Amount) },
+        { QStringLiteral("TaxAmount"), bll_detail::roundDecimal(4, r.TaxAmount) },
+        { QStringLiteral("AddUserID"), r.AddUserid },
+        { QStringLiteral("AddUserName"), r.AddUsername },
+        { QStringLiteral("Remark"), r.Remark },
+        { QStringLiteral("OrderCode"), r.OrderCode },
+        { QStringLiteral("SalesOrderGUID"), r.SalesOrderGUID },
+        { QStringLiteral("SalesOrderDetailGUID"), r.SalesOrderDetailGUID },
+        { QStringLiteral("CompanyCode"), r.CompanyCode },
+        { QStringLiteral("CompanyName"), r.CompanyName },
     };
 }
 
@@ -141,9 +154,9 @@ bool BLLsaleReturn::Add(const TModelSellReturn& value)
     for (const QString& c : writtenColumns())
         values << QLatin1Char(':') + c;
     return writeRows(m_pool,
-                     QStringLiteral("insert into SalesReturn (%1) values (%2)")
-                         .arg(writtenColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                     paramsOf(value), 1);
+        QStringLiteral("insert into SalesReturn (%1) values (%2)")
+            .arg(writtenColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+        paramsOf(value), 1);
 }
 
 QList<TModelSellReturn> BLLsaleReturn::Getlist(const QString& wherestr, const SqlParams& params)
@@ -172,7 +185,7 @@ bool BLLsaleReturn::Del(const TModelSellReturn& value)
 bool BLLsaleReturn::Del(const QString& Guid)
 {
     return writeRows(m_pool, QStringLiteral("delete from SalesReturn where SalesReturnGUID = :g"),
-                     {{QStringLiteral("g"), Guid}});
+        { { QStringLiteral("g"), Guid } });
 }
 
 bool BLLsaleReturn::Update(const TModelSellReturn& value)
@@ -182,17 +195,16 @@ bool BLLsaleReturn::Update(const TModelSellReturn& value)
         if (c != QLatin1String("SalesReturnGUID"))
             sets << c + QStringLiteral(" = :") + c;
     return writeRows(m_pool,
-                     QStringLiteral("update SalesReturn set %1 where SalesReturnGUID = :SalesReturnGUID")
-                         .arg(sets.join(QStringLiteral(", "))),
-                     paramsOf(value));
+        QStringLiteral("update SalesReturn set %1 where SalesReturnGUID = :SalesReturnGUID")
+            .arg(sets.join(QStringLiteral(", "))),
+        paramsOf(value));
 }
 
 TModelSellReturn BLLsaleReturn::Get(const QString& gid)
 {
-    const QList<TModelSellReturn> found = readReturns(
-        readerPool(m_pool),
+    const QList<TModelSellReturn> found = readReturns(readerPool(m_pool),
         QStringLiteral("select * from SalesReturn where SalesReturnGUID = :g order by SalesReturnID limit 1"),
-        {{QStringLiteral("g"), gid}});
+        { { QStringLiteral("g"), gid } });
     return found.isEmpty() ? TModelSellReturn() : found.first();
 }
 

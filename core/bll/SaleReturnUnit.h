@@ -13,7 +13,8 @@ class TBaseDbMrg;
 /// returned order line. Stateless; statements run through the query pool
 /// (the program's pool unless another is given). Writers report failure by
 /// result; readers raise DbError after the pool's error box.
-class BLLsaleReturn {
+class BLLsaleReturn
+{
 public:
     explicit BLLsaleReturn(TBaseDbMrg* pool = nullptr);
 

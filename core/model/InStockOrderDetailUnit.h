@@ -5,7 +5,7 @@
 /// One line of a purchase order, a row of table InStockOrderDetail.
 struct TModelInstockOrderDetail {
     QString InStockDetailGUID; // key, a GUID text made by the caller
-    int InStockDetailID = 0;   // identity, filled by the database
+    int InStockDetailID = 0; // identity, filled by the database
     QString PModel;
     QString PProductor;
     QString PProductDate; // date code as typed

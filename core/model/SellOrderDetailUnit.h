@@ -5,7 +5,7 @@
 /// One line of a sales order, a row of table SalesOrderDetail.
 struct TModelSellOrderDetail {
     QString SalesOrderDetailGUID; // key, a GUID text made by the caller
-    int SalesOrderDetailID = 0;   // identity, filled by the database
+    int SalesOrderDetailID = 0; // identity, filled by the database
     QString PModel;
     QString PModelReplace;
     QString PProductor;
@@ -21,6 +21,6 @@ struct TModelSellOrderDetail {
     double PaymentTaxAmount = 0;
     QString PRemark;
     QString SalesOrderGuid; // key of the order header (column SalesOrderGUID)
-    QString StockICGuid;    // read from the table, never written by the order classes
-    QString ReplaceModel;   // kept in memory only: printed in place of the model when set
+    QString StockICGuid; // read from the table, never written by the order classes
+    QString ReplaceModel; // kept in memory only: printed in place of the model when set
 };

@@ -17,12 +17,14 @@
 #include <QTest>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 const QDate kDay(2011, 3, 15);
 
 /// Fixes the desktop clock for one test.
-class FixedClock {
+class FixedClock
+{
 public:
     explicit FixedClock(const QDateTime& at) { set(at); }
     ~FixedClock() { platform::setClock({}); }
@@ -39,15 +41,14 @@ public:
 void addUpgradeColumns(TBaseDbMrg& pool, DbBackend backend)
 {
     pool.ExecAnSql(QStringLiteral("alter table SalesOrder add ")
-                   + BaseSchema::columnDefinition(backend, {QStringLiteral("recvmoneydate"),
-                                                            BaseSchema::ColumnKind::DateTime}));
+        + BaseSchema::columnDefinition(backend, { QStringLiteral("recvmoneydate"), BaseSchema::ColumnKind::DateTime }));
 }
 
 int countRows(TBaseDbMrg& pool, const QString& table, const QString& where = {}, const SqlParams& params = {})
 {
     auto q = pool.OpenDatasetOrRaise(QStringLiteral("select count(*) as n from %1%2")
                                          .arg(table, where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
-                                     params);
+        params);
     const int n = q->AsInteger(QStringLiteral("n"));
     q->Close();
     return n;
@@ -175,7 +176,8 @@ QDateTime at(int hour, int minute, int second = 0, const QDate& day = kDay)
 
 } // namespace
 
-class TestOrders : public QObject {
+class TestOrders : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -195,19 +197,32 @@ private slots:
         QTest::addColumn<QString>("lastCode");
         QTest::addColumn<int>("lastIssued");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first of the day") << "RK" << "" << 0 << "RK201103150001";
-        QTest::newRow("blank last code") << "RK" << "   " << 0 << "RK201103150001";
-        QTest::newRow("after 9") << "RK" << "RK201103150009" << 0 << "RK201103150010";
-        QTest::newRow("other prefix last") << "XS" << "CK201103150005" << 0 << "XS201103150006";
-        QTest::newRow("sales after purchase prefix") << "CK" << "RK201103150041" << 0 << "CK201103150042";
-        QTest::newRow("past 9999") << "CK" << "CK201103159999" << 0 << "CK2011031510000";
-        QTest::newRow("five digits go on") << "CK" << "CK2011031510000" << 0 << "CK2011031510001";
-        QTest::newRow("counter ahead") << "RK" << "RK201103150009" << 12 << "RK201103150013";
-        QTest::newRow("counter behind") << "RK" << "RK201103150009" << 3 << "RK201103150010";
-        QTest::newRow("counter alone") << "RK" << "" << 7 << "RK201103150008";
-        QTest::newRow("edited code, four digits") << "RK" << "RK-OLD-0041" << 0 << "RK201103150042";
-        QTest::newRow("edited code, no digits") << "RK" << "PASTED" << 0 << "RK201103150001";
-        QTest::newRow("edited code, counter") << "RK" << "PASTED" << 5 << "RK201103150006";
+        QTest::newRow("first of the day") << "RK"
+                                          << "" << 0 << "RK201103150001";
+        QTest::newRow("blank last code") << "RK"
+                                         << "   " << 0 << "RK201103150001";
+        QTest::newRow("after 9") << "RK"
+                                 << "RK201103150009" << 0 << "RK201103150010";
+        QTest::newRow("other prefix last") << "XS"
+                                           << "CK201103150005" << 0 << "XS201103150006";
+        QTest::newRow("sales after purchase prefix") << "CK"
+                                                     << "RK201103150041" << 0 << "CK201103150042";
+        QTest::newRow("past 9999") << "CK"
+                                   << "CK201103159999" << 0 << "CK2011031510000";
+        QTest::newRow("five digits go on") << "CK"
+                                           << "CK2011031510000" << 0 << "CK2011031510001";
+        QTest::newRow("counter ahead") << "RK"
+                                       << "RK201103150009" << 12 << "RK201103150013";
+        QTest::newRow("counter behind") << "RK"
+                                        << "RK201103150009" << 3 << "RK201103150010";
+        QTest::newRow("counter alone") << "RK"
+                                       << "" << 7 << "RK201103150008";
+        QTest::newRow("edited code, four digits") << "RK"
+                                                  << "RK-OLD-0041" << 0 << "RK201103150042";
+        QTest::newRow("edited code, no digits") << "RK"
+                                                << "PASTED" << 0 << "RK201103150001";
+        QTest::newRow("edited code, counter") << "RK"
+                                              << "PASTED" << 5 << "RK201103150006";
     }
     void numberRule()
     {
@@ -342,11 +357,11 @@ private slots:
             QVERIFY(sales.AddNewOrder(order));
             drawn << order.OrderCode;
         }
-        QCOMPARE(drawn, QStringList({QStringLiteral("CK2011031510000"), QStringLiteral("CK2011031510001")}));
+        QCOMPARE(drawn, QStringList({ QStringLiteral("CK2011031510000"), QStringLiteral("CK2011031510001") }));
         QCOMPARE(sales.NextOrderCode(), QStringLiteral("CK2011031510002"));
         QCOMPARE(countRows(*module->DBOperate, QStringLiteral("SalesOrder"), QStringLiteral("OrderCode = :c"),
-                           {{QStringLiteral("c"), QStringLiteral("CK201103150001")}}),
-                 1);
+                     { { QStringLiteral("c"), QStringLiteral("CK201103150001") } }),
+            1);
     }
 
     // Two desktops draw numbers at the same moment: each on its own
@@ -384,8 +399,8 @@ private slots:
                 ready.release();
             }
         };
-        std::unique_ptr<QThread> threads[2] = {std::unique_ptr<QThread>(QThread::create(desktop, 0)),
-                                               std::unique_ptr<QThread>(QThread::create(desktop, 1))};
+        std::unique_ptr<QThread> threads[2] = { std::unique_ptr<QThread>(QThread::create(desktop, 0)),
+            std::unique_ptr<QThread>(QThread::create(desktop, 1)) };
         for (auto& t : threads)
             t->start();
         ready.acquire(2);
@@ -566,8 +581,8 @@ private slots:
         // A list by condition with its values.
         QVERIFY(bll.AddOrder(purchaseOrder(QStringLiteral("RK201103150002"), created, 1)));
         QCOMPARE(bll.GetOrderList({}).size(), 2);
-        const QList<TModelInstockEx> one =
-            bll.GetOrderList(QStringLiteral("OrderCode = :c"), {{QStringLiteral("c"), QStringLiteral("RK201103150002")}});
+        const QList<TModelInstockEx> one = bll.GetOrderList(
+            QStringLiteral("OrderCode = :c"), { { QStringLiteral("c"), QStringLiteral("RK201103150002") } });
         QCOMPARE(one.size(), 1);
         QCOMPARE(one.first().Stocks.size(), 1);
 
@@ -608,8 +623,8 @@ private slots:
         order.Stocks[1].PPrice = 1.23456;
         QVERIFY(bll.AddOrder(order));
         pool.ExecAnSql(QStringLiteral("update SalesOrderDetail set StockICGuid = :g where SalesOrderDetailGUID = :d"),
-                       {{QStringLiteral("g"), QStringLiteral("{STOCK}")},
-                        {QStringLiteral("d"), order.Stocks[0].SalesOrderDetailGUID}});
+            { { QStringLiteral("g"), QStringLiteral("{STOCK}") },
+                { QStringLiteral("d"), order.Stocks[0].SalesOrderDetailGUID } });
 
         TModelSellOrderEx read = bll.GetOrder(order.SalesOrderGUID);
         QCOMPARE(read.SalesOrderGUID, order.SalesOrderGUID);
@@ -716,7 +731,7 @@ private slots:
         QTest::addColumn<QString>("failure");
         for (DbBackend b : TestDb::backends()) {
             const QByteArray name = SqlDialect::backendName(b).toUtf8();
-            for (const char* failure : {"header", "third line"})
+            for (const char* failure : { "header", "third line" })
                 QTest::newRow(name + ": " + failure) << int(b) << QString::fromLatin1(failure);
         }
     }
@@ -732,8 +747,9 @@ private slots:
         FixedClock clock(at(9, 0));
         // Keys made unique for this test, so a repeated key is refused.
         QVERIFY(pool.ExecAnSql(QStringLiteral("create unique index ux_test_so on SalesOrder (SalesOrderGUID)")) >= 0);
-        QVERIFY(pool.ExecAnSql(QStringLiteral("create unique index ux_test_sod on SalesOrderDetail (SalesOrderDetailGUID)"))
-                >= 0);
+        QVERIFY(
+            pool.ExecAnSql(QStringLiteral("create unique index ux_test_sod on SalesOrderDetail (SalesOrderDetailGUID)"))
+            >= 0);
         BllSellOrder bll;
         TModelSellOrderEx first = salesOrder({}, at(9, 0), 1);
         QVERIFY(bll.AddNewOrder(first));

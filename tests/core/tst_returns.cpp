@@ -15,7 +15,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 
 const QDateTime kNow(QDate(2011, 3, 20), QTime(14, 30, 15, 250));
 
@@ -25,9 +26,9 @@ void addUpgradeColumns(TBaseDbMrg& pool, DbBackend backend)
 {
     using BaseSchema::ColumnKind;
     pool.ExecAnSql(QStringLiteral("alter table SalesOrder add ")
-                   + BaseSchema::columnDefinition(backend, {QStringLiteral("recvmoneydate"), ColumnKind::DateTime}));
+        + BaseSchema::columnDefinition(backend, { QStringLiteral("recvmoneydate"), ColumnKind::DateTime }));
     pool.ExecAnSql(QStringLiteral("alter table ic add ")
-                   + BaseSchema::columnDefinition(backend, {QStringLiteral("ReplaceModel"), ColumnKind::Text, 50}));
+        + BaseSchema::columnDefinition(backend, { QStringLiteral("ReplaceModel"), ColumnKind::Text, 50 }));
 }
 
 int countRows(TBaseDbMrg& pool, const QString& table)
@@ -41,8 +42,8 @@ int countRows(TBaseDbMrg& pool, const QString& table)
 /// The quantity of the one stock line of a part; -1 when there is none.
 double stockOf(TBaseDbMrg& pool, const QString& model)
 {
-    auto q = pool.OpenDatasetOrRaise(QStringLiteral("select PQuantity from ic where PModel = :m"),
-                                     {{QStringLiteral("m"), model}});
+    auto q = pool.OpenDatasetOrRaise(
+        QStringLiteral("select PQuantity from ic where PModel = :m"), { { QStringLiteral("m"), model } });
     const double quantity = q->IsEmpty() ? -1 : q->AsFloat(QStringLiteral("PQuantity"));
     const int rows = q->RecordCount();
     q->Close();
@@ -121,7 +122,8 @@ void compareOrders(const TModelSellOrderEx& actual, const TModelSellOrderEx& exp
 
 } // namespace
 
-class TestReturns : public QObject {
+class TestReturns : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -195,11 +197,12 @@ private slots:
         second.SalesReturnGUID = NewGuidText();
         second.OrderCode = QStringLiteral("CK201103150002");
         QVERIFY(bll.Add(second));
-        const QList<TModelSellReturn> ofFirst =
-            bll.Getlist(QStringLiteral("OrderCode = :c"), {{QStringLiteral("c"), QStringLiteral("CK201103150001")}});
+        const QList<TModelSellReturn> ofFirst = bll.Getlist(
+            QStringLiteral("OrderCode = :c"), { { QStringLiteral("c"), QStringLiteral("CK201103150001") } });
         QCOMPARE(ofFirst.size(), 1);
         QCOMPARE(ofFirst.first().SalesReturnGUID, r.SalesReturnGUID);
-        QVERIFY(bll.Getlist(QStringLiteral("OrderCode = :c"), {{QStringLiteral("c"), QStringLiteral("none")}}).isEmpty());
+        QVERIFY(bll.Getlist(QStringLiteral("OrderCode = :c"), { { QStringLiteral("c"), QStringLiteral("none") } })
+                    .isEmpty());
         const QList<TModelSellReturn> all = bll.Getlist({});
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[1].SalesReturnGUID, second.SalesReturnGUID);
@@ -242,7 +245,7 @@ private slots:
         QVERIFY(orders.AddOrder(stored));
 
         TModelSellOrderEx order = orders.GetOrder(stored.SalesOrderGUID);
-        QVERIFY(BLLsaleReturn().submitReturn(order, {0, 4}, QStringLiteral("坏了")));
+        QVERIFY(BLLsaleReturn().submitReturn(order, { 0, 4 }, QStringLiteral("坏了")));
         QVERIFY(!pool.GetConn()->InTransaction());
 
         // The order as stored now, and the caller's copy alike.
@@ -283,7 +286,7 @@ private slots:
         QCOMPARE(countRows(pool, QStringLiteral("ic")), 1);
 
         // The first line's part has no stock line: one is made.
-        QVERIFY(BLLsaleReturn().submitReturn(order, {2}, QString()));
+        QVERIFY(BLLsaleReturn().submitReturn(order, { 2 }, QString()));
         QCOMPARE(stockOf(pool, QStringLiteral("NE555_0")), 2.0);
         QCOMPARE(stockOf(pool, QStringLiteral("NE555_1")), 14.0);
         QCOMPARE(orders.GetOrder(stored.SalesOrderGUID).Stocks[0].PQuantity, 8.0);
@@ -304,9 +307,9 @@ private slots:
         QTest::addColumn<QString>("broken");
         for (DbBackend b : TestDb::backends()) {
             const QByteArray name = SqlDialect::backendName(b).toUtf8();
-            for (const char* table : {"SalesReturn", "SalesOrderDetail", "ic", "SalesOrder", ""})
-                QTest::newRow(name + ": " + (*table ? table : "more than the line")) << int(b)
-                                                                                     << QString::fromLatin1(table);
+            for (const char* table : { "SalesReturn", "SalesOrderDetail", "ic", "SalesOrder", "" })
+                QTest::newRow(name + ": " + (*table ? table : "more than the line"))
+                    << int(b) << QString::fromLatin1(table);
         }
     }
     void failedReturnChangesNothing()
@@ -326,9 +329,9 @@ private slots:
         TModelSellOrderEx order = orders.GetOrder(stored.SalesOrderGUID);
         const TModelSellOrderEx before = order;
 
-        QList<double> quantities{3, 4};
+        QList<double> quantities { 3, 4 };
         if (broken.isEmpty())
-            quantities = {3, 10.5};
+            quantities = { 3, 10.5 };
         else
             QVERIFY(pool.ExecAnSql(QStringLiteral("alter table %1 rename to %1_gone").arg(broken)) >= 0);
         QVERIFY(!BLLsaleReturn().submitReturn(order, quantities, QStringLiteral("坏了")));
@@ -345,7 +348,7 @@ private slots:
 
         // With the fault gone the same return goes through whole.
         boxes.clear();
-        QVERIFY(BLLsaleReturn().submitReturn(order, {2, 4}, QStringLiteral("坏了")));
+        QVERIFY(BLLsaleReturn().submitReturn(order, { 2, 4 }, QStringLiteral("坏了")));
         QCOMPARE(countRows(pool, QStringLiteral("SalesReturn")), 2);
         QCOMPARE(stockOf(pool, QStringLiteral("NE555_1")), 5.0);
         QCOMPARE(stockOf(pool, QStringLiteral("NE555_0")), 2.0);
