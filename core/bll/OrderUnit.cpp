@@ -523,6 +523,37 @@ bool addNumberedOrder(
     }
 }
 
+/// A stored order's lines replaced and its header rewritten, in the
+/// caller's batch or one of its own.
+template <class Order, class AddHeader, class AddLine>
+bool rewriteInBatch(TBaseDbMrg* given, const OrderTables& t, const QString& guid, const Order& order,
+    AddHeader updateHeader, AddLine addLine)
+{
+    if (guid.trimmed().isEmpty())
+        return false;
+    try {
+        TBaseDbMrg* pool = poolOf(given);
+        if (!pool)
+            return false;
+        BatchScope batch(pool);
+        if (!batch.ok())
+            return false;
+        // An order stored without lines has none to delete: 0 rows is fine.
+        if (pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.detail, t.detailHeaderKey),
+                { { QStringLiteral("g"), guid } })
+            < 0)
+            return false;
+        for (const auto& line : order.Stocks)
+            if (!addLine(line))
+                return false;
+        if (!updateHeader(order))
+            return false;
+        return batch.commit();
+    } catch (...) {
+        return false;
+    }
+}
+
 /// Deletes a header and then its lines in one batch; the result is that of
 /// the lines' delete. Nothing is deleted when a statement fails.
 bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
@@ -947,6 +978,14 @@ bool BllInStockOrder::DelOrder(const QString& Guid)
     return deleteOrder(m_pool, inStockTables(), Guid);
 }
 
+bool BllInStockOrder::rewriteOrder(const TModelInstockEx& order)
+{
+    return rewriteInBatch(
+        m_pool, inStockTables(), order.InStockGUID, order,
+        [this](const TModelInstockOrder& o) { return UpdateMainOrder(o); },
+        [this](const TModelInstockOrderDetail& d) { return AddDetailOrder(d); });
+}
+
 QList<TModelInstockEx> BllInStockOrder::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
     return readOrders<TModelInstockEx, TModelInstockOrderDetail>(m_pool, inStockTables(), wherestr, params,
@@ -1094,6 +1133,14 @@ bool BllSellOrder::DelOrder(const TModelSellOrderEx& order)
 bool BllSellOrder::DelOrder(const QString& Guid)
 {
     return deleteOrder(m_pool, sellTables(), Guid);
+}
+
+bool BllSellOrder::rewriteOrder(const TModelSellOrderEx& order)
+{
+    return rewriteInBatch(
+        m_pool, sellTables(), order.SalesOrderGUID, order,
+        [this](const TModelSellOrder& o) { return UpdateMainOrder(o); },
+        [this](const TModelSellOrderDetail& d) { return AddDetailOrder(d); });
 }
 
 QList<TModelSellOrderEx> BllSellOrder::GetOrderList(const QString& wherestr, const SqlParams& params)

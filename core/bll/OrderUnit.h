@@ -81,6 +81,11 @@ public:
     /// order without lines (its header is deleted all the same).
     bool DelOrder(const TModelInstockEx& order);
     bool DelOrder(const QString& Guid);
+    /// Saves a change of a stored order: its lines replaced by
+    /// `order.Stocks`, then its header rewritten, every statement checked.
+    /// Runs inside the caller's batch when one is open (the caller cancels
+    /// it on false, after its own stock moves), else in a batch of its own.
+    bool rewriteOrder(const TModelInstockEx& order);
     /// Every order meeting `wherestr` (a condition over InStockOrder's
     /// columns with its values in `params`; blank: every order), with lines.
     QList<TModelInstockEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
@@ -135,6 +140,7 @@ public:
     bool AddOrder(const TModelSellOrderEx& order);
     bool DelOrder(const TModelSellOrderEx& order);
     bool DelOrder(const QString& Guid);
+    bool rewriteOrder(const TModelSellOrderEx& order);
     QList<TModelSellOrderEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
     /// The order with this key and its lines; the header's key is the one
     /// read, so it is empty when there is no such order.

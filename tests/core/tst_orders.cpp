@@ -707,6 +707,21 @@ private slots:
         QCOMPARE(read.AddUserName, QStringLiteral("other"));
         QVERIFY(!read.Recvmoneydate.isValid());
 
+        // A change saved whole: lines replaced and the header rewritten.
+        TModelSellOrderEx change = bll.GetOrder(order.SalesOrderGUID);
+        change.Stocks.removeFirst();
+        TModelSellOrderDetail extra = change.Stocks[0];
+        extra.SalesOrderDetailGUID = NewGuidText();
+        extra.PModel = QStringLiteral("NEW_PART");
+        change.Stocks.append(extra);
+        change.Remark = QStringLiteral("改过");
+        QVERIFY(bll.rewriteOrder(change));
+        read = bll.GetOrder(order.SalesOrderGUID);
+        QCOMPARE(read.Remark, QStringLiteral("改过"));
+        QCOMPARE(read.Stocks.size(), 2);
+        QCOMPARE(read.Stocks[0].SalesOrderDetailGUID, order.Stocks[1].SalesOrderDetailGUID);
+        QCOMPARE(read.Stocks[1].PModel, QStringLiteral("NEW_PART"));
+
         // Deleting as the query tab does, then by identity.
         QVERIFY(bll.DelMainOrder(order.SalesOrderGUID));
         QVERIFY(bll.DelDetailOrderByMainGuid(order.SalesOrderGUID));
@@ -771,6 +786,25 @@ private slots:
         QVERIFY(!bll.AddNewOrder(bad));
         QCOMPARE(bad.OrderCode, QStringLiteral("CK201103150077"));
         QCOMPARE(countRows(pool, QStringLiteral("SalesOrder")), 1);
+        QCOMPARE(countRows(pool, QStringLiteral("SalesOrderDetail")), 1);
+        QVERIFY(!pool.GetConn()->InTransaction());
+
+        // A change that cannot be saved whole leaves the stored order as it
+        // was: a header that is not there, or a line refused.
+        TModelSellOrderEx change = bll.GetOrder(first.SalesOrderGUID);
+        change.Remark = QStringLiteral("changed");
+        if (failure == QLatin1String("header")) {
+            change.SalesOrderGUID = NewGuidText();
+            for (auto& line : change.Stocks)
+                line.SalesOrderGuid = change.SalesOrderGUID;
+        } else {
+            change.Stocks.append(change.Stocks[0]);
+        }
+        QVERIFY(!bll.rewriteOrder(change));
+        const TModelSellOrderEx kept = bll.GetOrder(first.SalesOrderGUID);
+        QCOMPARE(kept.Remark, first.Remark);
+        QCOMPARE(kept.Stocks.size(), 1);
+        QCOMPARE(kept.Stocks[0].SalesOrderDetailGUID, first.Stocks[0].SalesOrderDetailGUID);
         QCOMPARE(countRows(pool, QStringLiteral("SalesOrderDetail")), 1);
         QVERIFY(!pool.GetConn()->InTransaction());
 
