@@ -6,7 +6,8 @@
 
 #include <QByteArray>
 
-namespace {
+namespace
+{
 
 QByteArray lowBytes(const QString& text)
 {
@@ -44,15 +45,16 @@ void ensureGcrypt()
     Q_UNUSED(ready);
 }
 
-/// ECB over whole blocks. DES keys of the form the program uses can be weak
-/// in libgcrypt's eyes; the cipher is still computed (GPG_ERR_WEAK_KEY is
-/// only a warning).
+/// ECB over whole blocks. Keys the program meets can be weak DES keys (an
+/// empty key is eight zero bytes); libgcrypt refuses those unless told to
+/// accept them, and the stored passwords must still decrypt.
 QByteArray desEcb(const QByteArray& data, const QString& key, bool encrypt)
 {
     ensureGcrypt();
     gcry_cipher_hd_t handle = nullptr;
     if (gcry_cipher_open(&handle, GCRY_CIPHER_DES, GCRY_CIPHER_MODE_ECB, 0) != 0)
         throw AppError(QStringLiteral("DES cipher unavailable"));
+    gcry_cipher_ctl(handle, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
     const QByteArray k = keyBytes(key);
     const gcry_error_t keyError = gcry_cipher_setkey(handle, k.constData(), 8);
     if (keyError != 0 && gcry_err_code(keyError) != GPG_ERR_WEAK_KEY) {
@@ -102,16 +104,21 @@ QString DesEncryptHex(const QString& text, const QString& key)
 
 int HexPairToByte(const QString& text)
 {
-    int value = 0;
+    unsigned value = 0;
     for (QChar c : text) {
-        const int digit = QStringView(&c, 1).toInt(nullptr, 16);
-        const bool isHex = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        if (!isHex)
+        const char16_t u = c.unicode();
+        int digit = 0;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
             throw AppError(QStringLiteral("Error: not a Hex String"));
-        value = value * 16 + digit;
+        value = value * 16 + unsigned(digit);
     }
-    return value;
+    return int(value);
 }
 
 QString DesDecryptHex(const QString& hex, const QString& key)

@@ -1,0 +1,427 @@
+#include "core/UpdateDataBase.h"
+
+#include "core/BaseSchema.h"
+#include "core/DBModal.h"
+#include "core/DbConnection.h"
+#include "core/DbQuery.h"
+#include "core/Errors.h"
+#include "core/InstallSettings.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QtDebug>
+
+namespace
+{
+
+using BaseSchema::Column;
+using BaseSchema::ColumnKind;
+using BaseSchema::Table;
+
+Column textCol(const char* name, int width)
+{
+    return { QLatin1String(name), ColumnKind::Text, width };
+}
+Column col(const char* name, ColumnKind kind)
+{
+    return { QLatin1String(name), kind, 0 };
+}
+
+Table printSetTable()
+{
+    return { QStringLiteral("PrintSet"),
+        { col("SetID", ColumnKind::Identity), textCol("PrintItem", 50), textCol("ItemContent", 8000) } };
+}
+
+Table quoteBaoTable()
+{
+    return { QStringLiteral("QuoteBao"),
+        { col("BaoID", ColumnKind::Identity), col("QuotePriceGUID", ColumnKind::GuidNotNull), textCol("BaoCmpCode", 50),
+            textCol("BaoLinkMan", 50), textCol("BaoPhone", 50), textCol("QuotePrice", 20),
+            col("AddTime", ColumnKind::DateTime), textCol("Remark", 100), col("AddUserID", ColumnKind::Int),
+            textCol("AddUserName", 50) } };
+}
+
+Table customTraceTable()
+{
+    return { QStringLiteral("CustomTrace"),
+        { col("TraceID", ColumnKind::Identity), textCol("Title", 50), textCol("Message", 5000), textCol("Remark", 2000),
+            col("NeedPrompt", ColumnKind::SmallInt), col("PromptDate", ColumnKind::DateTime),
+            col("CustomerID", ColumnKind::Int), col("AddUserid", ColumnKind::Int), textCol("AddUsername", 50),
+            col("TraceTime", ColumnKind::DateTime), col("CreateTime", ColumnKind::DateTime) } };
+}
+
+// The columns the trigger puts back, as the account table names them.
+const char* const kAccountColumns = "UserID, CompanyID, UserName, UserPwd, UserType, CreateTime, AccountStatus, "
+                                    "RealName, Tel, LastLoginTime, LastLoginIp, LoginTimes, Times";
+
+enum class TypeClass { Missing, Text, Blob, Other };
+
+class Upgrader
+{
+public:
+    Upgrader(DbConnection& connection, const QString& adminName)
+        : m_conn(connection)
+        , m_backend(connection.backend())
+        , m_adminName(adminName)
+    {
+    }
+
+    SchemaUpgradeResult run()
+    {
+        try {
+            if (m_backend == DbBackend::PostgreSQL)
+                ignoreErrors([&] { m_conn.executeDirect(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")); });
+            upgradeIc();
+            upgradeQuotePrice();
+            upgradeSalesOrder();
+            markAdministrator();
+            createIndexes();
+            recreateTrigger();
+            upgradeCompanys();
+            createPrintSet();
+            createQuoteBao();
+            createCustomTrace();
+            m_result.completed = true;
+        } catch (const std::exception& e) {
+            m_result.error = exceptionMessage(e);
+        }
+        return m_result;
+    }
+
+private:
+    /// SQLite prepares a statement on the schema its connection read last;
+    /// when another connection changed the table since, the prepared column
+    /// count is stale. Touching the schema table first makes the connection
+    /// read the current schema.
+    void refreshSchema()
+    {
+        if (m_backend == DbBackend::SQLite)
+            m_conn.executeDirect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+
+    /// Upper-cased column names of a one-row query on the table.
+    QStringList columnsOf(const QString& table)
+    {
+        refreshSchema();
+        DbQuery q(&m_conn);
+        q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
+        q.Open();
+        QStringList names;
+        for (const QString& name : q.fieldNames())
+            names << name.toUpper();
+        return names;
+    }
+
+    /// True when a one-row query on the table runs.
+    bool probe(const QString& table)
+    {
+        try {
+            refreshSchema();
+            DbQuery q(&m_conn);
+            q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
+            q.Open();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    /// The kind of a column's declared type, from the catalogue.
+    TypeClass typeOf(const QString& table, const QString& column)
+    {
+        DbQuery q(&m_conn);
+        QString type;
+        if (m_backend == DbBackend::SQLite) {
+            q.setSQL(QStringLiteral("SELECT type FROM pragma_table_info(:t) WHERE lower(name) = lower(:c)"));
+        } else {
+            q.setSQL(QStringLiteral("SELECT udt_name AS type FROM information_schema.columns "
+                                    "WHERE table_schema = current_schema() AND table_name = lower(:t) "
+                                    "AND column_name = lower(:c)"));
+        }
+        q.setParams({ { QStringLiteral("t"), table.toLower() }, { QStringLiteral("c"), column } });
+        q.Open();
+        if (q.IsEmpty())
+            return TypeClass::Missing;
+        type = q.AsString(QStringLiteral("type")).toUpper();
+        if (m_backend == DbBackend::SQLite) {
+            // SQLite's affinity rules on the declared type.
+            if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+                || type.contains(QLatin1String("TEXT")))
+                return TypeClass::Text;
+            if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+                return TypeClass::Blob;
+            return TypeClass::Other;
+        }
+        if (type == QLatin1String("CITEXT") || type == QLatin1String("VARCHAR") || type == QLatin1String("TEXT")
+            || type == QLatin1String("BPCHAR"))
+            return TypeClass::Text;
+        if (type == QLatin1String("BYTEA"))
+            return TypeClass::Blob;
+        return TypeClass::Other;
+    }
+
+    void addColumn(const QString& table, const Column& column)
+    {
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, BaseSchema::columnDefinition(m_backend, column)));
+        m_result.applied << table + QLatin1Char('.') + column.name;
+    }
+
+    void addColumnIfMissing(const QString& table, const QStringList& existing, const Column& column)
+    {
+        if (!existing.contains(column.name.toUpper()))
+            addColumn(table, column);
+    }
+
+    /// Makes a column case-insensitive text of `width` characters when it is
+    /// of another type. SQLite cannot change a column's type in place; its
+    /// databases are made by this program with the text columns already.
+    void alterToText(const QString& table, const QString& column, int width)
+    {
+        const TypeClass type = typeOf(table, column);
+        if (type == TypeClass::Text || type == TypeClass::Missing || m_backend == DbBackend::SQLite)
+            return;
+        DbTransaction transaction(m_conn);
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE citext USING %2::text").arg(table, column));
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ADD CHECK (char_length(%2) <= %3)").arg(table, column).arg(width));
+        if (!transaction.commit())
+            throw DbError(m_conn.lastError());
+        m_result.applied << table + QLatin1Char('.') + column + QStringLiteral(" as text");
+    }
+
+    void alterToBlob(const QString& table, const QString& column)
+    {
+        const TypeClass type = typeOf(table, column);
+        if (type == TypeClass::Blob || type == TypeClass::Missing || m_backend == DbBackend::SQLite)
+            return;
+        // The old contents are kept as bytes.
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE bytea USING convert_to(%2::text, 'UTF8')")
+                .arg(table, column));
+        m_result.applied << table + QLatin1Char('.') + column + QStringLiteral(" as binary");
+    }
+
+    void upgradeIc()
+    {
+        addColumnIfMissing(QStringLiteral("IC"), columnsOf(QStringLiteral("IC")), textCol("ReplaceModel", 50));
+    }
+
+    void upgradeQuotePrice()
+    {
+        const QString table = QStringLiteral("Quoteprice");
+        const QStringList existing = columnsOf(table);
+        alterToText(table, QStringLiteral("ExpectPrice"), 20);
+        alterToText(table, QStringLiteral("QuotePrice"), 20);
+        addColumnIfMissing(table, existing, textCol("huoqi", 20));
+    }
+
+    void upgradeSalesOrder()
+    {
+        addColumnIfMissing(QStringLiteral("salesorder"), columnsOf(QStringLiteral("salesorder")),
+            col("recvmoneydate", ColumnKind::DateTime));
+    }
+
+    void markAdministrator()
+    {
+        DbQuery q(&m_conn);
+        q.setSQL(QStringLiteral("UPDATE UserAccount SET usertype = 1 WHERE username = :name"));
+        q.setParams({ { QStringLiteral("name"), m_adminName } });
+        q.ExecSQL();
+    }
+
+    void createIndexes()
+    {
+        m_conn.executeDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON IC (pmodel)"));
+        m_conn.executeDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON IC (ReplaceModel)"));
+    }
+
+    /// Administrator accounts cannot be deleted: the trigger puts every
+    /// deleted row of type 1 back with its old id. Dropped and made again in
+    /// one transaction, so the table is never without it; a failure keeps
+    /// the trigger as it was.
+    void recreateTrigger()
+    {
+        ignoreErrors([&] {
+            DbTransaction transaction(m_conn);
+            if (!transaction.active())
+                throw DbError(m_conn.lastError());
+            const QString columns = QLatin1String(kAccountColumns);
+            if (m_backend == DbBackend::SQLite) {
+                QStringList old;
+                for (const QString& c : columns.split(QStringLiteral(", ")))
+                    old << QStringLiteral("OLD.") + c;
+                m_conn.executeDirect(QStringLiteral("DROP TRIGGER IF EXISTS TrigDeleteUser"));
+                m_conn.executeDirect(QStringLiteral("CREATE TRIGGER TrigDeleteUser AFTER DELETE ON useraccount "
+                                                    "FOR EACH ROW WHEN OLD.UserType = 1 BEGIN "
+                                                    "INSERT INTO useraccount (%1) VALUES (%2); END")
+                                         .arg(columns, old.join(QStringLiteral(", "))));
+            } else {
+                m_conn.executeDirect(QStringLiteral("CREATE OR REPLACE FUNCTION trigdeleteuser_restore() "
+                                                    "RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                                                    "INSERT INTO useraccount (%1) SELECT %1 FROM deleted_accounts "
+                                                    "WHERE UserType = 1; RETURN NULL; END $body$")
+                                         .arg(columns));
+                m_conn.executeDirect(QStringLiteral("DROP TRIGGER IF EXISTS TrigDeleteUser ON useraccount"));
+                m_conn.executeDirect(QStringLiteral("CREATE TRIGGER TrigDeleteUser AFTER DELETE ON useraccount "
+                                                    "REFERENCING OLD TABLE AS deleted_accounts FOR EACH STATEMENT "
+                                                    "EXECUTE FUNCTION trigdeleteuser_restore()"));
+            }
+            if (!transaction.commit())
+                throw DbError(m_conn.lastError());
+        });
+    }
+
+    void upgradeCompanys()
+    {
+        const QString table = QStringLiteral("Companys");
+        const QStringList existing = columnsOf(table);
+        addColumnIfMissing(table, existing, textCol("MysellSign", 20));
+        alterToBlob(table, QStringLiteral("LogoImg"));
+        addColumnIfMissing(table, existing, textCol("SELLFOOT", 50));
+        addColumnIfMissing(table, existing, textCol("SELLDISPLINE", 1));
+        addColumnIfMissing(table, existing, textCol("SELLDATE", 16));
+    }
+
+    void createTable(const Table& table)
+    {
+        m_conn.executeDirect(BaseSchema::createTableSql(m_backend, table));
+        m_result.applied << table.name;
+    }
+
+    void createPrintSet()
+    {
+        if (!SqlDialect::tableNames(m_conn.database()).contains(QStringLiteral("printset")))
+            createTable(printSetTable());
+    }
+
+    /// QuoteBao arrives with the inquiry type column, and the quotes of the
+    /// inquiries finished so far are copied into it, all in one transaction:
+    /// a failure leaves nothing half done and the next start tries again.
+    void createQuoteBao()
+    {
+        if (probe(QStringLiteral("QuoteBao")))
+            return;
+        const QStringList applied = m_result.applied;
+        ignoreErrors(
+            [&] {
+                // Read before the transaction: inside one, only statements run.
+                const QStringList existing = columnsOf(QStringLiteral("QuotePrice"));
+                DbTransaction transaction(m_conn);
+                if (!transaction.active())
+                    throw DbError(m_conn.lastError());
+                addColumnIfMissing(QStringLiteral("QuotePrice"), existing, col("QuoteType", ColumnKind::SmallInt));
+                createTable(quoteBaoTable());
+                // Texts are cut to the widths of QuoteBao's columns, so no long
+                // remark or name stops the copy of every other quote.
+                DbQuery q(&m_conn);
+                q.setSQL(QStringLiteral(
+                    "INSERT INTO QuoteBao (QuotePriceGUID, BaoLinkMan, QuotePrice, AddTime, Remark, AddUserID, "
+                    "AddUserName) SELECT QuotePriceGUID, substr(AddUserName, 1, 50), substr(QuotePrice, 1, 20), "
+                    "CreateTime, substr(Remark, 1, 100), AddUserID, substr(AddUserName, 1, 50) FROM Quoteprice "
+                    "WHERE Finished = 1 AND QuotePriceGUID IS NOT NULL ORDER BY QuotePriceID"));
+                const int copied = q.ExecSQL();
+                if (!transaction.commit())
+                    throw DbError(m_conn.lastError());
+                m_result.applied << QStringLiteral("QuoteBao copy %1").arg(copied);
+            },
+            [&] { m_result.applied = applied; });
+    }
+
+    void createCustomTrace()
+    {
+        if (!probe(QStringLiteral("CustomTrace")))
+            createTable(customTraceTable());
+    }
+
+    template <typename F> void ignoreErrors(F&& step, const std::function<void()>& onError = {})
+    {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            if (onError)
+                onError();
+            qDebug().noquote() << "schema upgrade step skipped:" << exceptionMessage(e);
+        }
+    }
+
+    DbConnection& m_conn;
+    DbBackend m_backend;
+    QString m_adminName;
+    SchemaUpgradeResult m_result;
+};
+
+QMutex& threadMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QPointer<QThread>& lastThread()
+{
+    static QPointer<QThread> thread;
+    return thread;
+}
+
+} // namespace
+
+SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& adminName)
+{
+    return Upgrader(connection, adminName).run();
+}
+
+SchemaUpgradeResult UpdateDataBase(const QString& connectionString, const QString& adminName)
+{
+    SchemaUpgradeResult result;
+    try {
+        DbConnection connection;
+        connection.setConnectionString(connectionString);
+        connection.Open();
+        result = RunSchemaUpgrade(connection, adminName);
+        connection.Close();
+    } catch (const std::exception& e) {
+        result.completed = false;
+        result.error = exceptionMessage(e);
+    }
+    if (!result.completed)
+        qWarning().noquote() << "schema upgrade ended early:" << result.error;
+    return result;
+}
+
+QThread* StartUpdateDataBase(const QString& connectionString)
+{
+    QString text = connectionString;
+    if (text.isEmpty() && DataModule1 && DataModule1->ADOConnection1)
+        text = DataModule1->ADOConnection1->connectionString();
+    const QString adminName = LoadInstallSettings().AdminAccount;
+    QThread* thread = QThread::create([text, adminName] { UpdateDataBase(text, adminName); });
+    thread->setObjectName(QStringLiteral("UpdateDataBase"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        // A run still busy when the program ends is let finish, so the
+        // process does not end under its connection.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [] { WaitForUpdateDataBase(); });
+    }
+    {
+        QMutexLocker lock(&threadMutex());
+        lastThread() = thread;
+    }
+    thread->start();
+    return thread;
+}
+
+bool WaitForUpdateDataBase(unsigned long msecs)
+{
+    QPointer<QThread> thread;
+    {
+        QMutexLocker lock(&threadMutex());
+        thread = lastThread();
+    }
+    if (!thread)
+        return true;
+    return thread->wait(QDeadlineTimer(msecs));
+}

@@ -1,0 +1,319 @@
+#include "core/Utils.h"
+
+#include "core/Errors.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+/// A non-negative decimal number as its digits and the position of the
+/// decimal point: value = 0.d1d2d3... * 10^point. Taken from the shortest
+/// text that reads back as the double, so 1.005 is 1005 with point 1, not
+/// the binary neighbour 1.00499999...
+struct DecimalDigits {
+    std::string digits; // no leading zeros; empty for zero
+    int point = 0;
+};
+
+DecimalDigits shortestDigits(double magnitude)
+{
+    DecimalDigits result;
+    if (magnitude == 0.0 || !std::isfinite(magnitude))
+        return result;
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    if (ec != std::errc())
+        return result;
+    // d.ddddde[+-]xx
+    const std::string text(buffer, end);
+    const auto e = text.find('e');
+    for (std::size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            result.digits.push_back(text[i]);
+    result.point = std::atoi(text.c_str() + e + 1) + 1;
+    while (!result.digits.empty() && result.digits.back() == '0')
+        result.digits.pop_back();
+    return result;
+}
+
+/// Adds one unit in the last place of a digit string; returns false when the
+/// carry ran out at the front (all nines).
+bool incrementDigits(std::string& digits)
+{
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return true;
+        }
+        *it = '0';
+    }
+    return false;
+}
+
+bool isBlank(const QString& S)
+{
+    return S.trimmed().isEmpty();
+}
+
+const QString kDigitChars = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+const QString kSmallUnits = QStringLiteral("分角元");
+const QString kLargeUnits = QStringLiteral("拾佰仟万拾佰仟亿");
+const QString kEndMarks = QStringLiteral("整负");
+
+QChar unitOf(int p)
+{
+    return p < 3 ? kSmallUnits.at(p) : kLargeUnits.at((p - 3) % 8);
+}
+
+/// The whole fen of |X| as decimal digits ("0" for less than one fen),
+/// cut toward zero on the decimal digits of X.
+std::string wholeFen(double X)
+{
+    const DecimalDigits d = shortestDigits(std::fabs(X));
+    const int keep = d.point + 2; // digits in front of the fen boundary
+    if (d.digits.empty() || keep <= 0)
+        return "0";
+    std::string fen = d.digits.substr(0, std::size_t(std::min<int>(keep, int(d.digits.size()))));
+    if (int(fen.size()) < keep)
+        fen.append(std::size_t(keep - int(fen.size())), '0');
+    return fen;
+}
+
+} // namespace
+
+QStringList SplitString(const QString& S, const QString& Sep)
+{
+    QStringList list;
+    if (isBlank(S))
+        return list;
+    if (Sep.isEmpty()) {
+        list.append(S);
+        return list;
+    }
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = S.indexOf(Sep, from);
+        if (at < 0) {
+            list.append(S.mid(from));
+            break;
+        }
+        list.append(S.mid(from, at - from));
+        from = at + Sep.size();
+    }
+    return list;
+}
+
+bool IsFloatStr(const QString& S)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    if (isBlank(S) || !number.match(S).hasMatch())
+        return false;
+    bool ok = false;
+    const double value = S.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool IsFloatInput(const QString& S)
+{
+    const QString t = S.trimmed();
+    if (t.isEmpty() || t == QLatin1String("."))
+        return false;
+    return IsFloatStr(S + QLatin1Char('0'));
+}
+
+QString ShortDateFormat()
+{
+    return QStringLiteral("yyyy/M/d");
+}
+
+QString FormatShortDate(const QDate& date)
+{
+    return date.toString(ShortDateFormat());
+}
+
+QDate ParseShortDate(const QString& S)
+{
+    static const QRegularExpression full(QStringLiteral("^\\s*(\\d{1,4})/(\\d{1,2})/(\\d{1,2})\\s*$"));
+    static const QRegularExpression monthDay(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})\\s*$"));
+    const int thisYear = platform::now().date().year();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (const auto m = full.match(S); m.hasMatch()) {
+        year = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+        if (m.captured(1).size() <= 2) {
+            // Two-digit years fall within 50 years of today.
+            year += thisYear / 100 * 100;
+            if (year > thisYear + 50)
+                year -= 100;
+            else if (year < thisYear - 50)
+                year += 100;
+        }
+    } else if (const auto md = monthDay.match(S); md.hasMatch()) {
+        year = thisYear;
+        month = md.captured(1).toInt();
+        day = md.captured(2).toInt();
+    } else {
+        return {};
+    }
+    return QDate(year, month, day);
+}
+
+bool IsDateStr(const QString& S)
+{
+    return !isBlank(S) && ParseShortDate(S).isValid();
+}
+
+int StrToIntZero(const QString& S)
+{
+    bool ok = false;
+    const int value = S.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+double RoundDecimal(int N, double X)
+{
+    if (!std::isfinite(X) || X == 0.0)
+        return X;
+    N = std::clamp(N, 0, 20);
+    DecimalDigits d = shortestDigits(std::fabs(X));
+    const int keep = d.point + N; // significant digits that stay
+    if (keep >= int(d.digits.size()))
+        return X; // nothing below the N-th decimal
+    std::string kept;
+    int point = d.point;
+    if (keep < 0) {
+        kept.clear();
+    } else {
+        kept = d.digits.substr(0, std::size_t(keep));
+        if (d.digits[std::size_t(keep)] >= '5') {
+            if (kept.empty()) {
+                kept = "1";
+                ++point;
+            } else if (!incrementDigits(kept)) {
+                kept.insert(kept.begin(), '1');
+                ++point;
+            }
+        }
+    }
+    if (kept.empty())
+        return std::signbit(X) ? -0.0 : 0.0;
+    const std::string text = "0." + kept + "e" + std::to_string(point);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return std::signbit(X) ? -value : value;
+}
+
+QString MoneyToChinese(double X)
+{
+    if (!std::isfinite(X))
+        throw AppError(QStringLiteral("数值过大!"));
+    const std::string fen = wholeFen(X);
+    const bool allZero = fen.find_first_not_of('0') == std::string::npos;
+    const std::string F = allZero ? std::string("0") : fen.substr(fen.find_first_not_of('0'));
+    if (F.size() >= 19)
+        throw AppError(QStringLiteral("数值过大!"));
+
+    QString out;
+    if (X < 0)
+        out += kEndMarks.at(1);
+    const int count = int(F.size());
+    const char fenDigit = F.back();
+    int z = 0; // length of the current run of zero digits
+    for (int i = 0; i < count; ++i) {
+        const int p = count - 1 - i;
+        const int digit = F[std::size_t(i)] - '0';
+        if (digit == 0) {
+            // The 万 and 亿 places keep their unit over zeros, but a 万
+            // group that is all zeros drops it.
+            if (p > 3 && (p - 2) % 4 == 0 && (p >= 8 || z < 3))
+                out += unitOf(p);
+            ++z;
+            if (count > 1 && p == 1 && fenDigit != '0')
+                out += kDigitChars.at(0);
+        } else {
+            if ((z > 0 && p >= 2 && (p - 1) % 4 != 0) || (z >= 4 && p > 1))
+                out += kDigitChars.at(0);
+            out += kDigitChars.at(digit);
+            z = 0;
+        }
+        if (digit != 0 || p == 2)
+            out += unitOf(p);
+    }
+
+    const qsizetype n = out.size();
+    if ((X >= 0 && n == 0) || (X < 0 && n == 1))
+        out += kDigitChars.at(0) + QString(kSmallUnits.at(2)) + kEndMarks.at(0);
+    else if (fenDigit == '0')
+        out += kEndMarks.at(0);
+    return out;
+}
+
+void OpenUrl(QWidget* Handle, const QString& Target)
+{
+    Q_UNUSED(Handle);
+    const QString target = Target.trimmed();
+    if (target.isEmpty())
+        return;
+    // First as the desktop reads it (a file relative to the working folder
+    // or an address); when no handler takes it, once more as a web address.
+    if (QDesktopServices::openUrl(QUrl::fromUserInput(target, QDir::currentPath(), QUrl::AssumeLocalFile)))
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+TFileVersionRec GetFileVersionRec(const QString& FileName, TFileVersionRec rec)
+{
+    const QFileInfo file(FileName);
+    if (!file.exists())
+        return rec;
+    const QString canonical = file.canonicalFilePath();
+    bool ours = canonical == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (!ours) {
+        const QString folder = QFileInfo(platform::programFolder()).canonicalFilePath();
+        const QString base = file.completeBaseName();
+        ours = file.canonicalPath() == folder
+            && (base == QLatin1String("stockdesk") || base == QLatin1String("update") || base == QLatin1String("dbhost")
+                || base == QLatin1String("MTUpdate"));
+    }
+    if (!ours)
+        return rec;
+    const std::uint32_t major = STOCKDESK_VERSION_MAJOR;
+    const std::uint32_t minor = STOCKDESK_VERSION_MINOR;
+    const std::uint32_t release = STOCKDESK_VERSION_PATCH;
+    const std::uint32_t build = 0;
+    rec = TFileVersionRec {};
+    rec.dwSignature = 0xFEEF04BD;
+    rec.dwStrucVersion = 0x00010000;
+    rec.dwFileVersionMS = (major << 16) | (minor & 0xFFFF);
+    rec.dwFileVersionLS = (release << 16) | (build & 0xFFFF);
+    rec.dwProductVersionMS = rec.dwFileVersionMS;
+    rec.dwProductVersionLS = rec.dwFileVersionLS;
+    rec.dwFileFlagsMask = 0x3F;
+    rec.dwFileType = 1; // an application
+    return rec;
+}
+
+QString FileVersionText(const TFileVersionRec& rec)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(rec.dwFileVersionMS >> 16)
+        .arg(rec.dwFileVersionMS & 0xFFFF)
+        .arg(rec.dwFileVersionLS >> 16)
+        .arg(rec.dwFileVersionLS & 0xFFFF);
+}
