@@ -11,6 +11,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -270,11 +273,19 @@ bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModel
         && same(v.CompanyCode, line.CompanyCode);
 }
 
-bool addMany(QList<TModelsimpleIC>& value)
-{
-    const DbBackend backend = pool().GetConn()->backend();
+struct ManyPlan {
     std::vector<PendingLine> lines;
     QHash<QString, std::vector<std::size_t>> byModel; // folded model -> lines, oldest first
+};
+
+/// Reads the existing lines of the models in the list, oldest first.
+/// Throws when a read fails.
+ManyPlan readLines(const QList<TModelsimpleIC>& value)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    ManyPlan plan;
+    std::vector<PendingLine>& lines = plan.lines;
+    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
 
     // Existing lines of the models in the list, oldest first.
     QStringList models;
@@ -312,6 +323,15 @@ bool addMany(QList<TModelsimpleIC>& value)
     for (auto& list : byModel)
         std::sort(list.begin(), list.end(),
                   [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
+    return plan;
+}
+
+/// Matches the items with the lines read and writes the result.
+bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    std::vector<PendingLine>& lines = plan.lines;
+    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
 
     // Match in list order.
     const QDateTime now = platform::now();
@@ -489,17 +509,23 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
         oneByOne = oneByOne || blank(v.PModel);
 
     DbConnection* conn = pool().GetConn();
-    const bool ownBatch = !conn->InTransaction() && conn->BeginTrans();
+    // The lines are read before a batch of our own begins.
+    std::optional<ManyPlan> plan;
+    if (!oneByOne) {
+        try {
+            plan = readLines(value);
+        } catch (const std::exception&) {
+            return false; // the read failed after the pool's box
+        }
+    }
+    // Many writes go faster in one batch.
+    const bool ownBatch = !oneByOne && !conn->InTransaction() && conn->BeginTrans();
     bool ok = true;
     if (oneByOne) {
         for (TModelsimpleIC& v : value)
             ok = AddSimple(true, v) && ok;
     } else {
-        try {
-            ok = addMany(value);
-        } catch (const std::exception&) {
-            ok = false; // a read failed after the pool's box
-        }
+        ok = writeMany(*plan, value);
     }
     if (ownBatch && !conn->CommitTrans())
         ok = false;
