@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/PDataBaseMrg.h"
-#include "core/bll/DecimalRound.h"
+#include "core/Utils.h"
 #include "platform/Clock.h"
 
 #include <QMutex>
@@ -162,12 +162,12 @@ const OrderTables& sellTables()
 
 double money(double x)
 {
-    return bll_detail::roundDecimal(4, x);
+    return RoundDecimal(4, x);
 }
 
 double quantity(double x)
 {
-    return bll_detail::roundDecimal(2, x);
+    return RoundDecimal(2, x);
 }
 
 /// The pool the business class works on; null when the program has none.

@@ -5,7 +5,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/PDataBaseMrg.h"
-#include "core/bll/DecimalRound.h"
+#include "core/Utils.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
@@ -65,11 +65,11 @@ SqlParams paramsOf(const TModelSellReturn& r)
         { QStringLiteral("PProductor"), r.PProductor },
         { QStringLiteral("PPackage"), r.PPackage },
         { QStringLiteral("PProductDate"), r.PProductDate },
-        { QStringLiteral("PQuantity"), bll_detail::roundDecimal(2, r.PQuantity) },
+        { QStringLiteral("PQuantity"), RoundDecimal(2, r.PQuantity) },
         { QStringLiteral("Punit"), r.PUnit },
-        { QStringLiteral("Pprice"), bll_detail::roundDecimal(4, r.Pprice) },
-        { QStringLiteral("Amount"), bll_detail::roundDecimal(4, r.Amount) },
-        { QStringLiteral("TaxAmount"), bll_detail::roundDecimal(4, r.TaxAmount) },
+        { QStringLiteral("Pprice"), RoundDecimal(4, r.Pprice) },
+        { QStringLiteral("Amount"), RoundDecimal(4, r.Amount) },
+        { QStringLiteral("TaxAmount"), RoundDecimal(4, r.TaxAmount) },
         { QStringLiteral("AddUserID"), r.AddUserid },
         { QStringLiteral("AddUserName"), r.AddUsername },
         { QStringLiteral("Remark"), r.Remark },
@@ -248,8 +248,8 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
             TModelSellOrderDetail& line = changed.Stocks[i];
             line.PQuantity = line.PQuantity - r;
             line.PaymentAmount = line.PQuantity * line.PPrice;
-            line.PaymentTaxAmount = bll_detail::roundDecimal(2, line.PaymentAmount * withTax(rate));
-            changed.NeedPay = changed.NeedPay - bll_detail::roundDecimal(2, r * line.PPrice * withTax(rate));
+            line.PaymentTaxAmount = RoundDecimal(2, line.PaymentAmount * withTax(rate));
+            changed.NeedPay = changed.NeedPay - RoundDecimal(2, r * line.PPrice * withTax(rate));
 
             TModelSellReturn back;
             back.SalesReturnGUID = NewGuidText();
@@ -262,7 +262,7 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
             back.PUnit = line.Punit;
             back.Pprice = line.PPrice;
             back.Amount = r * back.Pprice;
-            back.TaxAmount = bll_detail::roundDecimal(2, back.Amount * withTax(rate));
+            back.TaxAmount = RoundDecimal(2, back.Amount * withTax(rate));
             back.AddUserid = CurUserID;
             back.AddUsername = CurUserName;
             back.Remark = remark;

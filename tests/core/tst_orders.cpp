@@ -2,11 +2,11 @@
 // (prefixes, a changed sales prefix, midnight, past the 9999th order), two
 // connections drawing numbers at once, an order stored, read back, changed
 // and deleted, and batches that fail leaving nothing behind.
-#include "core/BaseSchema.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/UpdateDataBase.h"
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -19,6 +19,15 @@
 
 namespace
 {
+
+/// Brings the fresh database up to this release's schema, as start-up does.
+bool upgrade(TDataModule1& module)
+{
+    const SchemaUpgradeResult result = RunSchemaUpgrade(*module.ADOConnection1, QStringLiteral("admin"));
+    if (!result.completed)
+        qWarning("schema upgrade: %s", qPrintable(result.error));
+    return result.completed;
+}
 
 const QDate kDay(2011, 3, 15);
 
@@ -35,14 +44,6 @@ public:
         platform::setClock([at] { return at; });
     }
 };
-
-/// The column the schema upgrade adds to SalesOrder, for databases made
-/// with the base tables only.
-void addUpgradeColumns(TBaseDbMrg& pool, DbBackend backend)
-{
-    pool.ExecAnSql(QStringLiteral("alter table SalesOrder add ")
-        + BaseSchema::columnDefinition(backend, { QStringLiteral("recvmoneydate"), BaseSchema::ColumnKind::DateTime }));
-}
 
 int countRows(TBaseDbMrg& pool, const QString& table, const QString& where = {}, const SqlParams& params = {})
 {
@@ -260,7 +261,7 @@ private slots:
         REQUIRE_DB(db);
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
-        addUpgradeColumns(pool, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         FixedClock clock(at(8, 0));
         BllInStockOrder purchase;
@@ -323,7 +324,7 @@ private slots:
         TestDb db(TestDb::currentBackend());
         REQUIRE_DB(db);
         auto module = db.connect();
-        addUpgradeColumns(*module->DBOperate, db.backend());
+        QVERIFY(upgrade(*module));
         FixedClock clock(at(9, 0));
         BllSellOrder sales;
 
@@ -344,7 +345,7 @@ private slots:
         TestDb db(TestDb::currentBackend());
         REQUIRE_DB(db);
         auto module = db.connect();
-        addUpgradeColumns(*module->DBOperate, db.backend());
+        QVERIFY(upgrade(*module));
         FixedClock clock(at(17, 0));
         BllSellOrder sales;
 
@@ -372,7 +373,7 @@ private slots:
         TestDb db(TestDb::currentBackend());
         REQUIRE_DB(db);
         auto module = db.connect();
-        addUpgradeColumns(*module->DBOperate, db.backend());
+        QVERIFY(upgrade(*module));
         FixedClock clock(at(12, 0));
         constexpr int perDesktop = 25;
 
@@ -613,7 +614,7 @@ private slots:
         REQUIRE_DB(db);
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
-        addUpgradeColumns(pool, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         BllSellOrder bll;
         const QDateTime created(kDay, QTime(15, 16, 17, 18));
@@ -757,7 +758,7 @@ private slots:
         REQUIRE_DB(db);
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
-        addUpgradeColumns(pool, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         FixedClock clock(at(9, 0));
         // Keys made unique for this test, so a repeated key is refused.
@@ -822,7 +823,7 @@ private slots:
         TestDb db(TestDb::currentBackend());
         REQUIRE_DB(db);
         auto module = db.connect();
-        addUpgradeColumns(*module->DBOperate, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         BllInStockOrder purchase;
         BllSellOrder sales;

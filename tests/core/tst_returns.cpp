@@ -2,10 +2,10 @@
 // applied to a stored sales order, which lowers the order line and the amount
 // due, writes the return rows and puts the pieces back into stock in one
 // batch, or, when any step fails, changes nothing at all.
-#include "core/BaseSchema.h"
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/UpdateDataBase.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -18,18 +18,16 @@
 namespace
 {
 
-const QDateTime kNow(QDate(2011, 3, 20), QTime(14, 30, 15, 250));
-
-/// The columns the schema upgrade adds that returns and stock moves use,
-/// for databases made with the base tables only.
-void addUpgradeColumns(TBaseDbMrg& pool, DbBackend backend)
+/// Brings the fresh database up to this release's schema, as start-up does.
+bool upgrade(TDataModule1& module)
 {
-    using BaseSchema::ColumnKind;
-    pool.ExecAnSql(QStringLiteral("alter table SalesOrder add ")
-        + BaseSchema::columnDefinition(backend, { QStringLiteral("recvmoneydate"), ColumnKind::DateTime }));
-    pool.ExecAnSql(QStringLiteral("alter table ic add ")
-        + BaseSchema::columnDefinition(backend, { QStringLiteral("ReplaceModel"), ColumnKind::Text, 50 }));
+    const SchemaUpgradeResult result = RunSchemaUpgrade(*module.ADOConnection1, QStringLiteral("admin"));
+    if (!result.completed)
+        qWarning("schema upgrade: %s", qPrintable(result.error));
+    return result.completed;
 }
+
+const QDateTime kNow(QDate(2011, 3, 20), QTime(14, 30, 15, 250));
 
 int countRows(TBaseDbMrg& pool, const QString& table)
 {
@@ -236,7 +234,7 @@ private slots:
         REQUIRE_DB(db);
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
-        addUpgradeColumns(pool, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         BllSellOrder orders;
         TModelsimpleIC stock = stockLine(QStringLiteral("NE555_1"), 10);
@@ -319,7 +317,7 @@ private slots:
         REQUIRE_DB(db);
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
-        addUpgradeColumns(pool, db.backend());
+        QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         BllSellOrder orders;
         TModelsimpleIC stock = stockLine(QStringLiteral("NE555_1"), 1);
