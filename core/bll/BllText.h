@@ -4,10 +4,9 @@
 // and inquiries share: cutting texts to their column widths and rounding
 // amounts before they are written.
 
-#include <QString>
-#include <QVariant>
+#include "core/Utils.h"
 
-#include <cmath>
+#include <QString>
 
 namespace BllText {
 
@@ -26,14 +25,10 @@ inline QString cut(const QString& text, int width)
     return text;
 }
 
-/// `value` rounded to `digits` decimals, halves away from zero, taken as
-/// the decimal number the user typed (2.675 -> 2.68).
+/// `value` rounded to `digits` decimals, halves away from zero.
 inline double round(double value, int digits)
 {
-    const double factor = std::pow(10.0, digits);
-    // Through 15 significant digits first, so 2.675 * 100 counts as 267.5.
-    const double scaled = QString::number(value * factor, 'g', 15).toDouble();
-    return std::round(scaled) / factor;
+    return RoundDecimal(digits, value);
 }
 
 } // namespace BllText

@@ -2,8 +2,8 @@
 // without its first quote, widths and rounding, more quotes, the inquiry with
 // its pairs as one batch, reading and rewriting them, deleting, and readers
 // that raise when their query fails.
-#include "core/BaseSchema.h"
 #include "core/DBModal.h"
+#include "core/UpdateDataBase.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/QuotePriceUnit.h"
@@ -11,37 +11,9 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
-#include <QSqlRecord>
 #include <QTest>
 
 namespace {
-using K = BaseSchema::ColumnKind;
-
-/// The columns and table the schema upgrade adds for inquiries.
-void addUpgradeColumns(DbConnection& c)
-{
-    const QSqlRecord columns = c.database().record(QStringLiteral("quoteprice"));
-    if (!columns.contains(QStringLiteral("huoqi")))
-        c.executeDirect(QStringLiteral("alter table QuotePrice add ")
-                        + BaseSchema::columnDefinition(c.backend(), {QStringLiteral("huoqi"), K::Text, 20}));
-    if (!columns.contains(QStringLiteral("QuoteType")))
-        c.executeDirect(QStringLiteral("alter table QuotePrice add ")
-                        + BaseSchema::columnDefinition(c.backend(), {QStringLiteral("QuoteType"), K::SmallInt, 0}));
-    if (!SqlDialect::tableNames(c.database()).contains(QStringLiteral("quotebao")))
-        c.executeDirect(BaseSchema::createTableSql(
-            c.backend(), {QStringLiteral("QuoteBao"),
-                          {{QStringLiteral("BaoID"), K::Identity, 0},
-                           {QStringLiteral("QuotePriceGUID"), K::GuidNotNull, 0},
-                           {QStringLiteral("BaoCmpCode"), K::Text, 50},
-                           {QStringLiteral("BaoLinkMan"), K::Text, 50},
-                           {QStringLiteral("BaoPhone"), K::Text, 50},
-                           {QStringLiteral("QuotePrice"), K::Text, 20},
-                           {QStringLiteral("AddTime"), K::DateTime, 0},
-                           {QStringLiteral("Remark"), K::Text, 100},
-                           {QStringLiteral("AddUserID"), K::Int, 0},
-                           {QStringLiteral("AddUserName"), K::Text, 50}}}));
-}
-
 struct Fixture {
     explicit Fixture(DbBackend backend)
         : db(backend)
@@ -49,7 +21,9 @@ struct Fixture {
         if (!db.ok())
             return;
         module = db.connect();
-        addUpgradeColumns(*module->ADOConnection1);
+        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(*module->ADOConnection1, QStringLiteral("admin"));
+        if (!upgrade.completed)
+            qWarning("schema upgrade: %s", qPrintable(upgrade.error));
         CurUserID = 3;
         CurUserName = QStringLiteral("zhang");
         CurUserType = 0;

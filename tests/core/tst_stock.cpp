@@ -4,8 +4,8 @@
 // rights, deletions and their outcomes, split and merge as one batch, adding
 // many lines at once, and the stock list with its joins and the keyword
 // searches served by the search indexes.
-#include "core/BaseSchema.h"
 #include "core/DBModal.h"
+#include "core/UpdateDataBase.h"
 #include "core/GlobalUnit.h"
 #include "core/StockSearchIndexes.h"
 #include "core/bll/ICLackUnit.h"
@@ -22,16 +22,6 @@
 
 namespace {
 
-/// Columns the schema upgrade adds to the base tables, for a fresh test
-/// database.
-void addUpgradeColumns(DbConnection& c)
-{
-    if (!c.database().record(QStringLiteral("ic")).contains(QStringLiteral("ReplaceModel")))
-        c.executeDirect(QStringLiteral("alter table ic add ")
-                        + BaseSchema::columnDefinition(c.backend(), {QStringLiteral("ReplaceModel"),
-                                                                     BaseSchema::ColumnKind::Text, 50}));
-}
-
 struct Fixture {
     explicit Fixture(DbBackend backend)
         : db(backend)
@@ -39,7 +29,9 @@ struct Fixture {
         if (!db.ok())
             return;
         module = db.connect();
-        addUpgradeColumns(*module->ADOConnection1);
+        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(*module->ADOConnection1, QStringLiteral("admin"));
+        if (!upgrade.completed)
+            qWarning("schema upgrade: %s", qPrintable(upgrade.error));
         CurUserID = 1;
         CurUserName = QStringLiteral("admin");
         CurUserType = 1;
