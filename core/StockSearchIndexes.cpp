@@ -43,10 +43,11 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kIndexNames[] = {
-    "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_lower", "ix_ic_replacemodel_lower", "ix_ic_pmodel_trgm",
-    "ix_ic_replacemodel_trgm", "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part", "ix_salesorder_guid",
-    "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user"};
+const char* const kKeywordIndexes[] = {"ix_ic_tpmodel",      "ix_ic_ReplaceModel",       "ix_ic_pmodel_lower",
+                                       "ix_ic_replacemodel_lower", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm"};
+const char* const kOtherIndexes[] = {"ix_ic_icguid",       "ix_iclack_icguid", "ix_salesorderdetail_part",
+                                     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code",
+                                     "ix_ichistory_user"};
 
 bool hasSearchTable(DbConnection& connection)
 {
@@ -98,7 +99,7 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
     }
 }
 
-bool DropStockSearchIndexes(DbConnection& connection, QString* error)
+bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString* error)
 {
     try {
         if (connection.backend() == DbBackend::SQLite) {
@@ -106,8 +107,11 @@ bool DropStockSearchIndexes(DbConnection& connection, QString* error)
                 connection.executeDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
             connection.executeDirect(QStringLiteral("DROP TABLE IF EXISTS ic_search"));
         }
-        for (const char* index : kIndexNames)
+        for (const char* index : kKeywordIndexes)
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
+        if (!keywordsOnly)
+            for (const char* index : kOtherIndexes)
+                connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
         return true;
     } catch (const std::exception& e) {
         if (error)

@@ -22,9 +22,9 @@ class DbConnection;
 /// Returns false with `error` set when a statement fails.
 bool EnsureStockSearchIndexes(DbConnection& connection, QString* error = nullptr);
 
-/// Drops what EnsureStockSearchIndexes creates (for measuring searches
-/// without them).
-bool DropStockSearchIndexes(DbConnection& connection, QString* error = nullptr);
+/// Drops what EnsureStockSearchIndexes creates, or with `keywordsOnly` the
+/// part-number indexes alone (for measuring searches without them).
+bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly = false, QString* error = nullptr);
 
 /// Keyword conditions of the stock search, written so the indexes above
 /// serve them. A keyword is matched against `ic.PModel` and

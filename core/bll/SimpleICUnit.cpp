@@ -6,6 +6,7 @@
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
 #include "core/bll/BllText.h"
+#include "core/bll/BulkRows.h"
 #include "core/bll/ICLackUnit.h"
 #include "platform/Clock.h"
 
@@ -81,26 +82,45 @@ QVariantList insertValues(const TModelsimpleIC& v, const QDateTime& now)
             v.ReplaceModel};
 }
 
-/// One multi-row insert of new lines; the rows it stored, -1 on failure.
+// The same columns, as many lines travel in one statement.
+const QList<BulkRows::Column> kBulkColumns = {
+    {QStringLiteral("icguid"), BulkRows::Type::Text},       {QStringLiteral("pmodel"), BulkRows::Type::Text},
+    {QStringLiteral("pproductor"), BulkRows::Type::Text},   {QStringLiteral("pproductdate"), BulkRows::Type::Text},
+    {QStringLiteral("ppackage"), BulkRows::Type::Text},     {QStringLiteral("pquantity"), BulkRows::Type::Float},
+    {QStringLiteral("pcostprice"), BulkRows::Type::Float},  {QStringLiteral("pprice"), BulkRows::Type::Float},
+    {QStringLiteral("storelocation"), BulkRows::Type::Text}, {QStringLiteral("marking"), BulkRows::Type::Text},
+    {QStringLiteral("pmemo"), BulkRows::Type::Text},        {QStringLiteral("description"), BulkRows::Type::Text},
+    {QStringLiteral("packaging"), BulkRows::Type::Text},    {QStringLiteral("companycode"), BulkRows::Type::Text},
+    {QStringLiteral("adduserid"), BulkRows::Type::Int},     {QStringLiteral("updateuserid"), BulkRows::Type::Int},
+    {QStringLiteral("punit"), BulkRows::Type::Text},        {QStringLiteral("warnquantity"), BulkRows::Type::Float},
+    {QStringLiteral("updatetime"), BulkRows::Type::DateTime}, {QStringLiteral("replacemodel"), BulkRows::Type::Text}};
+
+/// Inserts new lines; the rows stored, -1 on failure.
 int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
 {
-    QStringList rows;
-    SqlParams params;
-    int n = 0;
-    for (const TModelsimpleIC* line : lines) {
-        const QVariantList values = insertValues(*line, now);
+    if (lines.size() == 1) {
+        const QVariantList values = insertValues(*lines.first(), now);
         QStringList names;
+        SqlParams params;
         for (int c = 0; c < values.size(); ++c) {
-            const QString name = QStringLiteral("v%1_%2").arg(n).arg(c);
-            names << QLatin1Char(':') + name;
-            params.insert(name, values[c]);
+            names << QLatin1Char(':') + kInsertColumns[c];
+            params.insert(kInsertColumns[c], values[c]);
         }
-        rows << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-        ++n;
+        return pool().ExecAnSql(QStringLiteral("insert into ic (%1) values (%2)")
+                                    .arg(kInsertColumns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
+                                params);
     }
-    const QString sql = QStringLiteral("insert into ic (%1) values %2")
-                            .arg(kInsertColumns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
-    return pool().ExecAnSql(sql, params);
+    QList<QVariantList> rows;
+    rows.reserve(lines.size());
+    for (const TModelsimpleIC* line : lines)
+        rows << insertValues(*line, now);
+    QStringList columns;
+    for (const BulkRows::Column& c : kBulkColumns)
+        columns << QStringLiteral("s.") + c.name;
+    const QString sql = QStringLiteral("insert into ic (%1) select %2 from %3 s")
+                            .arg(kInsertColumns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+                                 BulkRows::source(pool().GetConn()->backend(), QStringLiteral("rows"), kBulkColumns));
+    return pool().ExecAnSql(sql, {{QStringLiteral("rows"), BulkRows::json(kBulkColumns, rows)}});
 }
 
 double deficit(double quantity) { return quantity < 0 ? -quantity : 0; }
@@ -262,6 +282,7 @@ struct ShortageStep {
 };
 
 constexpr int kChunk = 400;
+constexpr std::size_t kBulkChunk = 1000;
 
 bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
 {
@@ -307,7 +328,7 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
             names << QLatin1Char(':') + name;
             params.insert(name, models[i]);
         }
-        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in (%2) order by ICID")
+        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in (%2)")
                                                .arg(kColumns, names.join(QStringLiteral(", "))),
                                            params);
         for (q->First(); !q->Eof(); q->Next()) {
@@ -319,7 +340,8 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
         }
         q->Close();
     }
-    // Lines read in separate chunks: keep each model's lines oldest first.
+    // Oldest first within each model (sorted here: an ORDER BY would lead
+    // SQLite to walk the whole table in ICID order instead of the index).
     for (auto& list : byModel)
         std::sort(list.begin(), list.end(),
                   [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
@@ -377,14 +399,14 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             fresh.push_back(l);
         }
     }
-    for (std::size_t from = 0; from < fresh.size(); from += kChunk) {
+    for (std::size_t from = 0; from < fresh.size(); from += kBulkChunk) {
         QList<const TModelsimpleIC*> chunk;
-        for (std::size_t k = from; k < std::min(from + kChunk, fresh.size()); ++k)
+        for (std::size_t k = from; k < std::min(from + kBulkChunk, fresh.size()); ++k)
             chunk << &lines[fresh[k]].rec;
         if (insertLines(chunk, now) == chunk.size())
             continue;
         // One of them failed: store them one by one, so only that one fails.
-        for (std::size_t k = from; k < std::min(from + kChunk, fresh.size()); ++k)
+        for (std::size_t k = from; k < std::min(from + kBulkChunk, fresh.size()); ++k)
             lines[fresh[k]].ok = insertLines({&lines[fresh[k]].rec}, now) == 1;
     }
 
@@ -393,20 +415,16 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     for (std::size_t l = 0; l < lines.size(); ++l)
         if (!lines[l].isNew && lines[l].delta != 0)
             changed.push_back(l);
-    for (std::size_t from = 0; from < changed.size(); from += kChunk) {
-        QStringList rows;
-        SqlParams params;
-        const std::size_t to = std::min(from + kChunk, changed.size());
-        for (std::size_t k = from; k < to; ++k) {
-            const PendingLine& line = lines[changed[k]];
-            rows << QStringLiteral("(:g%1, cast(:d%1 as double precision))").arg(k - from);
-            params.insert(QStringLiteral("g%1").arg(k - from), line.rec.ICGUID);
-            params.insert(QStringLiteral("d%1").arg(k - from), line.delta);
-        }
-        const QString sql = QStringLiteral("with v (g, d) as (values %1) update ic set PQuantity = PQuantity + v.d "
-                                           "from v where ic.ICGUID = v.g")
-                                .arg(rows.join(QStringLiteral(", ")));
-        if (pool().ExecAnSql(sql, params) < int(to - from)) {
+    const QList<BulkRows::Column> changeColumns{{QStringLiteral("g"), BulkRows::Type::Text},
+                                                {QStringLiteral("d"), BulkRows::Type::Float}};
+    const QString update = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICGUID = v.g")
+                               .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
+    for (std::size_t from = 0; from < changed.size(); from += kBulkChunk) {
+        const std::size_t to = std::min(from + kBulkChunk, changed.size());
+        QList<QVariantList> rows;
+        for (std::size_t k = from; k < to; ++k)
+            rows << QVariantList{lines[changed[k]].rec.ICGUID, lines[changed[k]].delta};
+        if (pool().ExecAnSql(update, {{QStringLiteral("rows"), BulkRows::json(changeColumns, rows)}}) < int(to - from)) {
             for (std::size_t k = from; k < to; ++k) {
                 PendingLine& line = lines[changed[k]];
                 line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICGUID = :g"),
@@ -415,7 +433,6 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             }
         }
     }
-
     // Shortage records, change by change in list order.
     bool ok = true;
     for (const ShortageStep& step : steps) {

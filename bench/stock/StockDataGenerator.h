@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+/// Sizes of a generated data set.
+struct StockDataSizes {
+    int stockLines = 1000000;
+    int salesLines = 300000;
+    int inquiries = 200000;
+    int companies = 5000;
+};
+
+/// Part numbers sampled from a generated data set, for the searches.
+struct StockKeywords {
+    QStringList exact;    // whole part numbers
+    QStringList prefix;   // their first 3 to 6 characters
+    QStringList contains; // 3 to 6 characters from inside them
+};
+
+/// Fills a fresh database (base schema and upgrade done) with a data set
+/// like an IC trader's: part numbers of the common families with brands,
+/// packages, date codes, store locations and supplier codes; companies;
+/// sales orders whose lines and inquiries name parts that are in stock.
+/// Rows go in with multi-row inserts in one transaction per table. Throws
+/// DbError when a statement fails.
+void generateStockData(DbConnection& connection, const StockDataSizes& sizes, unsigned seed = 20240601);
+
+/// Samples `count` keywords of each kind from the stock lines.
+StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed = 7);
+
+/// A generated part number (the same numbers for the same seed and index).
+QString generatedPartNumber(unsigned seed, int index);

@@ -1,0 +1,329 @@
+// Stock search and stock adding at the scale IC traders work at, on SQLite
+// and PostgreSQL in one run: QryStock for prefix, exact and contains
+// keywords with its joins and counts, the same searches without the
+// part-number indexes, and adding 10,000 lines in a batch.
+//
+//   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
+//               [--top=N] [--pg-port=P] [--no-pg] [--no-sqlite]
+//               [--benchmark_...]
+#include "StockDataGenerator.h"
+
+#include "core/BaseSchema.h"
+#include "core/ConnectionString.h"
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/GlobalUnit.h"
+#include "core/MD5Ex.h"
+#include "core/StockSearchIndexes.h"
+#include "core/UpdateDataBase.h"
+#include "core/bll/SimpleICUnit.h"
+#include "platform/MessageBox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Options {
+    StockDataSizes sizes;
+    int top = 200;
+    int pgPort = 55432;
+    bool pg = true;
+    bool sqlite = true;
+};
+
+const QString kPgDatabase = QStringLiteral("sd_bench_stock");
+
+bool pgAdmin(int port, const QString& sql, QString* error)
+{
+    const QString name = QStringLiteral("sd_bench_admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("sdtest"));
+        db.setPassword(QStringLiteral("sdtest"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                *error = q.lastError().text();
+            db.close();
+        } else {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+/// One back end with its generated data set.
+struct Backend {
+    QString name;
+    QString connectionString;
+    std::unique_ptr<TDataModule1> module;
+    StockKeywords keywords;
+    bool keywordIndexes = true;
+
+    DbConnection& conn() { return *module->DBOperate->GetConn(); }
+
+    void use() { DataModule1 = module.get(); }
+
+    void setKeywordIndexes(bool want)
+    {
+        if (want == keywordIndexes)
+            return;
+        QString error;
+        const bool ok = want ? EnsureStockSearchIndexes(*module->ADOConnection1, &error)
+                             : DropStockSearchIndexes(*module->ADOConnection1, true, &error);
+        if (!ok)
+            std::fprintf(stderr, "%s: indexes: %s\n", qPrintable(name), qPrintable(error));
+        keywordIndexes = want;
+    }
+};
+
+void prepare(Backend& b, const Options& o)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        DbConnection setup;
+        setup.setConnectionString(b.connectionString);
+        setup.Open();
+        QString error;
+        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
+            throw DbError(error);
+        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
+        if (!upgrade.completed)
+            throw DbError(upgrade.error);
+        generateStockData(setup, o.sizes);
+        const qint64 generated = t.elapsed();
+        if (!EnsureStockSearchIndexes(setup, &error))
+            throw DbError(error);
+        setup.executeDirect(QStringLiteral("ANALYZE"));
+        std::fprintf(stderr, "%s: %d stock lines, %d sales lines, %d inquiries, %d companies: data %.1f s, indexes %.1f s\n",
+                     qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
+                     generated / 1000.0, (t.elapsed() - generated) / 1000.0);
+        b.keywords = sampleKeywords(setup, 50);
+    }
+    b.module = std::make_unique<TDataModule1>();
+    b.module->ADOConnection1->setConnectionString(b.connectionString);
+    b.module->ADOConnection1->Open();
+}
+
+const char* matchName(StockSearch::Match m)
+{
+    switch (m) {
+    case StockSearch::Match::Prefix: return "prefix";
+    case StockSearch::Match::Exact: return "exact";
+    case StockSearch::Match::Contains: return "contains";
+    }
+    return "";
+}
+
+void searchBenchmark(benchmark::State& state, Backend* b, StockSearch::Match match, bool indexed, int top)
+{
+    b->use();
+    b->setKeywordIndexes(indexed);
+    const QStringList& words = match == StockSearch::Match::Prefix  ? b->keywords.prefix
+                               : match == StockSearch::Match::Exact ? b->keywords.exact
+                                                                    : b->keywords.contains;
+    if (words.isEmpty()) {
+        state.SkipWithError("no keywords");
+        return;
+    }
+    qsizetype next = 0;
+    std::int64_t rows = 0;
+    DbQuery q;
+    for (auto _ : state) {
+        const QString& word = words[next++ % words.size()];
+        const StockSearch::Condition c = StockSearch::keywordCondition(b->conn(), word, match);
+        if (!BllSimpleIC::QryStock(top, c.sql, c.params, q)) {
+            state.SkipWithError("QryStock failed");
+            return;
+        }
+        rows += q.RecordCount();
+        q.Close();
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+
+QList<TModelsimpleIC> newLines(int batch, int count)
+{
+    QList<TModelsimpleIC> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        TModelsimpleIC v;
+        // Mostly new part numbers, every fifth a part already held.
+        v.PModel = i % 5 == 0 ? generatedPartNumber(20240601, i) : QStringLiteral("NEW%1-%2").arg(batch).arg(i);
+        v.PProductor = QStringLiteral("TI");
+        v.PPackage = QStringLiteral("SOP8");
+        v.PProductDate = QStringLiteral("2024");
+        v.StoreLocation = QStringLiteral("N01");
+        v.CompanyCode = QStringLiteral("S0001");
+        v.PQuantity = 100;
+        v.PCostPrice = 0.5;
+        v.PPrice = 0.6;
+        v.AddUserID = 1;
+        v.UpdateUserID = 1;
+        list << v;
+    }
+    return list;
+}
+
+void addBatchBenchmark(benchmark::State& state, Backend* b)
+{
+    b->use();
+    b->setKeywordIndexes(true);
+    static int batch = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<TModelsimpleIC> lines = newLines(++batch, 10000);
+        state.ResumeTiming();
+        if (!BllSimpleIC::Add(lines)) {
+            state.SkipWithError("Add failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
+{
+    b->use();
+    b->setKeywordIndexes(true);
+    static int batch = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<TModelsimpleIC> lines = newLines(++batch, 10000);
+        state.ResumeTiming();
+        BllSimpleIC::StartBatch();
+        for (TModelsimpleIC& v : lines)
+            BllSimpleIC::AddSimple(true, v);
+        BllSimpleIC::CommitBatch();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
+int intOption(const QString& arg, const char* name, int* value)
+{
+    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
+    if (!arg.startsWith(prefix))
+        return 0;
+    *value = arg.mid(prefix.size()).toInt();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our options first; the rest goes to Google Benchmark.
+    Options o;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (intOption(a, "stock", &o.sizes.stockLines) || intOption(a, "sales", &o.sizes.salesLines)
+            || intOption(a, "inquiries", &o.sizes.inquiries) || intOption(a, "companies", &o.sizes.companies)
+            || intOption(a, "top", &o.top) || intOption(a, "pg-port", &o.pgPort))
+            continue;
+        if (a == QLatin1String("--no-pg"))
+            o.pg = false;
+        else if (a == QLatin1String("--no-sqlite"))
+            o.sqlite = false;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 1;
+
+    QCoreApplication app(argc, argv);
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    CurUserID = 1;
+    CurUserName = QStringLiteral("admin");
+    CurUserType = 1;
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<Backend>> backends;
+    if (o.sqlite) {
+        auto b = std::make_unique<Backend>();
+        b->name = QStringLiteral("sqlite");
+        b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
+            + ConnectionString::quoteValue(dir.filePath(QStringLiteral("bench.db")));
+        backends.push_back(std::move(b));
+    }
+    if (o.pg) {
+        QString error;
+        if (!pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
+            || !pgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error)) {
+            std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
+            return 1;
+        }
+        auto b = std::make_unique<Backend>();
+        b->name = QStringLiteral("postgresql");
+        b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
+                                             "Data Source=127.0.0.1,%2")
+                                  .arg(kPgDatabase)
+                                  .arg(o.pgPort);
+        backends.push_back(std::move(b));
+    }
+    try {
+        for (auto& b : backends)
+            prepare(*b, o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
+        return 1;
+    }
+
+    using M = StockSearch::Match;
+    for (auto& b : backends) {
+        Backend* p = b.get();
+        const std::string n = p->name.toStdString();
+        for (M m : {M::Prefix, M::Exact, M::Contains})
+            benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/indexed").c_str(), searchBenchmark,
+                                         p, m, true, o.top)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(200)
+                ->UseRealTime();
+        for (M m : {M::Prefix, M::Exact, M::Contains})
+            benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/no_keyword_indexes").c_str(),
+                                         searchBenchmark, p, m, false, o.top)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10)
+                ->UseRealTime();
+        benchmark::RegisterBenchmark(("Add_10000_lines/" + n).c_str(), addBatchBenchmark, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("AddSimple_loop_10000_lines/" + n).c_str(), addSimpleLoopBenchmark, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DataModule1 = nullptr;
+    backends.clear();
+    if (o.pg) {
+        QString error;
+        pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
+    }
+    return 0;
+}

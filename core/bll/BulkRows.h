@@ -1,0 +1,30 @@
+#pragma once
+
+// Many rows as one bound value: writing thousands of rows with one value per
+// column and row costs more in binding than in storing, so batches of rows
+// travel as one JSON text that the statement unpacks into a relation.
+
+#include "core/DbQuery.h"
+#include "core/SqlDialect.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+namespace BulkRows {
+
+enum class Type { Text, Float, Int, DateTime };
+
+struct Column {
+    QString name; // lower case: the key in the JSON text and the column of the relation
+    Type type = Type::Text;
+};
+
+/// A derived table (for FROM) of the rows in the JSON text bound to
+/// `param`, with the given columns.
+QString source(DbBackend backend, const QString& param, const QList<Column>& columns);
+
+/// The JSON text of `rows` (each a value per column, in column order).
+QString json(const QList<Column>& columns, const QList<QVariantList>& rows);
+
+} // namespace BulkRows
