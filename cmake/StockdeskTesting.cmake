@@ -1,3 +1,13 @@
+# The PostgreSQL test server listens on a port of its own for each build
+# folder, so suites of several build folders can run at once on one machine.
+if(NOT DEFINED STOCKDESK_TEST_PG_PORT)
+  string(MD5 _sd_build_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${_sd_build_hash}" 0 3 _sd_hex)
+  math(EXPR _sd_offset "0x${_sd_hex} % 2000")
+  math(EXPR _sd_port "55432 + ${_sd_offset}")
+  set(STOCKDESK_TEST_PG_PORT ${_sd_port} CACHE STRING "Port of the PostgreSQL test server")
+endif()
+
 # sd_add_test(NAME SOURCES files... LIBS libs... LABELS labels... [PG])
 # Registers one Qt Test executable. Every test runs headless on the offscreen
 # platform; tests that use the PostgreSQL test server (PG) depend on the
@@ -8,7 +18,7 @@ function(sd_add_test name)
   target_link_libraries(${name} PRIVATE sd_testsupport Qt6::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set(labels ${T_LABELS})
-  set(env "QT_QPA_PLATFORM=offscreen;SD_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen;SD_SOURCE_DIR=${CMAKE_SOURCE_DIR};SD_TEST_PG_PORT=${STOCKDESK_TEST_PG_PORT}")
   if(T_PG)
     list(APPEND labels pg)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED pgserver)

@@ -141,7 +141,15 @@ void DbConnection::executeDirect(const QString& sql)
     }
 }
 
-bool DbConnection::execute(QSqlQuery& q, const QString& sql)
+void DbConnection::refreshSchema()
+{
+    if (m_backend != DbBackend::SQLite)
+        return;
+    QSqlQuery q(database());
+    q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+}
+
+bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function<void(QSqlQuery&)>& consume)
 {
     const bool savepoint = m_inTransaction && SqlDialect::needsStatementSavepoints(m_backend);
     QSqlDatabase db = database();
@@ -155,6 +163,8 @@ bool DbConnection::execute(QSqlQuery& q, const QString& sql)
     const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
     if (!ok)
         m_lastError = errorText(q.lastError());
+    else if (consume)
+        consume(q);
     if (savepoint) {
         QSqlQuery sp(db);
         sp.exec(ok ? QStringLiteral("RELEASE SAVEPOINT sd_statement")

@@ -45,8 +45,15 @@ public:
     [[nodiscard]] bool InTransaction() const { return m_inTransaction; }
 
     /// Runs a prepared or plain query, under a savepoint inside a transaction
-    /// where the back end needs one. `sql` empty: q was prepared.
-    bool execute(QSqlQuery& q, const QString& sql = {});
+    /// where the back end needs one. `sql` empty: q was prepared. `consume`
+    /// reads the result before the savepoint is released: a result still
+    /// being fetched would be lost by the next statement on the connection.
+    bool execute(QSqlQuery& q, const QString& sql = {}, const std::function<void(QSqlQuery&)>& consume = {});
+
+    /// On SQLite, brings this connection's view of the schema up to date, so
+    /// a statement prepared next sees columns another connection (the
+    /// upgrade thread) added meanwhile. Nothing on other back ends.
+    void refreshSchema();
     /// Runs one statement without values (DDL, SET ...); throws DbError.
     void executeDirect(const QString& sql);
 

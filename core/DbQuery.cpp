@@ -78,27 +78,15 @@ int DbQuery::run(bool keepRows)
     const DbBackend backend = connection->backend();
     const QStringList names = placeholderNames(m_sql);
 
-    QSqlQuery q(connection->database());
-    q.setForwardOnly(true);
-    bool ok = false;
-    if (names.isEmpty()) {
-        ok = connection->execute(q, m_sql);
-    } else {
-        if (!q.prepare(m_sql))
-            throw DbError(q.lastError().text());
-        for (const QString& name : names) {
-            const auto it = m_params.constFind(name);
-            if (it == m_params.constEnd())
-                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
-            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
-        }
-        ok = connection->execute(q);
-    }
-    if (!ok)
-        throw DbError(connection->lastError());
-
-    const int affected = q.numRowsAffected();
-    if (keepRows && q.isSelect()) {
+    // QSQLITE sizes its rows from the column count it had when the
+    // statement was prepared; refresh the schema first so a column another
+    // connection added is not a surprise.
+    connection->refreshSchema();
+    int affected = -1;
+    auto consume = [&](QSqlQuery& q) {
+        affected = q.numRowsAffected();
+        if (!keepRows || !q.isSelect())
+            return;
         const QSqlRecord record = q.record();
         QStringList fields;
         fields.reserve(record.count());
@@ -113,6 +101,27 @@ int DbQuery::run(bool keepRows)
                 values.append(SqlDialect::fromDbValue(backend, q.value(i)));
             m_rows.append(std::move(values));
         }
+    };
+
+    QSqlQuery q(connection->database());
+    q.setForwardOnly(true);
+    bool ok = false;
+    if (names.isEmpty()) {
+        ok = connection->execute(q, m_sql, consume);
+    } else {
+        if (!q.prepare(m_sql))
+            throw DbError(q.lastError().text());
+        for (const QString& name : names) {
+            const auto it = m_params.constFind(name);
+            if (it == m_params.constEnd())
+                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
+            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
+        }
+        ok = connection->execute(q, {}, consume);
+    }
+    if (!ok) {
+        clearAll();
+        throw DbError(connection->lastError());
     }
     if (keepRows)
         setActive(true);

@@ -6,7 +6,8 @@
 
 #include <QByteArray>
 
-namespace {
+namespace
+{
 
 QByteArray lowBytes(const QString& text)
 {

@@ -3,7 +3,8 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 
-namespace {
+namespace
+{
 
 void readInto(const platform::IniFile& ini, const QString& key, QString& value)
 {

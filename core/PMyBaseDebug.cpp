@@ -1,5 +1,6 @@
 #include "core/PMyBaseDebug.h"
 
+#include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "platform/Clock.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSlider>
@@ -108,7 +110,8 @@ int TDebuglog::ShowInContainer(const QString& text)
 
 TBaseDebug* MyBaseDebug = nullptr;
 
-namespace {
+namespace
+{
 
 QPointer<QWidget>& mainFormPointer()
 {
@@ -192,8 +195,7 @@ TBaseDebug::TBaseDebug()
 TBaseDebug::~TBaseDebug()
 {
     try {
-        log(QStringLiteral("程序结束时间(%1)")
-                .arg(platform::now().toString(QStringLiteral("yyyy/M/d H:mm:ss"))));
+        log(QStringLiteral("程序结束时间(%1)").arg(platform::now().toString(QStringLiteral("yyyy/M/d H:mm:ss"))));
         UnregisterHotKeys();
         if (WantAutoSaveLog)
             SaveLog(QStringLiteral("LogFile.log"));
@@ -295,8 +297,8 @@ std::uint32_t TBaseDebug::EndLogTIme()
 QVariant TBaseDebug::ShowVar(const QVariant& Ivar)
 {
     try {
-        platform::messageBox(nullptr, QStringLiteral("Debug"), variantText(Ivar), platform::MsgIcon::None,
-                             QMessageBox::Ok);
+        platform::messageBox(
+            nullptr, QStringLiteral("Debug"), variantText(Ivar), platform::MsgIcon::None, QMessageBox::Ok);
     } catch (const std::exception& e) {
         log(exceptionMessage(e));
     }
@@ -313,8 +315,7 @@ void TBaseDebug::SaveLog(const QString& IfileName)
 {
     const QString folder = platform::programFolder() + QStringLiteral("DebugLog/");
     QDir().mkdir(folder);
-    const QString path
-        = folder + platform::now().toString(QStringLiteral("yyyyMMddHHmmss")) + IfileName;
+    const QString path = folder + platform::now().toString(QStringLiteral("yyyyMMddHHmmss")) + IfileName;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(QStringLiteral("保存Debug日志失败"));
@@ -335,8 +336,8 @@ QVariant TBaseDebug::AddLogShower(const QVariant& Ivar)
 
 QVariant TBaseDebug::AddLogShower(const QString& IDesc, const QVariant& Ivar)
 {
-    const QString text = QStringLiteral("描述<") + IDesc + QStringLiteral("> <值: ") + variantText(Ivar)
-        + QLatin1Char('>');
+    const QString text
+        = QStringLiteral("描述<") + IDesc + QStringLiteral("> <值: ") + variantText(Ivar) + QLatin1Char('>');
     logGuarded([&] { return text; });
     return Ivar;
 }
@@ -371,7 +372,7 @@ QRect TBaseDebug::AddLogShower(const QRect& IRect)
     // and bottom lie just outside the rectangle.
     logGuarded([&] {
         return QString::asprintf("rect : left<%d> top<%d> right<%d> bottom<%d>", IRect.left(), IRect.top(),
-                                 IRect.left() + IRect.width(), IRect.top() + IRect.height());
+            IRect.left() + IRect.width(), IRect.top() + IRect.height());
     });
     return IRect;
 }
@@ -386,13 +387,89 @@ QString TBaseDebug::AddLogShower(const void* IBuff, int ILen)
     return text;
 }
 
+MemDataSet& TBaseDebug::AddLogShower(MemDataSet& IDateset, SShowKind IshowKind, int IshowNumber)
+{
+    const auto described = [](const QString& desc, const QVariant& value) {
+        return QStringLiteral("描述<") + desc + QStringLiteral("> <值: ") + variantText(value) + QLatin1Char('>');
+    };
+    const auto boolText = [](bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); };
+    const auto* query = dynamic_cast<const DbQuery*>(&IDateset);
+    log(QStringLiteral(">>>开始显示DataSet"));
+    log(QStringLiteral("数据集%1打开与否:%2").arg(query ? query->Name : QString(), boolText(IDateset.Active())));
+    log(described(QStringLiteral("总记录数"), IDateset.RecordCount()));
+    log(described(QStringLiteral("当前记录数"), IDateset.Eof() ? 0 : IDateset.RecNo() + 1));
+    log(described(QStringLiteral("记录大小"), IDateset.fieldCount()));
+    if (IshowKind != Sshowkind_None) {
+        log(QStringLiteral("开始显示数据集记录>>>"));
+        QString head;
+        for (const QString& name : IDateset.fieldNames())
+            head += QStringLiteral(" | ") + name;
+        log(head);
+        const auto recordLine = [&] {
+            QString line;
+            for (int c = 0; c < IDateset.fieldCount(); ++c)
+                line += QStringLiteral(" | ") + MemDataSet::valueText(IDateset.FieldValue(c));
+            return line;
+        };
+        if (IshowKind == Sshowkind_CurrNo) {
+            if (!IDateset.Eof())
+                log(recordLine());
+        } else if (IshowKind != Sshowkind_FieldHead) {
+            const int count = IshowKind == Sshowkind_All ? IDateset.RecordCount() : IshowNumber;
+            IDateset.First();
+            for (int i = 0; i < count && !IDateset.Eof(); ++i) {
+                log(recordLine());
+                IDateset.Next();
+            }
+        }
+    }
+    log(QStringLiteral("显示DataSet完毕<<<"));
+    return IDateset;
+}
+
+QString TBaseDebug::GetSqlWithTableName(DbQuery& IQuery, const QString& ItabName, SCreateSqlKind Issk)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    try {
+        if (!identifier.match(ItabName).hasMatch())
+            throw AppError(QStringLiteral("无效的表名: %1").arg(ItabName));
+        IQuery.Close();
+        // A condition that is never true: only the field list arrives.
+        IQuery.setSQL(QStringLiteral("select * from %1 where 1 = 0").arg(ItabName));
+        IQuery.setParams({});
+        IQuery.Open();
+    } catch (const std::exception& e) {
+        log(QStringLiteral("描述<生成语句函数读取数据库时异常,语句生成失败> <值: %1>").arg(exceptionMessage(e)));
+        return {};
+    }
+    return Issk == SSk_insert ? BuildInsertSql(ItabName, IQuery.fieldNames())
+                              : BuildUpdateSql(ItabName, IQuery.fieldNames());
+}
+
+QString TBaseDebug::BuildInsertSql(const QString& table, const QStringList& fields)
+{
+    QStringList params;
+    for (const QString& f : fields)
+        params << QLatin1Char(':') + f;
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, fields.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+QString TBaseDebug::BuildUpdateSql(const QString& table, const QStringList& fields)
+{
+    QStringList sets;
+    for (const QString& f : fields)
+        sets << f + QStringLiteral(" = :") + f;
+    return QStringLiteral("update %1 set %2").arg(table, sets.join(QStringLiteral(", ")));
+}
+
 void CreateMyBaseDebug()
 {
     if (MyBaseDebug || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     MyBaseDebug = new TBaseDebug;
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                     QCoreApplication::instance(), [] { FreeMyBaseDebug(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+        [] { FreeMyBaseDebug(); });
 }
 
 void FreeMyBaseDebug()

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class DbQuery;
+class MemDataSet;
 class QGroupBox;
 class QPlainTextEdit;
 class QSlider;
@@ -22,7 +24,8 @@ class QWidget;
 ///
 /// Creating the logger never empties an existing file of the same day: a
 /// crash line written earlier that day by another run stays in the file.
-class TDebugLogFile {
+class TDebugLogFile
+{
 public:
     /// `Iparth` is used as a plain prefix of the file name, so it must end
     /// with a path separator. The folder is created (one level) when missing;
@@ -56,7 +59,8 @@ enum SCreateSqlKind { SSk_insert, SSk_update };
 /// A logger that shows each line in a memo (QPlainTextEdit) or a list box
 /// (QListWidget), optionally with a time stamp in front and a separator line
 /// after, optionally also in a day log file, and announces each line.
-class TDebuglog {
+class TDebuglog
+{
 public:
     /// `IShower` may be null (nothing shown). With a folder, the lines also
     /// go to that folder's day log file (its exception passes to the caller).
@@ -98,7 +102,8 @@ private:
 /// The developer's hidden debug window with its memo log. Alt+O shows and
 /// hides it, Alt+P switches saving its log when the program ends; both keys
 /// work in every window of the program. Exactly one instance, MyBaseDebug.
-class TBaseDebug : public QObject {
+class TBaseDebug : public QObject
+{
     Q_OBJECT
 public:
     TBaseDebug();
@@ -122,6 +127,14 @@ public:
     QRect AddLogShower(const QRect& IRect);
     /// Each byte as "$" and two upper-case hexadecimal digits.
     QString AddLogShower(const void* IBuff, int ILen);
+    /// Logs the data set's state, field names and as many records as asked.
+    MemDataSet& AddLogShower(MemDataSet& IDateset, SShowKind IshowKind, int IshowNumber);
+
+    /// An INSERT (every field, one placeholder each) or an UPDATE (every
+    /// field assigned its placeholder, no WHERE) for the table, from its
+    /// field list read through `IQuery`. Empty, with a log line, when the
+    /// table cannot be read.
+    QString GetSqlWithTableName(DbQuery& IQuery, const QString& ItabName, SCreateSqlKind Issk);
 
     [[nodiscard]] bool wantAutoSaveLog() const { return WantAutoSaveLog; }
     void setWantAutoSaveLog(bool value) { WantAutoSaveLog = value; }
@@ -146,6 +159,8 @@ private:
     void logGuarded(const std::function<QString()>& build);
     void toggleWindow();
     void toggleAutoSave();
+    static QString BuildInsertSql(const QString& table, const QStringList& fields);
+    static QString BuildUpdateSql(const QString& table, const QStringList& fields);
 
     std::uint32_t FStartTime = 0;
     std::uint32_t FEndTime = 0;

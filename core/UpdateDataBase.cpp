@@ -13,37 +13,44 @@
 #include <QThread>
 #include <QtDebug>
 
-namespace {
+namespace
+{
 
 using BaseSchema::Column;
 using BaseSchema::ColumnKind;
 using BaseSchema::Table;
 
-Column textCol(const char* name, int width) { return {QLatin1String(name), ColumnKind::Text, width}; }
-Column col(const char* name, ColumnKind kind) { return {QLatin1String(name), kind, 0}; }
+Column textCol(const char* name, int width)
+{
+    return { QLatin1String(name), ColumnKind::Text, width };
+}
+Column col(const char* name, ColumnKind kind)
+{
+    return { QLatin1String(name), kind, 0 };
+}
 
 Table printSetTable()
 {
-    return {QStringLiteral("PrintSet"),
-            {col("SetID", ColumnKind::Identity), textCol("PrintItem", 50), textCol("ItemContent", 8000)}};
+    return { QStringLiteral("PrintSet"),
+        { col("SetID", ColumnKind::Identity), textCol("PrintItem", 50), textCol("ItemContent", 8000) } };
 }
 
 Table quoteBaoTable()
 {
-    return {QStringLiteral("QuoteBao"),
-            {col("BaoID", ColumnKind::Identity), col("QuotePriceGUID", ColumnKind::GuidNotNull),
-             textCol("BaoCmpCode", 50), textCol("BaoLinkMan", 50), textCol("BaoPhone", 50), textCol("QuotePrice", 20),
-             col("AddTime", ColumnKind::DateTime), textCol("Remark", 100), col("AddUserID", ColumnKind::Int),
-             textCol("AddUserName", 50)}};
+    return { QStringLiteral("QuoteBao"),
+        { col("BaoID", ColumnKind::Identity), col("QuotePriceGUID", ColumnKind::GuidNotNull), textCol("BaoCmpCode", 50),
+            textCol("BaoLinkMan", 50), textCol("BaoPhone", 50), textCol("QuotePrice", 20),
+            col("AddTime", ColumnKind::DateTime), textCol("Remark", 100), col("AddUserID", ColumnKind::Int),
+            textCol("AddUserName", 50) } };
 }
 
 Table customTraceTable()
 {
-    return {QStringLiteral("CustomTrace"),
-            {col("TraceID", ColumnKind::Identity), textCol("Title", 50), textCol("Message", 5000),
-             textCol("Remark", 2000), col("NeedPrompt", ColumnKind::SmallInt), col("PromptDate", ColumnKind::DateTime),
-             col("CustomerID", ColumnKind::Int), col("AddUserid", ColumnKind::Int), textCol("AddUsername", 50),
-             col("TraceTime", ColumnKind::DateTime), col("CreateTime", ColumnKind::DateTime)}};
+    return { QStringLiteral("CustomTrace"),
+        { col("TraceID", ColumnKind::Identity), textCol("Title", 50), textCol("Message", 5000), textCol("Remark", 2000),
+            col("NeedPrompt", ColumnKind::SmallInt), col("PromptDate", ColumnKind::DateTime),
+            col("CustomerID", ColumnKind::Int), col("AddUserid", ColumnKind::Int), textCol("AddUsername", 50),
+            col("TraceTime", ColumnKind::DateTime), col("CreateTime", ColumnKind::DateTime) } };
 }
 
 // The columns the trigger puts back, as the account table names them.
@@ -52,7 +59,8 @@ const char* const kAccountColumns = "UserID, CompanyID, UserName, UserPwd, UserT
 
 enum class TypeClass { Missing, Text, Blob, Other };
 
-class Upgrader {
+class Upgrader
+{
 public:
     Upgrader(DbConnection& connection, const QString& adminName)
         : m_conn(connection)
@@ -84,9 +92,20 @@ public:
     }
 
 private:
+    /// SQLite prepares a statement on the schema its connection read last;
+    /// when another connection changed the table since, the prepared column
+    /// count is stale. Touching the schema table first makes the connection
+    /// read the current schema.
+    void refreshSchema()
+    {
+        if (m_backend == DbBackend::SQLite)
+            m_conn.executeDirect(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+
     /// Upper-cased column names of a one-row query on the table.
     QStringList columnsOf(const QString& table)
     {
+        refreshSchema();
         DbQuery q(&m_conn);
         q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
         q.Open();
@@ -100,6 +119,7 @@ private:
     bool probe(const QString& table)
     {
         try {
+            refreshSchema();
             DbQuery q(&m_conn);
             q.setSQL(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(table));
             q.Open();
@@ -121,7 +141,7 @@ private:
                                     "WHERE table_schema = current_schema() AND table_name = lower(:t) "
                                     "AND column_name = lower(:c)"));
         }
-        q.setParams({{QStringLiteral("t"), table.toLower()}, {QStringLiteral("c"), column}});
+        q.setParams({ { QStringLiteral("t"), table.toLower() }, { QStringLiteral("c"), column } });
         q.Open();
         if (q.IsEmpty())
             return TypeClass::Missing;
@@ -145,8 +165,8 @@ private:
 
     void addColumn(const QString& table, const Column& column)
     {
-        m_conn.executeDirect(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                                 .arg(table, BaseSchema::columnDefinition(m_backend, column)));
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, BaseSchema::columnDefinition(m_backend, column)));
         m_result.applied << table + QLatin1Char('.') + column.name;
     }
 
@@ -165,7 +185,8 @@ private:
         if (type == TypeClass::Text || type == TypeClass::Missing || m_backend == DbBackend::SQLite)
             return;
         DbTransaction transaction(m_conn);
-        m_conn.executeDirect(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE citext USING %2::text").arg(table, column));
+        m_conn.executeDirect(
+            QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE citext USING %2::text").arg(table, column));
         m_conn.executeDirect(
             QStringLiteral("ALTER TABLE %1 ADD CHECK (char_length(%2) <= %3)").arg(table, column).arg(width));
         if (!transaction.commit())
@@ -180,7 +201,8 @@ private:
             return;
         // The old contents are kept as bytes.
         m_conn.executeDirect(
-            QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE bytea USING convert_to(%2::text, 'UTF8')").arg(table, column));
+            QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE bytea USING convert_to(%2::text, 'UTF8')")
+                .arg(table, column));
         m_result.applied << table + QLatin1Char('.') + column + QStringLiteral(" as binary");
     }
 
@@ -201,14 +223,14 @@ private:
     void upgradeSalesOrder()
     {
         addColumnIfMissing(QStringLiteral("salesorder"), columnsOf(QStringLiteral("salesorder")),
-                           col("recvmoneydate", ColumnKind::DateTime));
+            col("recvmoneydate", ColumnKind::DateTime));
     }
 
     void markAdministrator()
     {
         DbQuery q(&m_conn);
         q.setSQL(QStringLiteral("UPDATE UserAccount SET usertype = 1 WHERE username = :name"));
-        q.setParams({{QStringLiteral("name"), m_adminName}});
+        q.setParams({ { QStringLiteral("name"), m_adminName } });
         q.ExecSQL();
     }
 
@@ -285,26 +307,29 @@ private:
         if (probe(QStringLiteral("QuoteBao")))
             return;
         const QStringList applied = m_result.applied;
-        ignoreErrors([&] {
-            DbTransaction transaction(m_conn);
-            if (!transaction.active())
-                throw DbError(m_conn.lastError());
-            addColumnIfMissing(QStringLiteral("QuotePrice"), columnsOf(QStringLiteral("QuotePrice")),
-                               col("QuoteType", ColumnKind::SmallInt));
-            createTable(quoteBaoTable());
-            // Texts are cut to the widths of QuoteBao's columns, so no long
-            // remark or name stops the copy of every other quote.
-            DbQuery q(&m_conn);
-            q.setSQL(QStringLiteral(
-                "INSERT INTO QuoteBao (QuotePriceGUID, BaoLinkMan, QuotePrice, AddTime, Remark, AddUserID, "
-                "AddUserName) SELECT QuotePriceGUID, substr(AddUserName, 1, 50), substr(QuotePrice, 1, 20), "
-                "CreateTime, substr(Remark, 1, 100), AddUserID, substr(AddUserName, 1, 50) FROM Quoteprice "
-                "WHERE Finished = 1 AND QuotePriceGUID IS NOT NULL ORDER BY QuotePriceID"));
-            const int copied = q.ExecSQL();
-            if (!transaction.commit())
-                throw DbError(m_conn.lastError());
-            m_result.applied << QStringLiteral("QuoteBao copy %1").arg(copied);
-        }, [&] { m_result.applied = applied; });
+        ignoreErrors(
+            [&] {
+                // Read before the transaction: inside one, only statements run.
+                const QStringList existing = columnsOf(QStringLiteral("QuotePrice"));
+                DbTransaction transaction(m_conn);
+                if (!transaction.active())
+                    throw DbError(m_conn.lastError());
+                addColumnIfMissing(QStringLiteral("QuotePrice"), existing, col("QuoteType", ColumnKind::SmallInt));
+                createTable(quoteBaoTable());
+                // Texts are cut to the widths of QuoteBao's columns, so no long
+                // remark or name stops the copy of every other quote.
+                DbQuery q(&m_conn);
+                q.setSQL(QStringLiteral(
+                    "INSERT INTO QuoteBao (QuotePriceGUID, BaoLinkMan, QuotePrice, AddTime, Remark, AddUserID, "
+                    "AddUserName) SELECT QuotePriceGUID, substr(AddUserName, 1, 50), substr(QuotePrice, 1, 20), "
+                    "CreateTime, substr(Remark, 1, 100), AddUserID, substr(AddUserName, 1, 50) FROM Quoteprice "
+                    "WHERE Finished = 1 AND QuotePriceGUID IS NOT NULL ORDER BY QuotePriceID"));
+                const int copied = q.ExecSQL();
+                if (!transaction.commit())
+                    throw DbError(m_conn.lastError());
+                m_result.applied << QStringLiteral("QuoteBao copy %1").arg(copied);
+            },
+            [&] { m_result.applied = applied; });
     }
 
     void createCustomTrace()
@@ -313,8 +338,7 @@ private:
             createTable(customTraceTable());
     }
 
-    template <typename F>
-    void ignoreErrors(F&& step, const std::function<void()>& onError = {})
+    template <typename F> void ignoreErrors(F&& step, const std::function<void()>& onError = {})
     {
         try {
             step();

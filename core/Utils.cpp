@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 /// A non-negative decimal number as its digits and the position of the
 /// decimal point: value = 0.d1d2d3... * 10^point. Taken from the shortest
@@ -117,8 +118,7 @@ QStringList SplitString(const QString& S, const QString& Sep)
 
 bool IsFloatStr(const QString& S)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     if (isBlank(S) || !number.match(S).hasMatch())
         return false;
     bool ok = false;
@@ -288,8 +288,8 @@ TFileVersionRec GetFileVersionRec(const QString& FileName, TFileVersionRec rec)
         const QString folder = QFileInfo(platform::programFolder()).canonicalFilePath();
         const QString base = file.completeBaseName();
         ours = file.canonicalPath() == folder
-            && (base == QLatin1String("stockdesk") || base == QLatin1String("update")
-                || base == QLatin1String("dbhost") || base == QLatin1String("MTUpdate"));
+            && (base == QLatin1String("stockdesk") || base == QLatin1String("update") || base == QLatin1String("dbhost")
+                || base == QLatin1String("MTUpdate"));
     }
     if (!ours)
         return rec;
@@ -297,7 +297,7 @@ TFileVersionRec GetFileVersionRec(const QString& FileName, TFileVersionRec rec)
     const std::uint32_t minor = STOCKDESK_VERSION_MINOR;
     const std::uint32_t release = STOCKDESK_VERSION_PATCH;
     const std::uint32_t build = 0;
-    rec = TFileVersionRec{};
+    rec = TFileVersionRec {};
     rec.dwSignature = 0xFEEF04BD;
     rec.dwStrucVersion = 0x00010000;
     rec.dwFileVersionMS = (major << 16) | (minor & 0xFFFF);

@@ -2,7 +2,8 @@
 # Starts or stops the PostgreSQL 15 server the tests use: a throw-away cluster
 # on 127.0.0.1, run as an unprivileged user (PostgreSQL refuses root).
 #   pg-test-server.sh start|stop|status
-# Settings (environment): SD_TEST_PG_PORT (55432), SD_TEST_PG_DIR
+# Settings (environment): SD_TEST_PG_PORT (55432; CTest passes the build
+# folder's own port), SD_TEST_PG_DIR
 # (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root).
 # The server's superuser is "sdtest" with password "sdtest"; tests make a
 # scratch database of their own on it.

@@ -1,14 +1,24 @@
-#include <QApplication>
+#include "update/MainForm.h"
 
-#include "platform/MessageBox.h"
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("update"));
-    if (QApplication::arguments().size() != 2) {
-        platform::showMessage(QStringLiteral("用法: update <更新清单文件>"));
-        return 1;
-    }
+
+    // Standard buttons in Chinese, as the rest of the program reads.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    const std::unique_ptr<TfrmMain> form = TfrmMain::create(QApplication::arguments());
+    if (!form)
+        return 0;
+    QObject::connect(form.get(), &TfrmMain::updateEnded, &app, [] { QCoreApplication::exit(0); });
+    form->show();
+    QApplication::exec();
     return 0;
 }

@@ -10,7 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 const QString kDefaultKey = QStringLiteral("72956027");
 
 QString errorOf(const std::function<void()>& action)
@@ -24,7 +25,8 @@ QString errorOf(const std::function<void()>& action)
 }
 } // namespace
 
-class TestCrypto : public QObject {
+class TestCrypto : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -32,9 +34,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digest");
-        QTest::newRow("empty") << "" << "D41D8CD98F00B204E9800998ECF8427E";
-        QTest::newRow("ascii") << "admin" << "21232F297A57A5A743894A0E4A801FC3";
-        QTest::newRow("rfc 1321 abc") << "abc" << "900150983CD24FB0D6963F7D28E17F72";
+        QTest::newRow("empty") << ""
+                               << "D41D8CD98F00B204E9800998ECF8427E";
+        QTest::newRow("ascii") << "admin"
+                               << "21232F297A57A5A743894A0E4A801FC3";
+        QTest::newRow("rfc 1321 abc") << "abc"
+                                      << "900150983CD24FB0D6963F7D28E17F72";
         // The digest of the GBK bytes C3 DC C2 EB, not of the UTF-8 bytes.
         QTest::newRow("chinese as GBK") << QStringLiteral("密码") << "D2293E30F0C964C5F6242486AA8A483C";
     }
@@ -47,9 +52,9 @@ private slots:
         QCOMPARE(MD5Hex(text).size(), 32);
     }
 
-    void md5Pieces()
+    void md5Incremental()
     {
-        // Fed in pieces across the 64-byte block boundary, the digest is the
+        // Fed in parts across the 64-byte block boundary, the digest is the
         // digest of the whole.
         const QByteArray data = QByteArray(200, 'x') + "tail";
         MD5Context context;
@@ -86,8 +91,12 @@ private slots:
         QTest::newRow("one block") << "12345678" << kDefaultKey << "71a87d778747fe97";
         QTest::newRow("padded block") << "abc" << kDefaultKey << "0cf2f72a40e9cf4d";
         QTest::newRow("empty") << "" << kDefaultKey << "";
-        QTest::newRow("empty key is a weak key") << "sa123456" << "" << "2d9c67f1a16320bf";
-        QTest::newRow("key past 8 characters ignored") << "12345678" << "72956027xyz" << "71a87d778747fe97";
+        QTest::newRow("empty key is a weak key") << "sa123456"
+                                                 << ""
+                                                 << "2d9c67f1a16320bf";
+        QTest::newRow("key past 8 characters ignored") << "12345678"
+                                                       << "72956027xyz"
+                                                       << "71a87d778747fe97";
     }
 
     void desEncrypt()
@@ -131,7 +140,7 @@ private slots:
         QCOMPARE(DesDecryptHex(kDefaultKey, kDefaultKey), QString());
         QCOMPARE(DesDecryptHex(QString(), kDefaultKey), QString());
         QCOMPARE(errorOf([] { DesEncryptString(QStringLiteral("ab") + QChar(0), kDefaultKey); }),
-                 QStringLiteral("Error: the last char is NULL char."));
+            QStringLiteral("Error: the last char is NULL char."));
     }
 
     void desBadHex_data()

@@ -1,8 +1,10 @@
+#include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/PMyBaseDebug.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "tests/support/ScriptedAnswerer.h"
+#include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 QByteArray readAll(const QString& path)
 {
@@ -30,7 +33,8 @@ QDateTime fixedNow()
 
 } // namespace
 
-class TestDayLog : public QObject {
+class TestDayLog : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -110,7 +114,7 @@ private slots:
         logger.setAfterShowed([&](const QString& line) { announced << line; });
         logger.AddLine(QStringLiteral("hello"));
         const QString expected = QStringLiteral("2026/3/9 23:59:58 hello\r\n") + QString(63, QLatin1Char('='));
-        QCOMPARE(announced, QStringList{expected});
+        QCOMPARE(announced, QStringList { expected });
         QCOMPARE(memo.toPlainText(), QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QCOMPARE(readAll(logger.logFile()->fileName()), (expected + QStringLiteral("\r\n")).toUtf8());
 
@@ -217,9 +221,9 @@ private slots:
         MyBaseDebug->AddLogShower(QStringLiteral("数量"), 5);
         MyBaseDebug->AddLogShower("%d-%s", 7, "x");
         MyBaseDebug->AddLogShower(QRect(1, 2, 10, 20));
-        const unsigned char bytes[] = {0x00, 0xAB, 0x1F};
+        const unsigned char bytes[] = { 0x00, 0xAB, 0x1F };
         QCOMPARE(MyBaseDebug->AddLogShower(bytes, 3), QStringLiteral("$00$AB$1F"));
-        MyBaseDebug->AddLogShower(QStringList{QStringLiteral("甲"), QStringLiteral("乙")});
+        MyBaseDebug->AddLogShower(QStringList { QStringLiteral("甲"), QStringLiteral("乙") });
         const QString text = MyBaseDebug->memo()->toPlainText();
         QVERIFY(text.contains(QStringLiteral("描述<数量> <值: 5>")));
         QVERIFY(text.contains(QStringLiteral("7-x")));
@@ -238,6 +242,64 @@ private slots:
         const QString content = QString::fromUtf8(readAll(saved));
         QVERIFY(content.contains(QStringLiteral("内存数据<3>:$00$AB$1F\r\n")));
         QVERIFY(content.contains(QStringLiteral("程序结束时间(2026/3/9 23:59:58)")));
+    }
+
+    void dataSetDump()
+    {
+        CreateMyBaseDebug();
+        MemDataSet set;
+        set.setFields({ QStringLiteral("PModel"), QStringLiteral("PQuantity") });
+        set.appendRow({ QStringLiteral("LM358"), 5 });
+        set.appendRow({ QStringLiteral("NE555"), 2.5 });
+        set.appendRow({ QStringLiteral("TL431"), 7 });
+        set.setActive(true);
+        MyBaseDebug->memo()->clear();
+        MyBaseDebug->AddLogShower(set, Sshowkind_Number, 2);
+        const QString text = MyBaseDebug->memo()->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("打开与否:True")));
+        QVERIFY(text.contains(QStringLiteral("描述<总记录数> <值: 3>")));
+        QVERIFY(text.contains(QStringLiteral(" | PModel | PQuantity")));
+        QVERIFY(text.contains(QStringLiteral(" | LM358 | 5")));
+        QVERIFY(text.contains(QStringLiteral(" | NE555 | 2.5")));
+        QVERIFY(!text.contains(QStringLiteral("TL431")));
+        QVERIFY(text.endsWith(QStringLiteral("显示DataSet完毕<<<")));
+
+        MyBaseDebug->memo()->clear();
+        set.setRecNo(2);
+        MyBaseDebug->AddLogShower(set, Sshowkind_CurrNo, 0);
+        QVERIFY(MyBaseDebug->memo()->toPlainText().contains(QStringLiteral(" | TL431 | 7")));
+        QVERIFY(!MyBaseDebug->memo()->toPlainText().contains(QStringLiteral("LM358")));
+    }
+
+    void statementBuilders()
+    {
+        TestDb db(DbBackend::SQLite);
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        CreateMyBaseDebug();
+        DbQuery q(module->ADOConnection1);
+        const QString insert = MyBaseDebug->GetSqlWithTableName(q, QStringLiteral("Companys"), SSk_insert);
+        QCOMPARE(insert,
+            QStringLiteral("insert into Companys (CompanyEngName, Linkman, Postcode, LogoImg) values "
+                           "(:CompanyEngName, :Linkman, :Postcode, :LogoImg)"));
+        const QString update = MyBaseDebug->GetSqlWithTableName(q, QStringLiteral("Companys"), SSk_update);
+        QCOMPARE(update,
+            QStringLiteral("update Companys set CompanyEngName = :CompanyEngName, Linkman = :Linkman, "
+                           "Postcode = :Postcode, LogoImg = :LogoImg"));
+        // The statements run with bound values.
+        DbQuery run(module->ADOConnection1);
+        run.setSQL(update + QStringLiteral(" where 1 = 1"));
+        run.setParams({ { QStringLiteral("CompanyEngName"), QStringLiteral("O'Neil Ltd") },
+            { QStringLiteral("Linkman"), QStringLiteral("王") },
+            { QStringLiteral("Postcode"), QStringLiteral("518000") },
+            { QStringLiteral("LogoImg"), QByteArray("\x00") } });
+        QCOMPARE(run.ExecSQL(), 1);
+
+        MyBaseDebug->memo()->clear();
+        QCOMPARE(MyBaseDebug->GetSqlWithTableName(q, QStringLiteral("NoSuchTable"), SSk_insert), QString());
+        QCOMPARE(MyBaseDebug->GetSqlWithTableName(q, QStringLiteral("ic; drop table ic"), SSk_insert), QString());
+        QCOMPARE(
+            MyBaseDebug->memo()->toPlainText().count(QStringLiteral("生成语句函数读取数据库时异常,语句生成失败")), 2);
     }
 
     void saveLogFailure()

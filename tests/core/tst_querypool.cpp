@@ -155,6 +155,10 @@ private slots:
         auto failed = pool.OpenDataset(QStringLiteral("select * from NoSuchTable"));
         QVERIFY(!failed->Active());
         addLog(pool, QStringLiteral("after"));
+        // Every row of a result read inside the batch arrives.
+        auto inside = pool.OpenDataset(QStringLiteral("select OperateName from OperationLog order by LogID"));
+        QCOMPARE(inside->RecordCount(), 2);
+        inside->Close();
         QVERIFY(pool.GetConn()->CommitTrans());
         QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 2);
 

@@ -10,7 +10,8 @@
 
 #include <cmath>
 
-class TestUtils : public QObject {
+class TestUtils : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -109,15 +110,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("empty item inside") << "a,b,,c" << "," << QStringList{"a", "b", "", "c"};
-        QTest::newRow("trailing separator") << "a," << "," << QStringList{"a", ""};
-        QTest::newRow("leading separator") << ",a" << "," << QStringList{"", "a"};
-        QTest::newRow("empty text") << "" << "," << QStringList{};
-        QTest::newRow("blank text") << "   " << "," << QStringList{};
-        QTest::newRow("no separator") << "abc" << "," << QStringList{"abc"};
-        QTest::newRow("blanks kept") << " a , b" << "," << QStringList{" a ", " b"};
-        QTest::newRow("long separator") << "a||b||" << "||" << QStringList{"a", "b", ""};
-        QTest::newRow("semicolons") << "型号:A;数量:5" << ";" << QStringList{"型号:A", "数量:5"};
+        QTest::newRow("empty item inside") << "a,b,,c"
+                                           << "," << QStringList { "a", "b", "", "c" };
+        QTest::newRow("trailing separator") << "a,"
+                                            << "," << QStringList { "a", "" };
+        QTest::newRow("leading separator") << ",a"
+                                           << "," << QStringList { "", "a" };
+        QTest::newRow("empty text") << ""
+                                    << "," << QStringList {};
+        QTest::newRow("blank text") << "   "
+                                    << "," << QStringList {};
+        QTest::newRow("no separator") << "abc"
+                                      << "," << QStringList { "abc" };
+        QTest::newRow("blanks kept") << " a , b"
+                                     << "," << QStringList { " a ", " b" };
+        QTest::newRow("long separator") << "a||b||"
+                                        << "||" << QStringList { "a", "b", "" };
+        QTest::newRow("semicolons") << "型号:A;数量:5"
+                                    << ";" << QStringList { "型号:A", "数量:5" };
     }
 
     void splitString()

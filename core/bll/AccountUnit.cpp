@@ -1,0 +1,282 @@
+#include "core/bll/AccountUnit.h"
+
+#include "core/BaseSchema.h"
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/GlobalUnit.h"
+#include "core/MD5Ex.h"
+#include "core/SqlDialect.h"
+
+namespace {
+TBaseDbMrg& pool()
+{
+    if (!DataModule1 || !DataModule1->DBOperate)
+        throw DbError(QStringLiteral("数据库连接已关闭"));
+    return *DataModule1->DBOperate;
+}
+
+DbBackend backend()
+{
+    DbConnection* conn = pool().GetConn();
+    if (!conn)
+        throw DbError(QStringLiteral("数据库连接已关闭"));
+    return conn->backend();
+}
+
+const QString kAccountColumns = QStringLiteral(
+    "UserID, UserName, UserPwd, UserType, CreateTime, OnlineStatus, AccountStatus, RealName, Tel, LastLoginTime, "
+    "LastLoginIp, LoginTimes");
+
+TmodelAccount readAccount(const DbQuery& q)
+{
+    TmodelAccount a;
+    a.UserID = q.AsInteger(QStringLiteral("UserID"));
+    a.UserName = q.AsString(QStringLiteral("UserName"));
+    a.UserPwd = q.AsString(QStringLiteral("UserPwd"));
+    a.UserType = q.AsInteger(QStringLiteral("UserType"));
+    a.CreateTime = q.AsDateTime(QStringLiteral("CreateTime"));
+    a.OnlineStatus = q.AsInteger(QStringLiteral("OnlineStatus"));
+    a.AccountStatus = q.AsInteger(QStringLiteral("AccountStatus"));
+    a.RealName = q.AsString(QStringLiteral("RealName"));
+    a.Tel = q.AsString(QStringLiteral("Tel"));
+    a.LastLoginTime = q.AsDateTime(QStringLiteral("LastLoginTime"));
+    a.LastLoginIp = q.AsString(QStringLiteral("LastLoginIp"));
+    a.LoginTimes = q.AsInteger(QStringLiteral("LoginTimes"));
+    return a;
+}
+
+/// Runs a reader's select and gives the first row as an account.
+std::optional<TmodelAccount> firstAccount(const QString& sql, const SqlParams& params)
+{
+    DbQueryPtr q = pool().OpenDatasetOrRaise(sql, params);
+    std::optional<TmodelAccount> result;
+    q->First();
+    if (!q->Eof())
+        result = readAccount(*q);
+    q->Close();
+    return result;
+}
+} // namespace
+
+std::optional<TmodelAccount> BLLAccount::CheckLogin(const QString& username, const QString& password)
+{
+    std::optional<TmodelAccount> account = firstAccount(
+        QStringLiteral("select %1 from UserAccount where AccountStatus = 1 and UserName = :name and UserPwd = :pwd")
+            .arg(kAccountColumns),
+        {{QStringLiteral("name"), username}, {QStringLiteral("pwd"), password}});
+    if (!account)
+        return std::nullopt;
+    account->UserName = username;
+    account->UserPwd = password;
+    account->OnlineStatus = 1;
+    account->LoginTimes += 1;
+
+    // The stamp comes from the database server's clock: running copies on
+    // different computers compare it to detect an account in use elsewhere.
+    pool().ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = %1, LastLoginIp = :ip, "
+                                    "LoginTimes = :times where UserID = :id")
+                         .arg(SqlDialect::serverNow(backend())),
+                     {{QStringLiteral("ip"), GetComputerNameStr()},
+                      {QStringLiteral("times"), account->LoginTimes},
+                      {QStringLiteral("id"), account->UserID}});
+    return account;
+}
+
+QStringList BLLAccount::GetUserNameList()
+{
+    DbQueryPtr q = pool().OpenDatasetOrRaise(QStringLiteral("select UserName from UserAccount where AccountStatus = 1"));
+    QStringList names;
+    for (q->First(); !q->Eof(); q->Next())
+        names << q->AsString(QStringLiteral("UserName"));
+    q->Close();
+    return names;
+}
+
+std::optional<TmodelAccount> BLLAccount::GetAccount(const QString& username)
+{
+    std::optional<TmodelAccount> account = firstAccount(
+        QStringLiteral("select %1 from UserAccount where AccountStatus = 1 and UserName = :name").arg(kAccountColumns),
+        {{QStringLiteral("name"), username}});
+    if (account)
+        account->UserName = username;
+    return account;
+}
+
+std::optional<TmodelAccount> BLLAccount::GetAccount(int userid)
+{
+    return firstAccount(
+        QStringLiteral("select %1 from UserAccount where AccountStatus = 1 and UserID = :id").arg(kAccountColumns),
+        {{QStringLiteral("id"), userid}});
+}
+
+bool BLLAccount::AddAccount(const TmodelAccount& account)
+{
+    try {
+        return pool().ExecAnSql(
+                   QStringLiteral("insert into UserAccount (UserName, UserPwd, UserType, CreateTime, OnlineStatus, "
+                                  "AccountStatus, RealName, Tel) values (:name, :pwd, :type, :created, 0, 1, :real, "
+                                  ":tel)"),
+                   {{QStringLiteral("name"), account.UserName},
+                    {QStringLiteral("pwd"), account.UserPwd},
+                    {QStringLiteral("type"), account.UserType},
+                    {QStringLiteral("created"), account.CreateTime},
+                    {QStringLiteral("real"), account.RealName},
+                    {QStringLiteral("tel"), account.Tel}})
+            > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool BLLAccount::UpdateAccount(const TmodelAccount& Account)
+{
+    try {
+        return pool().ExecAnSql(
+                   QStringLiteral("update UserAccount set UserName = :name, UserPwd = :pwd, UserType = :type, "
+                                  "CreateTime = :created, OnlineStatus = :online, AccountStatus = :status, "
+                                  "RealName = :real, Tel = :tel, LastLoginTime = :last, LastLoginIp = :ip, "
+                                  "LoginTimes = :times where UserID = :id"),
+                   {{QStringLiteral("name"), Account.UserName},
+                    {QStringLiteral("pwd"), Account.UserPwd},
+                    {QStringLiteral("type"), Account.UserType},
+                    {QStringLiteral("created"), Account.CreateTime},
+                    {QStringLiteral("online"), Account.OnlineStatus},
+                    {QStringLiteral("status"), Account.AccountStatus},
+                    {QStringLiteral("real"), Account.RealName},
+                    {QStringLiteral("tel"), Account.Tel},
+                    {QStringLiteral("last"), Account.LastLoginTime},
+                    {QStringLiteral("ip"), Account.LastLoginIp},
+                    {QStringLiteral("times"), Account.LoginTimes},
+                    {QStringLiteral("id"), Account.UserID}})
+            > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool BLLAccount::ChangeUserPass(int UserID, const QString& newstring)
+{
+    try {
+        return pool().ExecAnSql(QStringLiteral("update UserAccount set UserPwd = :pwd where UserID = :id"),
+                                {{QStringLiteral("pwd"), MD5Hex(newstring)}, {QStringLiteral("id"), UserID}})
+            > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool BLLAccount::Exists(int UserID)
+{
+    return pool().IsExitThis(QStringLiteral("UserAccount"), QStringLiteral("UserID"), UserID);
+}
+
+bool BLLAccount::Exists(const QString& UserName)
+{
+    return pool().IsExitThis(QStringLiteral("UserAccount"), QStringLiteral("UserName"), UserName);
+}
+
+QDateTime BLLAccount::ServerTime()
+{
+    DbQueryPtr q =
+        pool().OpenDatasetOrRaise(QStringLiteral("select %1 as ServerTime").arg(SqlDialect::serverNow(backend())));
+    const QDateTime now = q->AsDateTime(QStringLiteral("ServerTime"));
+    q->Close();
+    return now;
+}
+
+bool BLLAccount::StampLoginTime(int UserID)
+{
+    try {
+        return pool().ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = %1 where UserID = :id")
+                                    .arg(SqlDialect::serverNow(backend())),
+                                {{QStringLiteral("id"), UserID}})
+            > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// bllSet
+
+namespace {
+const QString kVirtualSet = QStringLiteral("virtualset");
+
+SqlParams virtualParams()
+{
+    return {{QStringLiteral("qt"), VirtualQuantityType},  {QStringLiteral("qa"), VirtualQuantityAdd},
+            {QStringLiteral("ct"), VirtualCostPriceType}, {QStringLiteral("ca"), VirtualCostPriceAdd},
+            {QStringLiteral("pt"), VirtualPPriceType},    {QStringLiteral("pa"), VirtualPPriceAdd}};
+}
+
+bool insertVirtualRow()
+{
+    return pool().ExecAnSql(QStringLiteral("insert into virtualset (QuantityType, QuantityAdd, CostPricetype, "
+                                           "Costpriceadd, ppricetype, ppriceadd) values (:qt, :qa, :ct, :ca, :pt, :pa)"),
+                            virtualParams())
+        > 0;
+}
+} // namespace
+
+void bllSet::ensureTable()
+{
+    if (!DataModule1 || !DataModule1->ADOConnection1)
+        throw DbError(QStringLiteral("数据库连接已关闭"));
+    const QStringList tables = SqlDialect::tableNames(DataModule1->ADOConnection1->database());
+    if (tables.contains(kVirtualSet, Qt::CaseInsensitive))
+        return;
+    using BaseSchema::ColumnKind;
+    const BaseSchema::Table table{kVirtualSet,
+                                  {{QStringLiteral("ID"), ColumnKind::Identity, 0},
+                                   {QStringLiteral("QuantityType"), ColumnKind::SmallInt, 0},
+                                   {QStringLiteral("QuantityAdd"), ColumnKind::Int, 0},
+                                   {QStringLiteral("CostPricetype"), ColumnKind::SmallInt, 0},
+                                   {QStringLiteral("Costpriceadd"), ColumnKind::Int, 0},
+                                   {QStringLiteral("ppricetype"), ColumnKind::SmallInt, 0},
+                                   {QStringLiteral("ppriceadd"), ColumnKind::Int, 0}}};
+    // Failures are left to the read that follows: it finds no row (zeros)
+    // or no table (its error box).
+    if (pool().ExecAnSql(BaseSchema::createTableSql(backend(), table)) >= 0)
+        insertVirtualRow();
+}
+
+void bllSet::ReadVirtualStocksetting()
+{
+    ensureTable();
+    DbQueryPtr q = pool().OpenDatasetOrRaise(QStringLiteral("select * from virtualset"));
+    int values[6] = {0, 0, 0, 0, 0, 0};
+    q->First();
+    if (!q->Eof()) {
+        values[0] = q->AsInteger(QStringLiteral("QuantityType"));
+        values[1] = q->AsInteger(QStringLiteral("QuantityAdd"));
+        values[2] = q->AsInteger(QStringLiteral("CostPricetype"));
+        values[3] = q->AsInteger(QStringLiteral("Costpriceadd"));
+        values[4] = q->AsInteger(QStringLiteral("ppricetype"));
+        values[5] = q->AsInteger(QStringLiteral("ppriceadd"));
+    }
+    q->Close();
+    VirtualQuantityType = values[0];
+    VirtualQuantityAdd = values[1];
+    VirtualCostPriceType = values[2];
+    VirtualCostPriceAdd = values[3];
+    VirtualPPriceType = values[4];
+    VirtualPPriceAdd = values[5];
+}
+
+bool bllSet::SaveVirtualStockSetting()
+{
+    try {
+        ensureTable();
+        const int rows = pool().ExecAnSql(
+            QStringLiteral("update virtualset set QuantityType = :qt, QuantityAdd = :qa, CostPricetype = :ct, "
+                           "Costpriceadd = :ca, ppricetype = :pt, ppriceadd = :pa"),
+            virtualParams());
+        // A table left without its row (made elsewhere, or its first row
+        // failed) gets the row now, so the settings are kept.
+        if (rows == 0)
+            return insertVirtualRow();
+        return rows > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

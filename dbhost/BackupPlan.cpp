@@ -1,0 +1,52 @@
+#include "dbhost/BackupPlan.h"
+
+#include "dbhost/DbHostSettings.h"
+
+#include <QFileInfo>
+
+namespace BackupPlan
+{
+
+QString fileFor(const QString& folder, const QDate& day)
+{
+    return folder + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
+}
+
+QString partFileFor(const QString& folder, const QDate& day)
+{
+    return fileFor(folder, day) + QStringLiteral(".part");
+}
+
+bool isDue(const DbHostSettings& settings, const QDateTime& now)
+{
+    if (settings.FBackupPath.isEmpty())
+        return false;
+    switch (settings.FBackupType) {
+    case 1:
+        return now.time().hour() == settings.FEveryDay;
+    case 2:
+        return now.date().dayOfWeek() == settings.FEveryWeek;
+    case 3:
+        return now.date().day() == settings.FEveryMonth;
+    default:
+        return false;
+    }
+}
+
+QString expiredBackup(const QString& folder, const QDate& today)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDate old = today.addDays(-7);
+    const QString oldFile = fileFor(folder, old);
+    if (!QFileInfo(oldFile).isFile())
+        return {};
+    for (QDate day = old.addDays(1); day <= today; day = day.addDays(1)) {
+        const QFileInfo newer(fileFor(folder, day));
+        if (newer.isFile() && newer.size() > 0)
+            return oldFile;
+    }
+    return {};
+}
+
+} // namespace BackupPlan

@@ -1,0 +1,148 @@
+#include "desk/BaseFormUnit.h"
+
+#include "core/GlobalUnit.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+const char kTag[] = "Tag";
+
+void applyTo(QObject* component, const QString& formName)
+{
+    const QVariant tag = component->property(kTag);
+    if (!tag.isValid())
+        return;
+    bool ok = false;
+    const int value = tag.toInt(&ok);
+    if (!ok || value <= 0)
+        return;
+    const QString key = formName + component->objectName();
+    const bool allowed = CurUserType == 1 || CurUserRules.contains(key, Qt::CaseInsensitive);
+    if (auto* action = qobject_cast<QAction*>(component)) {
+        action->setEnabled(allowed);
+    } else if (auto* menu = qobject_cast<QMenu*>(component)) {
+        // A submenu is an item of its parent menu: its entry there goes too.
+        menu->menuAction()->setEnabled(allowed);
+        menu->setEnabled(allowed);
+    } else if (auto* widget = qobject_cast<QWidget*>(component)) {
+        widget->setEnabled(allowed);
+    }
+}
+
+void walk(QObject* owner, const QString& formName)
+{
+    for (QObject* child : owner->children()) {
+        if (ScreenRules::isScreen(child))
+            continue; // another screen keeps its own keys
+        applyTo(child, formName);
+        walk(child, formName);
+    }
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+} // namespace
+
+ScreenRules::ScreenRules(QWidget* screen, bool handleShow)
+    : QObject(screen)
+    , m_handleShow(handleShow)
+{
+    setObjectName(QStringLiteral("screenRules"));
+    if (m_handleShow)
+        screen->installEventFilter(this);
+    // The screen's components are made after this helper: apply the
+    // privileges once the screen's construction is complete.
+    QMetaObject::invokeMethod(this, &ScreenRules::applyAtCreation, Qt::QueuedConnection);
+}
+
+ScreenRules* ScreenRules::of(const QObject* widget)
+{
+    if (!widget || !widget->isWidgetType())
+        return nullptr;
+    return widget->findChild<ScreenRules*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ScreenRules::Checkrule(QWidget* f)
+{
+    if (!f)
+        return;
+    walk(f, f->objectName());
+}
+
+void ScreenRules::FormShow(QWidget* f)
+{
+    if (!f)
+        return;
+    ScreenRules* rules = of(f);
+    if (!rules || rules->checksRules())
+        Checkrule(f);
+    if (!f->isWindow())
+        return;
+    if (rules && !rules->m_placed) {
+        rules->m_placed = true;
+        if (!f->testAttribute(Qt::WA_Moved))
+            centreOnScreen(f);
+    }
+    if (f->windowFlags() & Qt::WindowMaximizeButtonHint)
+        f->setWindowState(f->windowState() | Qt::WindowMaximized);
+}
+
+bool ScreenRules::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && !event->spontaneous() && watched == parent())
+        FormShow(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenRules::applyAtCreation()
+{
+    if (m_checksRules)
+        Checkrule(static_cast<QWidget*>(parent()));
+}
+
+Tbaseform::Tbaseform(QWidget* parent, Qt::WindowFlags f)
+    : QWidget(parent, f)
+    , m_rules(new ScreenRules(this, false))
+{
+}
+
+void Tbaseform::FormShow()
+{
+    ScreenRules::FormShow(this);
+}
+
+void Tbaseform::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QWidget::showEvent(event);
+}
+
+TbaseDialog::TbaseDialog(QWidget* parent, Qt::WindowFlags f)
+    : QDialog(parent, f)
+    , m_rules(new ScreenRules(this, false))
+{
+}
+
+void TbaseDialog::FormShow()
+{
+    ScreenRules::FormShow(this);
+}
+
+void TbaseDialog::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}

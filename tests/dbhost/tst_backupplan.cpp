@@ -1,0 +1,210 @@
+#include "dbhost/BackupPlan.h"
+#include "dbhost/DbHostSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The backup schedule, the backup file names, which old backup may go, and
+// how the service reads its settings.
+class TestBackupPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void schedule_data();
+    void schedule();
+    void fileNames();
+    void expiredBackup_data();
+    void expiredBackup();
+    void settingsWithoutFile();
+    void settingsDefaultsAndValues_data();
+    void settingsDefaultsAndValues();
+    void backupPath_data();
+    void backupPath();
+
+private:
+    static void touch(const QString& path, const QByteArray& content = "x")
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+};
+
+void TestBackupPlan::schedule_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("everyDay");
+    QTest::addColumn<int>("everyWeek");
+    QTest::addColumn<int>("everyMonth");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("due");
+
+    // 2026-03-15 is a Sunday.
+    const QDateTime sundayNoon(QDate(2026, 3, 15), QTime(12, 0));
+    const QDateTime sundayLate(QDate(2026, 3, 15), QTime(12, 59, 59));
+    const QDateTime sundayOne(QDate(2026, 3, 15), QTime(13, 0));
+    const QDateTime monday(QDate(2026, 3, 16), QTime(0, 0));
+    const QString f = QStringLiteral("/b/");
+    QTest::newRow("daily in the hour") << 1 << 12 << 1 << 1 << sundayNoon << f << true;
+    QTest::newRow("daily end of the hour") << 1 << 12 << 1 << 1 << sundayLate << f << true;
+    QTest::newRow("daily next hour") << 1 << 12 << 1 << 1 << sundayOne << f << false;
+    QTest::newRow("daily midnight") << 1 << 0 << 1 << 1 << monday << f << true;
+    QTest::newRow("weekly on Sunday") << 2 << 12 << 7 << 1 << sundayOne << f << true;
+    QTest::newRow("weekly Monday asked, Sunday") << 2 << 12 << 1 << 1 << sundayOne << f << false;
+    QTest::newRow("weekly Monday") << 2 << 12 << 1 << 1 << monday << f << true;
+    QTest::newRow("monthly on the 15th") << 3 << 12 << 1 << 15 << sundayOne << f << true;
+    QTest::newRow("monthly on the 1st, 15th") << 3 << 12 << 1 << 1 << sundayOne << f << false;
+    QTest::newRow("unknown type") << 4 << 12 << 7 << 15 << sundayNoon << f << false;
+    QTest::newRow("type 0") << 0 << 0 << 0 << 0 << QDateTime(QDate(2026, 3, 15), QTime(0, 0)) << f << false;
+    QTest::newRow("no backup folder") << 1 << 12 << 1 << 1 << sundayNoon << QString() << false;
+}
+
+void TestBackupPlan::schedule()
+{
+    QFETCH(int, type);
+    QFETCH(int, everyDay);
+    QFETCH(int, everyWeek);
+    QFETCH(int, everyMonth);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, folder);
+    QFETCH(bool, due);
+    DbHostSettings s;
+    s.FBackupType = type;
+    s.FEveryDay = everyDay;
+    s.FEveryWeek = everyWeek;
+    s.FEveryMonth = everyMonth;
+    s.FBackupPath = folder;
+    QCOMPARE(BackupPlan::isDue(s, now), due);
+}
+
+void TestBackupPlan::fileNames()
+{
+    QCOMPARE(
+        BackupPlan::fileFor(QStringLiteral("/srv/bak/"), QDate(2026, 1, 5)), QStringLiteral("/srv/bak/2026-01-05.bak"));
+    QCOMPARE(BackupPlan::partFileFor(QStringLiteral("/srv/bak/"), QDate(2026, 1, 5)),
+        QStringLiteral("/srv/bak/2026-01-05.bak.part"));
+}
+
+void TestBackupPlan::expiredBackup_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<bool>("deleted");
+
+    // Today is 2026-03-15; seven days before is 2026-03-08.
+    QTest::newRow("daily: yesterday's backup is there") << QStringList { "2026-03-08.bak", "2026-03-14.bak" } << true;
+    QTest::newRow("weekly: today's backup done") << QStringList { "2026-03-08.bak", "2026-03-15.bak" } << true;
+    QTest::newRow("weekly: today's backup not yet done") << QStringList { "2026-03-08.bak" } << false;
+    QTest::newRow("only an unfinished newer backup")
+        << QStringList { "2026-03-08.bak", "2026-03-15.bak.part" } << false;
+    QTest::newRow("only an empty newer backup") << QStringList { "2026-03-08.bak", "!2026-03-12.bak" } << false;
+    QTest::newRow("only older backups") << QStringList { "2026-03-08.bak", "2026-03-01.bak" } << false;
+    QTest::newRow("nothing seven days before") << QStringList { "2026-03-09.bak", "2026-03-15.bak" } << false;
+}
+
+void TestBackupPlan::expiredBackup()
+{
+    QFETCH(QStringList, present);
+    QFETCH(bool, deleted);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (QString name : present) {
+        const bool empty = name.startsWith(QLatin1Char('!'));
+        if (empty)
+            name.remove(0, 1);
+        touch(folder + name, empty ? QByteArray() : QByteArray("x"));
+    }
+    const QString expired = BackupPlan::expiredBackup(folder, QDate(2026, 3, 15));
+    QCOMPARE(expired, deleted ? folder + QStringLiteral("2026-03-08.bak") : QString());
+    QCOMPARE(BackupPlan::expiredBackup(QString(), QDate(2026, 3, 15)), QString());
+}
+
+void TestBackupPlan::settingsWithoutFile()
+{
+    QTemporaryDir dir;
+    const DbHostSettings s = readDbHostSettings(dir.path() + QLatin1Char('/'));
+    QVERIFY(!s.FileFound);
+    QCOMPARE(s.FBackupType, 0);
+    QCOMPARE(s.FEveryDay, 0);
+    QCOMPARE(s.FEveryWeek, 0);
+    QCOMPARE(s.FEveryMonth, 0);
+    QVERIFY(s.FBackupPath.isEmpty());
+    // Installation settings keep their defaults without the file.
+    QCOMPARE(s.saPassword, QStringLiteral("tarvo"));
+    QCOMPARE(s.port, 7788);
+    QCOMPARE(s.serviceUser, QStringLiteral("postgres"));
+    QCOMPARE(s.listenAddresses, QStringLiteral("*"));
+    QVERIFY(!BackupPlan::isDue(s, QDateTime(QDate(2026, 3, 15), QTime(0, 0))));
+}
+
+void TestBackupPlan::settingsDefaultsAndValues_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QList<int>>("schedule"); // type, day, week, month
+    QTest::addColumn<QString>("backupFolder"); // relative to the program folder; "*" for an absolute /srv/bak/
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+
+    QTest::newRow("empty file: defaults")
+        << QString() << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres";
+    QTest::newRow("weekly with folder") << "[backup]\nbackuptype=2\nEveryWeek=7\nbackuppath=/srv/bak\n"
+                                        << QList<int> { 2, 12, 7, 1 } << "*"
+                                        << "tarvo" << 7788 << "postgres";
+    QTest::newRow("installation settings")
+        << "[Install]\nSaPassword=geheim 1\nServerPort=6543\nServiceUser=molte\n[Backup]\nBackupType=3\nEveryMonth=28\n"
+        << QList<int> { 3, 12, 1, 28 } << QString() << "geheim 1" << 6543 << "molte";
+    QTest::newRow("port out of range") << "[Install]\nServerPort=70000\n"
+                                       << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres";
+    QTest::newRow("relative backup folder") << "[Backup]\nbackuppath=bak\n"
+                                            << QList<int> { 1, 12, 1, 1 } << "bak/"
+                                            << "tarvo" << 7788 << "postgres";
+}
+
+void TestBackupPlan::settingsDefaultsAndValues()
+{
+    QFETCH(QString, ini);
+    QFETCH(QList<int>, schedule);
+    QFETCH(QString, backupFolder);
+    QFETCH(QString, password);
+    QFETCH(int, port);
+    QFETCH(QString, user);
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    touch(folder + QStringLiteral("setting.ini"), ini.toUtf8());
+    const DbHostSettings s = readDbHostSettings(folder);
+    QVERIFY(s.FileFound);
+    QCOMPARE((QList<int> { s.FBackupType, s.FEveryDay, s.FEveryWeek, s.FEveryMonth }), schedule);
+    QCOMPARE(s.FBackupPath, backupFolder == QLatin1String("*") ? QStringLiteral("/srv/bak/") : folder + backupFolder);
+    QCOMPARE(s.saPassword, password);
+    QCOMPARE(s.port, port);
+    QCOMPARE(s.serviceUser, user);
+}
+
+void TestBackupPlan::backupPath_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QString() << "/opt/molte/";
+    QTest::newRow("absolute without slash") << "/srv/bak"
+                                            << "/srv/bak/";
+    QTest::newRow("absolute with slash") << "/srv/bak/"
+                                         << "/srv/bak/";
+    QTest::newRow("relative") << "bak"
+                              << "/opt/molte/bak/";
+    QTest::newRow("blanks around") << "  /srv/bak  "
+                                   << "/srv/bak/";
+}
+
+void TestBackupPlan::backupPath()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(normalisedBackupPath(value, QStringLiteral("/opt/molte/")), expected);
+}
+
+QTEST_GUILESS_MAIN(TestBackupPlan)
+#include "tst_backupplan.moc"

@@ -1,0 +1,393 @@
+// Finishing an update: stopping the caller's processes, putting the new files
+// in place and starting the caller again, or running the manifest's command.
+#include "tests/support/ScriptedAnswerer.h"
+#include "tests/update/UpdateTestServer.h"
+#include "tests/update/UpdateTestSupport.h"
+#include "update/MainForm.h"
+#include "update/ProcessStopper.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestUpdateFinish : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void stopper_data();
+    void stopper();
+    void copyMode();
+    void copyIntoTheCallersOwnFolder();
+    void emptyListRestartsCaller();
+    void failures_data();
+    void failures();
+    void runAfterDone();
+    void closeOnFinishPage();
+
+private:
+    QString makeCaller(const QString& name);
+    qint64 startProcess(const QString& program, const QStringList& arguments = { "600" });
+    qint64 startIgnoringTerm(const QString& program);
+    ManifestBuilder builder() const;
+    bool runToFinishPage(const ManifestBuilder& b);
+    bool finish();
+    QStringList leftovers(const QString& folder) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UpdateTestServer> m_server;
+    std::unique_ptr<TfrmMain> m_form;
+    std::unique_ptr<QSignalSpy> m_ended;
+    QList<qint64> m_pids;
+    QString m_app; // the caller's folder, with '/'
+    QString m_staging; // LocalLocation, with '/'
+    QString m_caller;
+};
+
+namespace
+{
+// The new program: notes its id in its working folder, then waits.
+const QByteArray newProgram = "#!/bin/sh\necho $$ > started.pid\nexec sleep 600\n";
+
+bool isExecutable(const QString& path)
+{
+    return QFileInfo(path).permissions() & QFileDevice::ExeOwner;
+}
+} // namespace
+
+void TestUpdateFinish::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_server = std::make_unique<UpdateTestServer>();
+    QVERIFY(m_server->isListening());
+    m_app = m_dir->filePath("app") + QLatin1Char('/');
+    m_staging = m_dir->filePath("staging") + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(m_app));
+    m_caller = makeCaller("stockdesk");
+    QVERIFY(!m_caller.isEmpty());
+}
+
+void TestUpdateFinish::cleanup()
+{
+    m_form.reset();
+    m_ended.reset();
+    for (const QString& folder : { m_app, m_staging }) {
+        bool ok = false;
+        const qint64 pid = readAllOf(folder + "started.pid").trimmed().toLongLong(&ok);
+        if (ok)
+            m_pids.append(pid);
+    }
+    for (qint64 pid : std::as_const(m_pids)) {
+        if (!ProcessStopper::hasExited(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    m_pids.clear();
+    m_server.reset();
+    m_dir.reset();
+}
+
+QString TestUpdateFinish::makeCaller(const QString& name)
+{
+    // A stand-in for the desktop program: a copy of sleep under its name.
+    const QString path = m_app + name;
+    if (!QFile::copy(QStringLiteral("/bin/sleep"), path))
+        return {};
+    QFile::setPermissions(path,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup);
+    return path;
+}
+
+qint64 TestUpdateFinish::startProcess(const QString& program, const QStringList& arguments)
+{
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, m_app, &pid))
+        return 0;
+    m_pids.append(pid);
+    return pid;
+}
+
+qint64 TestUpdateFinish::startIgnoringTerm(const QString& program)
+{
+    // An ignored signal stays ignored across exec, so the program itself
+    // shrugs off SIGTERM.
+    return startProcess(QStringLiteral("/bin/sh"), { "-c", "trap '' TERM; exec \"$0\" 600", program });
+}
+
+ManifestBuilder TestUpdateFinish::builder() const
+{
+    ManifestBuilder b;
+    b.caller = m_caller;
+    b.remote = m_server->base();
+    b.local = m_staging;
+    return b;
+}
+
+bool TestUpdateFinish::runToFinishPage(const ManifestBuilder& b)
+{
+    const QString path = m_dir->filePath("MTUpdate.xml");
+    if (!b.save(path))
+        return false;
+    m_form = TfrmMain::create({ "update", path });
+    if (!m_form)
+        return false;
+    m_form->stopper()->setGracePeriod(300);
+    m_ended = std::make_unique<QSignalSpy>(m_form.get(), &TfrmMain::updateEnded);
+    m_form->show();
+    QTest::mouseClick(m_form->findChild<QPushButton*>("btnNext"), Qt::LeftButton);
+    const auto* nb = m_form->findChild<QStackedWidget*>("nb");
+    return QTest::qWaitFor([nb] { return nb->currentWidget()->objectName() == QLatin1String("Finish"); });
+}
+
+bool TestUpdateFinish::finish()
+{
+    QTest::mouseClick(m_form->findChild<QPushButton*>("btnNext"), Qt::LeftButton);
+    return QTest::qWaitFor([this] { return m_ended->count() == 1; });
+}
+
+QStringList TestUpdateFinish::leftovers(const QString& folder) const
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file.contains(QLatin1String(".mtupdate")))
+            found << file;
+    }
+    return found;
+}
+
+void TestUpdateFinish::stopper_data()
+{
+    QTest::addColumn<bool>("ignoresTerm");
+
+    QTest::newRow("stops on SIGTERM") << false;
+    QTest::newRow("ignores SIGTERM, gets SIGKILL") << true;
+}
+
+void TestUpdateFinish::stopper()
+{
+    QFETCH(bool, ignoresTerm);
+    const QString other = makeCaller("other");
+    const qint64 first = ignoresTerm ? startIgnoringTerm(m_caller) : startProcess(m_caller);
+    const qint64 second = startProcess(m_caller);
+    const qint64 bystander = startProcess(other);
+    QVERIFY(first && second && bystander);
+    QTRY_COMPARE(ProcessStopper::processFileName(first), m_caller);
+
+    QList<qint64> running = ProcessStopper::processesRunning(m_caller);
+    std::sort(running.begin(), running.end());
+    QList<qint64> expected { first, second };
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(running, expected);
+    // The same file written another way matches; an empty or bare name never does.
+    QCOMPARE(ProcessStopper::processesRunning(m_app + "./stockdesk").size(), 2);
+    QVERIFY(ProcessStopper::processesRunning(QString()).isEmpty());
+    QVERIFY(ProcessStopper::processesRunning(QStringLiteral("stockdesk")).isEmpty());
+    QVERIFY(ProcessStopper::processesRunning(m_app).isEmpty());
+
+    ProcessStopper stopper;
+    stopper.setGracePeriod(200);
+    QSignalSpy finished(&stopper, &ProcessStopper::finished);
+    stopper.stop(m_caller);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(0).value<QList<qint64>>().isEmpty());
+    QVERIFY(ProcessStopper::hasExited(first));
+    QVERIFY(ProcessStopper::hasExited(second));
+    QVERIFY(!ProcessStopper::hasExited(bystander));
+
+    // Nothing left to stop: finished() still comes.
+    stopper.stop(m_caller);
+    QTRY_COMPARE(finished.count(), 2);
+}
+
+void TestUpdateFinish::copyMode()
+{
+    const qint64 first = startProcess(m_caller);
+    const qint64 second = startIgnoringTerm(m_caller);
+    QVERIFY(first && second);
+    QTRY_COMPARE(ProcessStopper::processFileName(second), m_caller);
+
+    // A read-only file in the caller's folder gets replaced too.
+    QVERIFY(QDir().mkpath(m_app + "data"));
+    QVERIFY(writeFileWith(m_app + "data/old.txt", "old"));
+    QVERIFY(QFile::setPermissions(m_app + "data/old.txt", QFileDevice::ReadOwner));
+
+    const QByteArray text = "new data";
+    const QByteArray extra = "a new file in a new folder";
+    m_server->serve("stockdesk", newProgram);
+    m_server->serve("data/old.txt", text);
+    m_server->serve("plugins/p.so", extra);
+    ManifestBuilder b = builder();
+    b.add("stockdesk", newProgram);
+    b.add("data\\old.txt", text);
+    b.add("plugins\\p.so", extra);
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    // Downloads arrive without a run bit of their own.
+    QVERIFY(!isExecutable(m_staging + "stockdesk"));
+    QVERIFY(!ProcessStopper::hasExited(first));
+    QVERIFY(finish());
+
+    QVERIFY(answerer.shown().isEmpty());
+    QVERIFY(!m_form->cancelled());
+    QVERIFY(ProcessStopper::hasExited(first));
+    QVERIFY(ProcessStopper::hasExited(second));
+    QCOMPARE(readAllOf(m_caller), newProgram);
+    QVERIFY(isExecutable(m_caller));
+    QCOMPARE(readAllOf(m_app + "data/old.txt"), text);
+    QCOMPARE(readAllOf(m_app + "plugins/p.so"), extra);
+    QCOMPARE(leftovers(m_app), QStringList());
+    // The caller runs again, in its own folder.
+    QTRY_VERIFY(!readAllOf(m_app + "started.pid").isEmpty());
+}
+
+void TestUpdateFinish::copyIntoTheCallersOwnFolder()
+{
+    // The usual hand-over: the files are fetched straight into the program
+    // folder, so copying has nothing left to do.
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
+    QTRY_COMPARE(ProcessStopper::processFileName(running), m_caller);
+    m_server->serve("stockdesk", newProgram);
+    m_server->serve("lib/x.so", "x");
+    ManifestBuilder b = builder();
+    b.local = m_app;
+    b.add("stockdesk", newProgram);
+    b.add("lib\\x.so", "x");
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    // The running program was replaced under it and is still found.
+    QCOMPARE(ProcessStopper::processFileName(running), m_caller);
+    QVERIFY(finish());
+    QVERIFY(answerer.shown().isEmpty());
+    QVERIFY(ProcessStopper::hasExited(running));
+    QCOMPARE(readAllOf(m_caller), newProgram);
+    QVERIFY(isExecutable(m_caller));
+    QCOMPARE(readAllOf(m_app + "lib/x.so"), QByteArray("x"));
+    QTRY_VERIFY(!readAllOf(m_app + "started.pid").isEmpty());
+}
+
+void TestUpdateFinish::emptyListRestartsCaller()
+{
+    // Nothing to fetch: Finish still starts the caller (here a program that
+    // notes its start), in its own folder.
+    QVERIFY(writeFileWith(m_caller, newProgram));
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(builder()));
+    QVERIFY(finish());
+    QVERIFY(answerer.shown().isEmpty());
+    QTRY_VERIFY(!readAllOf(m_app + "started.pid").isEmpty());
+    QCOMPARE(readAllOf(m_caller), newProgram);
+}
+
+void TestUpdateFinish::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // "%1" is the app folder, "%2" the staging folder
+
+    QTest::newRow("folder cannot be made") << "blocked"
+                                           << "不能复制文件：“%1sub/x.txt”，程序没有更新。";
+    QTest::newRow("download changed before install") << "tampered"
+                                                     << "文件校验失败：“%2sub/x.txt”，程序没有更新。";
+    QTest::newRow("caller cannot be started") << "not runnable"
+                                              << "不能启动程序：“%1stockdesk”";
+}
+
+void TestUpdateFinish::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QByteArray oldProgram = readAllOf(m_caller);
+
+    ManifestBuilder b = builder();
+    if (kind == QLatin1String("not runnable")) {
+        QVERIFY(QFile::setPermissions(m_caller, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else {
+        m_server->serve("stockdesk", newProgram);
+        m_server->serve("sub/x.txt", "x");
+        b.add("stockdesk", newProgram);
+        b.add("sub\\x.txt", "x");
+        if (kind == QLatin1String("blocked"))
+            QVERIFY(writeFileWith(m_app + "sub", "a file where a folder should be"));
+    }
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    if (kind == QLatin1String("tampered"))
+        QVERIFY(writeFileWith(m_staging + "sub/x.txt", "y"));
+    QVERIFY(finish());
+
+    message.replace(QLatin1String("%1"), m_app).replace(QLatin1String("%2"), m_staging);
+    QCOMPARE(answerer.texts(), QStringList { message });
+    // Nothing half-installed, nothing started.
+    QCOMPARE(readAllOf(m_caller), oldProgram);
+    QVERIFY(!QFileInfo::exists(m_app + "sub/x.txt"));
+    QCOMPARE(leftovers(m_app), QStringList());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
+    QVERIFY(ProcessStopper::processesRunning(m_caller).isEmpty());
+}
+
+void TestUpdateFinish::runAfterDone()
+{
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
+    QTRY_COMPARE(ProcessStopper::processFileName(running), m_caller);
+
+    // The installer writes its arguments, one a line, into its working folder.
+    const QByteArray setup = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n";
+    m_server->serve("setup.sh", setup);
+    ManifestBuilder b = builder();
+    b.add("setup.sh", setup);
+    b.runAfterDone = QStringLiteral("%localLocation%setup.sh --dir %LOCALLOCATION% \"two words\" "
+                                    "\"a; touch hacked\" $HOME");
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    QVERIFY(finish());
+    QVERIFY(answerer.shown().isEmpty());
+    QVERIFY(ProcessStopper::hasExited(running));
+    QTRY_COMPARE(
+        readAllOf(m_staging + "args.txt"), "--dir\n" + m_staging.toUtf8() + "\ntwo words\na; touch hacked\n$HOME\n");
+    // No shell saw the line, and nothing was copied or restarted.
+    QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
+    QVERIFY(!QFileInfo::exists(m_app + "setup.sh"));
+    QVERIFY(ProcessStopper::processesRunning(m_caller).isEmpty());
+}
+
+void TestUpdateFinish::closeOnFinishPage()
+{
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
+    m_server->serve("stockdesk", newProgram);
+    ManifestBuilder b = builder();
+    b.add("stockdesk", newProgram);
+
+    ScriptedAnswerer answerer(QMessageBox::Yes);
+    QVERIFY(runToFinishPage(b));
+    QVERIFY(!m_form->close());
+    QCOMPARE(m_ended->count(), 1);
+    QCOMPARE(answerer.texts(), QStringList { QStringLiteral("你确定要取消当前的操作吗？") });
+    // Cancelled: nothing stopped, copied or started.
+    QTest::qWait(200);
+    QVERIFY(!ProcessStopper::hasExited(running));
+    QVERIFY(readAllOf(m_caller) != newProgram);
+    QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
+}
+
+QTEST_MAIN(TestUpdateFinish)
+#include "tst_updatefinish.moc"

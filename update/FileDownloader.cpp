@@ -1,0 +1,143 @@
+#include "update/FileDownloader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+FileDownloader::FileDownloader(QObject* parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{
+}
+
+FileDownloader::~FileDownloader()
+{
+    abort();
+}
+
+void FileDownloader::start(const QUrl& url, const QString& target, qint64 expectedSize, const QByteArray& expectedMd5)
+{
+    abort();
+    m_target = target;
+    m_expectedSize = expectedSize;
+    m_expectedMd5 = expectedMd5.toUpper();
+    m_received = 0;
+    m_begun = false;
+    m_hash.reset();
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_transferTimeout);
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
+}
+
+void FileDownloader::abort()
+{
+    if (m_reply) {
+        QNetworkReply* reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset();
+    }
+}
+
+void FileDownloader::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400 || m_reply->error() != QNetworkReply::NoError)
+        return; // an error answer is never a file; onFinished reports it
+
+    if (!m_begun) {
+        m_begun = true;
+        const QFileInfo info(m_target);
+        if (!QDir().mkpath(info.absolutePath())) {
+            fail(tr("cannot create folder %1").arg(info.absolutePath()));
+            return;
+        }
+        m_file = std::make_unique<QSaveFile>(m_target);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            fail(tr("cannot write %1: %2").arg(m_target, m_file->errorString()));
+            return;
+        }
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        emit workBegin(announced > 0 ? announced : m_expectedSize);
+    }
+
+    const QByteArray chunk = m_reply->readAll();
+    m_received += chunk.size();
+    if (m_received > m_expectedSize) {
+        fail(tr("%1 is larger than listed").arg(m_target));
+        return;
+    }
+    m_hash.addData(chunk);
+    if (m_file->write(chunk) != chunk.size()) {
+        fail(tr("cannot write %1: %2").arg(m_target, m_file->errorString()));
+        return;
+    }
+    emit work(m_received);
+}
+
+void FileDownloader::onFinished()
+{
+    if (!m_reply)
+        return;
+    // Takes the rest of the body; for an empty body this also creates the file.
+    onReadyRead();
+    if (!m_reply)
+        return; // failed while reading the rest
+
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_reply->error() != QNetworkReply::NoError) {
+        fail(m_reply->errorString());
+        return;
+    }
+    if (status >= 400) {
+        fail(tr("HTTP status %1").arg(status));
+        return;
+    }
+    if (m_received != m_expectedSize) {
+        fail(tr("%1: %2 bytes arrived, %3 listed").arg(m_target).arg(m_received).arg(m_expectedSize));
+        return;
+    }
+    if (m_hash.result().toHex().toUpper() != m_expectedMd5) {
+        fail(tr("%1: MD5 differs from the listed one").arg(m_target));
+        return;
+    }
+
+    // Replacing a file keeps its permissions, so programs stay runnable.
+    const QFileInfo old(m_target);
+    const bool existed = old.exists();
+    const QFileDevice::Permissions permissions = existed ? old.permissions() : QFileDevice::Permissions();
+    if (!m_file->commit()) {
+        const QString error = m_file->errorString();
+        m_file.reset();
+        fail(tr("cannot write %1: %2").arg(m_target, error));
+        return;
+    }
+    m_file.reset();
+    if (existed)
+        QFile::setPermissions(m_target, permissions);
+
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    emit finished(true, QString(), m_received);
+}
+
+void FileDownloader::fail(const QString& error)
+{
+    const qint64 received = m_received;
+    abort();
+    emit finished(false, error, received);
+}
