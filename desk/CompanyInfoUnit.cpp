@@ -7,7 +7,7 @@
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "desk/LoginData.h"
-#include "desk/Rights.h"
+#include "core/bll/PrivilegeUnit.h"
 #include "platform/MessageBox.h"
 
 TCompanyInfoForm* CompanyInfoForm = nullptr;
@@ -26,7 +26,7 @@ QString columnText(const DbQuery& q, const QString& name)
 } // namespace
 
 TCompanyInfoForm::TCompanyInfoForm(QWidget* parent)
-    : QDialog(parent)
+    : TbaseDialog(parent)
     , ui(std::make_unique<Ui::TCompanyInfoForm>())
 {
     ui->setupUi(this);
@@ -97,20 +97,9 @@ bool TCompanyInfoForm::SaveCompanyInfo()
     return true;
 }
 
-void TCompanyInfoForm::showEvent(QShowEvent* event)
-{
-    FormShow();
-    QDialog::showEvent(event);
-}
-
-void TCompanyInfoForm::FormShow()
-{
-    Rights::Checkrule(this);
-}
-
 void TCompanyInfoForm::SaveBtnClick()
 {
-    if (!Rights::hasRule(this, QStringLiteral("SaveBtn")))
+    if (!UserHasRule(objectName() + QStringLiteral("SaveBtn")))
         return;
     if (!SaveCompanyInfo()) {
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"), platform::MsgIcon::Warning);

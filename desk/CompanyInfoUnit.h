@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "desk/BaseFormUnit.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class TCompanyInfoForm;
 /// installation setting, read-only here) and keeps the English name, the
 /// contact, the postal code and the sales-sheet settings in the one row of
 /// table Companys, mirrored into the login globals.
-class TCompanyInfoForm : public QDialog {
+class TCompanyInfoForm : public TbaseDialog {
     Q_OBJECT
 public:
     explicit TCompanyInfoForm(QWidget* parent = nullptr);
@@ -27,16 +27,11 @@ public:
 
     int Moditype = 1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private slots:
     void SaveBtnClick();
     void Button3Click();
 
 private:
-    void FormShow();
-
     std::unique_ptr<Ui::TCompanyInfoForm> ui;
 };
 

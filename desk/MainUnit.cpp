@@ -17,7 +17,8 @@
 #include "desk/FirstStart.h"
 #include "desk/LoginData.h"
 #include "desk/LoginUnit.h"
-#include "desk/Rights.h"
+#include "core/bll/PrivilegeUnit.h"
+#include "desk/BaseFormUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
 #include "desk/frm_AccessExmain.h"
@@ -79,6 +80,9 @@ TMainForm::TMainForm(QWidget* parent)
     , ui(std::make_unique<Ui::TMainForm>())
 {
     ui->setupUi(this);
+    // The main window is a screen of its own: its Tagged buttons are
+    // privilege items, and the screens docked in it keep theirs.
+    m_rules = new ScreenRules(this, false);
     RegisterShellScreens();
     setupCategories();
     setupStatusBar();
@@ -355,7 +359,6 @@ void TMainForm::afterLogin()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         systray->show();
     applyPrivileges();
-    setWindowState(windowState() | Qt::WindowMaximized);
     m_panels[0]->setText(QStringLiteral("当前登录帐号：") + CurUserName);
     m_panels[1]->setText(kTitle);
     setWindowTitle(kTitle + QStringLiteral("—主控台"));
@@ -365,12 +368,12 @@ void TMainForm::afterLogin()
 
 void TMainForm::applyPrivileges()
 {
-    Rights::Checkrule(this);
+    ScreenRules::FormShow(this);
 }
 
 bool TMainForm::allowed(const QString& buttonName) const
 {
-    return Rights::hasRule(this, buttonName);
+    return UserHasRule(objectName() + buttonName);
 }
 
 // ------------------------------------------------------------------ showing
@@ -400,6 +403,8 @@ QTabWidget* TMainForm::Formpage() const
 
 QWidget* TMainForm::MyTab(QWidget* screen) const
 {
+    if (ScreenRules* rules = ScreenRules::of(screen))
+        return rules->MyTab();
     return m_tabs.value(screen);
 }
 
@@ -408,7 +413,7 @@ void TMainForm::DockFormAsTab(QWidget* screen)
     if (!screen)
         return;
     QTabWidget* pages = ui->Formpage;
-    if (QWidget* page = m_tabs.value(screen); page && pages->indexOf(page) >= 0) {
+    if (QWidget* page = MyTab(screen); page && pages->indexOf(page) >= 0) {
         const int index = pages->indexOf(page);
         pages->setTabVisible(index, true);
         pages->setCurrentIndex(index);
@@ -423,6 +428,8 @@ void TMainForm::DockFormAsTab(QWidget* screen)
     layout->addWidget(screen);
     const int index = pages->addTab(page, screen->windowTitle());
     m_tabs.insert(screen, page);
+    if (ScreenRules* rules = ScreenRules::of(screen))
+        rules->setMyTab(page);
     screen->show();
     pages->setCurrentIndex(index);
     screen->setFocus();

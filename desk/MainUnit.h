@@ -18,6 +18,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class ScreenRules;
 
 /// The main window. Its creation does all of start-up before anything is
 /// shown: it resets the login globals, installs the handler that writes
@@ -141,6 +142,7 @@ private:
     void updateCloseButtons();
 
     std::unique_ptr<Ui::TMainForm> ui;
+    ScreenRules* m_rules = nullptr;
     QList<QLabel*> m_panels;
     QHash<QWidget*, QPointer<QWidget>> m_tabs; // docked screen -> its tab page
     std::unique_ptr<TDebugLogFile> log;
