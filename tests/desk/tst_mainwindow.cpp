@@ -143,6 +143,9 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
         m_urls.urls.clear();
         ResetLoginGlobals();
+        CurUserType = 0;
+        CurUserRules.clear();
+        CurUserDataRules.clear();
     }
     void cleanup()
     {
