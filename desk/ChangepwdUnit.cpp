@@ -11,7 +11,8 @@
 
 TChangePwdFrm* ChangePwdFrm = nullptr;
 
-namespace {
+namespace
+{
 void tell(const QString& text)
 {
     platform::messageBox(nullptr, QStringLiteral("提示"), text);

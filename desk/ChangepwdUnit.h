@@ -4,13 +4,15 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TChangePwdFrm;
 }
 
 /// The password dialog: the logged-in user changes the own password after
 /// giving the current one.
-class TChangePwdFrm : public TbaseDialog {
+class TChangePwdFrm : public TbaseDialog
+{
     Q_OBJECT
 public:
     explicit TChangePwdFrm(QWidget* parent = nullptr);

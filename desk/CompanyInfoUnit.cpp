@@ -6,13 +6,14 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
-#include "desk/LoginData.h"
 #include "core/bll/PrivilegeUnit.h"
+#include "desk/LoginData.h"
 #include "platform/MessageBox.h"
 
 TCompanyInfoForm* CompanyInfoForm = nullptr;
 
-namespace {
+namespace
+{
 
 /// The value of a column of the current row; empty when the table lacks
 /// the column (a database not upgraded yet).
@@ -82,12 +83,9 @@ bool TCompanyInfoForm::SaveCompanyInfo()
     const int rows = DataModule1->DBOperate->ExecAnSql(
         QStringLiteral("update Companys set CompanyEngName = :eng, Linkman = :man, Postcode = :post, "
                        "MysellSign = :sign, SELLFOOT = :foot, SELLDISPLINE = :line"),
-        {{QStringLiteral("eng"), ui->edtCompanyEngname->text()},
-         {QStringLiteral("man"), ui->edtLinkman->text()},
-         {QStringLiteral("post"), ui->edtPostcode->text()},
-         {QStringLiteral("sign"), ui->edtsellsign->text()},
-         {QStringLiteral("foot"), ui->edtsellfoot->text()},
-         {QStringLiteral("line"), dispLine}});
+        { { QStringLiteral("eng"), ui->edtCompanyEngname->text() }, { QStringLiteral("man"), ui->edtLinkman->text() },
+            { QStringLiteral("post"), ui->edtPostcode->text() }, { QStringLiteral("sign"), ui->edtsellsign->text() },
+            { QStringLiteral("foot"), ui->edtsellfoot->text() }, { QStringLiteral("line"), dispLine } });
     if (rows < 0)
         return false;
     MySellSign = ui->edtsellsign->text();

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TCompanyInfoForm;
 }
 
@@ -12,7 +13,8 @@ class TCompanyInfoForm;
 /// installation setting, read-only here) and keeps the English name, the
 /// contact, the postal code and the sales-sheet settings in the one row of
 /// table Companys, mirrored into the login globals.
-class TCompanyInfoForm : public TbaseDialog {
+class TCompanyInfoForm : public TbaseDialog
+{
     Q_OBJECT
 public:
     explicit TCompanyInfoForm(QWidget* parent = nullptr);

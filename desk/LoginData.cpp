@@ -6,7 +6,8 @@
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 
-namespace LoginData {
+namespace LoginData
+{
 
 QStringList userNames()
 {

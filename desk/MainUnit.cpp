@@ -13,12 +13,12 @@
 #include "core/PMyBaseDebug.h"
 #include "core/UpdateDataBase.h"
 #include "core/Utils.h"
+#include "core/bll/PrivilegeUnit.h"
+#include "desk/BaseFormUnit.h"
 #include "desk/ChoseOptionUnit.h"
 #include "desk/FirstStart.h"
 #include "desk/LoginData.h"
 #include "desk/LoginUnit.h"
-#include "core/bll/PrivilegeUnit.h"
-#include "desk/BaseFormUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
 #include "desk/frm_AccessExmain.h"
@@ -43,7 +43,8 @@
 
 TMainForm* MainForm = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kTitle = QStringLiteral("MolteIC商务管理");
 
@@ -88,7 +89,7 @@ TMainForm::TMainForm(QWidget* parent)
     setupStatusBar();
     setupTray();
     setupTimers();
-    ui->spl1->setSizes({138, 792});
+    ui->spl1->setSizes({ 138, 792 });
     ui->spl1->setStretchFactor(1, 1);
     ui->Formpage->tabBar()->setDocumentMode(true);
     connect(ui->Formpage, &QTabWidget::tabCloseRequested, this, &TMainForm::FormpageClose);
@@ -145,7 +146,7 @@ void TMainForm::setupCategories()
 
 void TMainForm::setupStatusBar()
 {
-    const int widths[] = {200, 200, 50};
+    const int widths[] = { 200, 200, 50 };
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -272,8 +273,7 @@ bool TMainForm::askConnection(const QString& reason)
     if (!frmConset)
         new TfrmConset(this);
     frmConset->setReason(reason);
-    if (platform::showModal(frmConset) == QDialog::Accepted && DataModule1
-        && DataModule1->ADOConnection1->Connected())
+    if (platform::showModal(frmConset) == QDialog::Accepted && DataModule1 && DataModule1->ADOConnection1->Connected())
         return true;
     if (DataModule1) {
         DataModule1->beginShutdown();
@@ -341,12 +341,12 @@ bool TMainForm::DoLogin()
         }
         ++failures;
         if (failures < 3) {
-            platform::messageBox(LoginForm, QStringLiteral("提示"), QStringLiteral("密码错误，请重试"),
-                                 platform::MsgIcon::Warning);
+            platform::messageBox(
+                LoginForm, QStringLiteral("提示"), QStringLiteral("密码错误，请重试"), platform::MsgIcon::Warning);
             continue;
         }
-        platform::messageBox(LoginForm, QStringLiteral("提示"), QStringLiteral("您已经失败3次，程序将终止"),
-                             platform::MsgIcon::Warning);
+        platform::messageBox(
+            LoginForm, QStringLiteral("提示"), QStringLiteral("您已经失败3次，程序将终止"), platform::MsgIcon::Warning);
         terminate();
         return false;
     }
@@ -474,7 +474,7 @@ void TMainForm::updateCloseButtons()
     QTabBar* bar = ui->Formpage->tabBar();
     const int current = ui->Formpage->currentIndex();
     for (int i = 0; i < bar->count(); ++i) {
-        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        for (auto side : { QTabBar::LeftSide, QTabBar::RightSide }) {
             if (QWidget* button = bar->tabButton(i, side))
                 button->setVisible(i == current);
         }
@@ -503,8 +503,8 @@ void TMainForm::openModal(const QString& buttonName, const QString& screenName, 
     }
 }
 
-void TMainForm::openImportExport(const QString& buttonName, const QStringList& options, const QString& importScreen,
-                                 const QString& exportScreen)
+void TMainForm::openImportExport(
+    const QString& buttonName, const QStringList& options, const QString& importScreen, const QString& exportScreen)
 {
     if (!allowed(buttonName))
         return;
@@ -524,14 +524,14 @@ void TMainForm::btnstockqryClick()
 
 void TMainForm::btnstockimportClick()
 {
-    openImportExport(QStringLiteral("btnstockimport"), {QStringLiteral("库存导入"), QStringLiteral("库存导出")},
-                     QStringLiteral("StockImportForm"), QStringLiteral("Stock_OutputForm"));
+    openImportExport(QStringLiteral("btnstockimport"), { QStringLiteral("库存导入"), QStringLiteral("库存导出") },
+        QStringLiteral("StockImportForm"), QStringLiteral("Stock_OutputForm"));
 }
 
 void TMainForm::Button3Click()
 {
     openModal(QStringLiteral("Button3"), QStringLiteral("StockTypeInputForm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnstockclearClick()
@@ -552,13 +552,13 @@ void TMainForm::btnquoteqryClick()
 void TMainForm::btnquotepasteClick()
 {
     openModal(QStringLiteral("btnquotepaste"), QStringLiteral("QuotePriceInputFrm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnquoteimportClick()
 {
-    openImportExport(QStringLiteral("btnquoteimport"), {QStringLiteral("询报价导入"), QStringLiteral("询报价导出")},
-                     QStringLiteral("QuotePriceImportForm"), QStringLiteral("QuotePriceOutputForm"));
+    openImportExport(QStringLiteral("btnquoteimport"), { QStringLiteral("询报价导入"), QStringLiteral("询报价导出") },
+        QStringLiteral("QuotePriceImportForm"), QStringLiteral("QuotePriceOutputForm"));
 }
 
 void TMainForm::btnCustomermanageClick()
@@ -609,7 +609,7 @@ void TMainForm::btnreloginClick()
 void TMainForm::btnaddstockorderClick()
 {
     openModal(QStringLiteral("btnaddstockorder"), QStringLiteral("Order_addStockForm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnaddsaleorderClick()
@@ -619,20 +619,20 @@ void TMainForm::btnaddsaleorderClick()
 
 void TMainForm::btncompanyinfoClick()
 {
-    openModal(QStringLiteral("btncompanyinfo"), QStringLiteral("CompanyInfoForm"),
-              {{QStringLiteral("Moditype"), 1}});
+    openModal(
+        QStringLiteral("btncompanyinfo"), QStringLiteral("CompanyInfoForm"), { { QStringLiteral("Moditype"), 1 } });
 }
 
 void TMainForm::btnaddCustomerClick()
 {
     openModal(QStringLiteral("btnaddCustomer"), QStringLiteral("CustomerEditFrm"),
-              {{QStringLiteral("ModiType"), 1}, {QStringLiteral("CustomType"), 1}});
+        { { QStringLiteral("ModiType"), 1 }, { QStringLiteral("CustomType"), 1 } });
 }
 
 void TMainForm::btnaddProviderClick()
 {
     openModal(QStringLiteral("btnaddProvider"), QStringLiteral("CustomerEditFrm"),
-              {{QStringLiteral("ModiType"), 1}, {QStringLiteral("CustomType"), 2}});
+        { { QStringLiteral("ModiType"), 1 }, { QStringLiteral("CustomType"), 2 } });
 }
 
 // ------------------------------------------------------------- search, help
@@ -661,8 +661,8 @@ void TMainForm::BtnfindClick()
         return;
     }
     case 1:
-        OpenUrl(this, siteBase(install.ICnetSite) + QStringLiteral("/partsearch/") + urlPiece(key)
-                          + QStringLiteral(".html"));
+        OpenUrl(this,
+            siteBase(install.ICnetSite) + QStringLiteral("/partsearch/") + urlPiece(key) + QStringLiteral(".html"));
         return;
     case 2:
         OpenUrl(this, siteBase(install.HqewSite) + QStringLiteral("/ic/") + urlPiece(key) + QStringLiteral(".html"));
@@ -754,7 +754,7 @@ QString TMainForm::statusText(int panel) const
 bool TMainForm::FormClose()
 {
     const auto answer = platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("确定要退了吗？"),
-                                             platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel);
+        platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return false;
     try {

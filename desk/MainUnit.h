@@ -8,7 +8,8 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TMainForm;
 }
 class TDebugLogFile;
@@ -31,7 +32,8 @@ class ScreenRules;
 /// screens are docked, a status bar with the user and a clock, a tray icon,
 /// and the timers of the clock, the online heartbeat and the reminders.
 /// Closing it asks first and is the orderly way out.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -138,7 +140,7 @@ private:
     void openModal(const QString& buttonName, const QString& screenName, const QVariantMap& values = {});
     /// The option picker's import-or-export choice.
     void openImportExport(const QString& buttonName, const QStringList& options, const QString& importScreen,
-                          const QString& exportScreen);
+        const QString& exportScreen);
     void updateCloseButtons();
 
     std::unique_ptr<Ui::TMainForm> ui;

@@ -70,8 +70,7 @@ void TfrmConset::providerChanged()
 void TfrmConset::browseClick()
 {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("数据文件"), platform::programFolder(),
-                                                      QStringLiteral("SQLite (*.db);;* (*)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+        QStringLiteral("SQLite (*.db);;* (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty())
         ui->edtComputer->setText(file);
 }
@@ -107,7 +106,7 @@ void TfrmConset::btnLoginClick()
     } catch (const std::exception& e) {
         setReason(exceptionMessage(e));
         platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("不能建立与数据服务器的链接，程序将中止！！"),
-                             platform::MsgIcon::Error);
+            platform::MsgIcon::Error);
         return;
     }
     m_connected = settings;

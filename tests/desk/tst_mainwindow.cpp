@@ -32,11 +32,13 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 /// A management screen as a later release adds it: a tab screen with an edit
 /// that keeps what was typed.
-class StandInScreen : public Tbaseform {
+class StandInScreen : public Tbaseform
+{
     Q_OBJECT
 public:
     StandInScreen(const QString& name, const QString& caption)
@@ -60,23 +62,22 @@ public slots:
 };
 
 /// A dialog screen with the public fields the main window sets.
-class StandInDialog : public TbaseDialog {
+class StandInDialog : public TbaseDialog
+{
     Q_OBJECT
     Q_PROPERTY(int opertype MEMBER opertype)
     Q_PROPERTY(int ModiType MEMBER ModiType)
     Q_PROPERTY(int CustomType MEMBER CustomType)
 public:
-    explicit StandInDialog(const QString& name)
-    {
-        setObjectName(name);
-    }
+    explicit StandInDialog(const QString& name) { setObjectName(name); }
     int opertype = -1;
     int ModiType = 0;
     int CustomType = 0;
 };
 
 /// Records the addresses the desktop would open.
-class UrlRecorder : public QObject {
+class UrlRecorder : public QObject
+{
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -84,14 +85,15 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-const QStringList kTabScreens = {QStringLiteral("StockQryForm"), QStringLiteral("Stock_lackForm"),
-                                 QStringLiteral("QuotePriceQryForm"), QStringLiteral("CustomerManageFrm")};
-const QStringList kDialogScreens = {QStringLiteral("Stock_OutputForm"), QStringLiteral("StockImportForm"),
-                                    QStringLiteral("StockTypeInputForm"), QStringLiteral("CustomerEditFrm")};
+const QStringList kTabScreens = { QStringLiteral("StockQryForm"), QStringLiteral("Stock_lackForm"),
+    QStringLiteral("QuotePriceQryForm"), QStringLiteral("CustomerManageFrm") };
+const QStringList kDialogScreens = { QStringLiteral("Stock_OutputForm"), QStringLiteral("StockImportForm"),
+    QStringLiteral("StockTypeInputForm"), QStringLiteral("CustomerEditFrm") };
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
@@ -108,22 +110,21 @@ class TestMainWindow : public QObject {
         m_module = m_db->connect();
         return true;
     }
-    static StandInScreen* tab(const QString& name)
-    {
-        return static_cast<StandInScreen*>(screens::existing(name));
-    }
+    static StandInScreen* tab(const QString& name) { return static_cast<StandInScreen*>(screens::existing(name)); }
     static QDateTime stampOf(int userId)
     {
         auto q = DataModule1->DBOperate->OpenDataset(
-            QStringLiteral("select LastLoginTime from UserAccount where UserID = :id"), {{QStringLiteral("id"), userId}});
+            QStringLiteral("select LastLoginTime from UserAccount where UserID = :id"),
+            { { QStringLiteral("id"), userId } });
         const QDateTime t = q->AsDateTime(QStringLiteral("LastLoginTime"));
         q->Close();
         return t;
     }
     static void setStamp(int userId, const QDateTime& t)
     {
-        DataModule1->DBOperate->ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = :t where UserID = :id"),
-                                          {{QStringLiteral("t"), t}, {QStringLiteral("id"), userId}});
+        DataModule1->DBOperate->ExecAnSql(
+            QStringLiteral("update UserAccount set LastLoginTime = :t where UserID = :id"),
+            { { QStringLiteral("t"), t }, { QStringLiteral("id"), userId } });
     }
 
 private slots:
@@ -256,12 +257,11 @@ private slots:
         QVERIFY(form.DoLogin());
         QCOMPARE(CurUserRules.size(), 3);
 
-        const QStringList enabled = {QStringLiteral("btnlackmanage"), QStringLiteral("btnquoteqry"),
-                                     QStringLiteral("btnstockimport"), QStringLiteral("btnrelogin")};
-        const QStringList disabled = {QStringLiteral("btnstockqry"), QStringLiteral("Button3"),
-                                      QStringLiteral("btnCustomermanage"), QStringLiteral("btnempmanage"),
-                                      QStringLiteral("btnchangepwd"), QStringLiteral("btncompanyinfo"),
-                                      QStringLiteral("btnaddCustomer")};
+        const QStringList enabled = { QStringLiteral("btnlackmanage"), QStringLiteral("btnquoteqry"),
+            QStringLiteral("btnstockimport"), QStringLiteral("btnrelogin") };
+        const QStringList disabled = { QStringLiteral("btnstockqry"), QStringLiteral("Button3"),
+            QStringLiteral("btnCustomermanage"), QStringLiteral("btnempmanage"), QStringLiteral("btnchangepwd"),
+            QStringLiteral("btncompanyinfo"), QStringLiteral("btnaddCustomer") };
         for (const QString& name : enabled)
             QVERIFY2(form.findChild<QPushButton*>(name)->isEnabled(), qPrintable(name));
         for (const QString& name : disabled)
@@ -318,7 +318,7 @@ private slots:
         const QString hash = CurUserPwd;
         modal.login(QStringLiteral("clerk"), QStringLiteral("wrong"));
         QVERIFY(form.DoLogin());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("密码错误，请重试")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("密码错误，请重试") });
         QCOMPARE(CurUserName, QStringLiteral("admin"));
         QCOMPARE(CurUserPwd, hash);
         QCOMPARE(CurUserType, 1);
@@ -327,7 +327,7 @@ private slots:
         modal.login(QStringLiteral("clerk"), QStringLiteral("pw"));
         QVERIFY(form.DoLogin());
         QCOMPARE(CurUserID, clerk);
-        QCOMPARE(CurUserRules, QStringList{QStringLiteral("MainFormbtnlackmanage")});
+        QCOMPARE(CurUserRules, QStringList { QStringLiteral("MainFormbtnlackmanage") });
         const QDateTime old(QDate(2020, 1, 1), QTime(8, 0));
         setStamp(admin, old);
         setStamp(clerk, old);
@@ -353,7 +353,7 @@ private slots:
             TMainForm form;
             QVERIFY(!form.DoLogin());
             QVERIFY(form.terminated());
-            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("帐号重复登录")});
+            QCOMPARE(boxes.texts(), QStringList { QStringLiteral("帐号重复登录") });
             QCOMPARE(boxes.shown().first().icon, platform::MsgIcon::Error);
             QCOMPARE(CurUserID, 0);
         }
@@ -386,7 +386,7 @@ private slots:
 
         key->setText(QStringLiteral("   "));
         form.BtnfindClick();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("关键字不能为空")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("关键字不能为空") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
 
         // My stock: the stock query tab opens and runs its query for the key.
@@ -394,7 +394,7 @@ private slots:
         QTest::keyClick(key, Qt::Key_Return);
         StandInScreen* stock = tab(QStringLiteral("StockQryForm"));
         QVERIFY(stock);
-        QCOMPARE(stock->queries, QStringList{QStringLiteral("LM358")});
+        QCOMPARE(stock->queries, QStringList { QStringLiteral("LM358") });
         QCOMPARE(form.Formpage()->currentWidget(), form.MyTab(stock));
 
         // The trading sites: the key goes into the address trimmed, as one
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(m_urls.urls[1].path(QUrl::FullyEncoded), QStringLiteral("/ic/LM%20358%2Fx%3Fy.html"));
         QCOMPARE(m_urls.urls[2].path(), QStringLiteral("/ic/sell_search.html"));
         QCOMPARE(QUrlQuery(m_urls.urls[2]).queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded),
-                 QStringLiteral("LM 358/x?y"));
+            QStringLiteral("LM 358/x?y"));
         QCOMPARE(boxes.shown().size(), 1);
     }
 
@@ -446,8 +446,8 @@ private slots:
         modal.on(QStringLiteral("StockImportForm"), [](QDialog*) { return int(QDialog::Accepted); });
         TMainForm form;
         form.findChild<QPushButton*>(QStringLiteral("btnstockimport"))->click();
-        QCOMPARE(offered, (QStringList{QStringLiteral("库存导入"), QStringLiteral("库存导出")}));
-        QStringList expected{QStringLiteral("ChoseOptionForm")};
+        QCOMPARE(offered, (QStringList { QStringLiteral("库存导入"), QStringLiteral("库存导出") }));
+        QStringList expected { QStringLiteral("ChoseOptionForm") };
         if (!opened.isEmpty())
             expected << opened;
         QCOMPARE(modal.shown(), expected);
@@ -466,10 +466,11 @@ private slots:
         form.btnaddProviderClick();
         QCOMPARE(edit->CustomType, 2);
         form.Button3Click();
-        QCOMPARE(static_cast<StandInDialog*>(screens::existing(QStringLiteral("StockTypeInputForm")))->opertype,
-                 int(OTAdd));
-        QCOMPARE(modal.shown(), (QStringList{QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm"),
-                                             QStringLiteral("StockTypeInputForm")}));
+        QCOMPARE(
+            static_cast<StandInDialog*>(screens::existing(QStringLiteral("StockTypeInputForm")))->opertype, int(OTAdd));
+        QCOMPARE(modal.shown(),
+            (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm"),
+                QStringLiteral("StockTypeInputForm") }));
         // A screen that no part of this build provides opens nothing.
         form.btnempmanageClick();
         QCOMPARE(modal.shown().size(), 3);
@@ -487,20 +488,24 @@ private slots:
         QStringList texts;
         for (QAction* a : form.pmSyspopup->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, (QStringList{QStringLiteral("显示主窗体"), QStringLiteral("-"), QStringLiteral("更改用户"),
-                                     QStringLiteral("-"), QStringLiteral("关于"), QStringLiteral("-"),
-                                     QStringLiteral("退出")}));
+        QCOMPARE(texts,
+            (QStringList { QStringLiteral("显示主窗体"), QStringLiteral("-"), QStringLiteral("更改用户"),
+                QStringLiteral("-"), QStringLiteral("关于"), QStringLiteral("-"), QStringLiteral("退出") }));
         // "关于" opens the product's web site.
         form.findChild<QAction*>(QStringLiteral("N3"))->trigger();
-        QCOMPARE(m_urls.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:9/about"))});
+        QCOMPARE(m_urls.urls, QList<QUrl> { QUrl(QStringLiteral("http://127.0.0.1:9/about")) });
         // "更改用户" runs the login loop.
         form.findChild<QAction*>(QStringLiteral("N2"))->trigger();
         QCOMPARE(modal.count(QStringLiteral("LoginForm")), 2);
-        // "退出" asks before closing.
+        // Shown for the first time, the window opens the stock query tab for
+        // a user who holds its button.
         form.show();
+        QCOMPARE(form.Formpage()->count(), 1);
+        QCOMPARE(form.Formpage()->currentWidget(), form.MyTab(tab(QStringLiteral("StockQryForm"))));
+        // "退出" asks before closing.
         boxes.queue(QMessageBox::Cancel);
         form.findChild<QAction*>(QStringLiteral("N4"))->trigger();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("确定要退了吗？")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("确定要退了吗？") });
         QVERIFY(form.isVisible());
 
         // The reminder hook: first after 3 seconds, then every 20.

@@ -20,7 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestSmallDialogs : public QObject {
+class TestSmallDialogs : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<TestDb> m_db;
@@ -39,16 +40,15 @@ class TestSmallDialogs : public QObject {
     }
     static void signIn(const QString& name, const QString& password, int type)
     {
-        auto q = DataModule1->DBOperate->OpenDataset(QStringLiteral("select UserID from UserAccount where UserName = :n"),
-                                                     {{QStringLiteral("n"), name}});
+        auto q = DataModule1->DBOperate->OpenDataset(
+            QStringLiteral("select UserID from UserAccount where UserName = :n"), { { QStringLiteral("n"), name } });
         CurUserID = q->AsInteger(QStringLiteral("UserID"));
         q->Close();
         CurUserName = name;
         CurUserPwd = MD5Hex(password);
         CurUserType = type;
     }
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         return w->findChild<T*>(QLatin1String(name));
     }
@@ -86,7 +86,8 @@ private slots:
         // The identity comes from the installation and cannot be typed into.
         QCOMPARE(child<QLineEdit>(&dialog, "edtCompanyName")->text(), QStringLiteral("本公司"));
         QCOMPARE(child<QLineEdit>(&dialog, "edtTel")->text(), QStringLiteral("0755-1"));
-        for (const char* name : {"edtCompanyName", "edtWeb", "edtEmail", "edtAddress", "edtTel", "edtFax", "edtCompanyCode"})
+        for (const char* name :
+            { "edtCompanyName", "edtWeb", "edtEmail", "edtAddress", "edtTel", "edtFax", "edtCompanyCode" })
             QVERIFY2(child<QLineEdit>(&dialog, name)->isReadOnly(), name);
         QVERIFY(!child<QLineEdit>(&dialog, "edtCompanyEngname")->isReadOnly());
         // Empty prefix and footer keep the current ones.
@@ -102,7 +103,7 @@ private slots:
         child<QLineEdit>(&dialog, "edtLinkman")->setText(QStringLiteral("张三's;"));
         child<QCheckBox>(&dialog, "chkSellLine")->setChecked(false);
         child<QPushButton>(&dialog, "SaveBtn")->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存完成")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("保存完成") });
         QCOMPARE(MySellSign, QStringLiteral("XS"));
         QVERIFY(!MySellDispLine);
         QCOMPARE(MyCompanyName, QStringLiteral("本公司"));
@@ -112,7 +113,7 @@ private slots:
         QCOMPARE(q->AsString(QStringLiteral("SELLDISPLINE")), QStringLiteral("0"));
         QCOMPARE(q->AsString(QStringLiteral("Linkman")), QStringLiteral("张三's;"));
         q->Close();
-        QCOMPARE(logTexts(), QStringList{QStringLiteral("修改公司信息")});
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("修改公司信息") });
     }
 
     void companyInformationBeforeUpgrade_data() { TestDb::addBackendRows(); }
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(MySellSign, QStringLiteral("CK"));
         child<QLineEdit>(&dialog, "edtsellsign")->setText(QStringLiteral("XS"));
         child<QPushButton>(&dialog, "SaveBtn")->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存失败")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("保存失败") });
         QCOMPARE(MySellSign, QStringLiteral("CK"));
         QVERIFY(logTexts().isEmpty());
     }
@@ -142,16 +143,13 @@ private slots:
         TCompanyInfoForm dialog;
         dialog.show();
         QVERIFY(!child<QPushButton>(&dialog, "SaveBtn")->isEnabled());
-        CurUserRules = QStringList{QStringLiteral("CompanyInfoFormSaveBtn")};
+        CurUserRules = QStringList { QStringLiteral("CompanyInfoFormSaveBtn") };
         dialog.hide();
         dialog.show();
         QVERIFY(child<QPushButton>(&dialog, "SaveBtn")->isEnabled());
     }
 
-    void passwordChange_data()
-    {
-        TestDb::addBackendRows();
-    }
+    void passwordChange_data() { TestDb::addBackendRows(); }
     void passwordChange()
     {
         QVERIFY(connectDb(false));
@@ -170,7 +168,8 @@ private slots:
         };
         auto stored = [&] {
             return DataModule1->DBOperate
-                ->GetSomeThing(QStringLiteral("UserAccount"), QStringLiteral("UserPwd"), QStringLiteral("UserID"), clerk)
+                ->GetSomeThing(
+                    QStringLiteral("UserAccount"), QStringLiteral("UserPwd"), QStringLiteral("UserID"), clerk)
                 .toString();
         };
         // Every user may change the own password.
@@ -181,34 +180,34 @@ private slots:
             QString old, neu, confirm, message;
         };
         const QList<Case> refused = {
-            {QStringLiteral("bad"), QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("原密码不正确")},
-            {QStringLiteral("old"), QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("两次密码必须相同")},
-            {QStringLiteral("old"), QStringLiteral(" n "), QStringLiteral("n"), QStringLiteral("两次密码必须相同")},
-            {QStringLiteral("old"), QString(), QString(), QStringLiteral("新密码不能为空")},
+            { QStringLiteral("bad"), QStringLiteral("n"), QStringLiteral("n"), QStringLiteral("原密码不正确") },
+            { QStringLiteral("old"), QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("两次密码必须相同") },
+            { QStringLiteral("old"), QStringLiteral(" n "), QStringLiteral("n"), QStringLiteral("两次密码必须相同") },
+            { QStringLiteral("old"), QString(), QString(), QStringLiteral("新密码不能为空") },
         };
         for (const Case& c : refused) {
             fill(c.old, c.neu, c.confirm);
             child<QPushButton>(&dialog, "Submitbtn")->click();
-            QCOMPARE(boxes.texts(), QStringList{c.message});
+            QCOMPARE(boxes.texts(), QStringList { c.message });
             QCOMPARE(stored(), MD5Hex(QStringLiteral("old")));
         }
 
         // Blanks at the ends are part of the password, as at the login.
         fill(QStringLiteral("old"), QStringLiteral(" new "), QStringLiteral(" new "));
         QTest::keyClick(child<QLineEdit>(&dialog, "Confirmpwdedt"), Qt::Key_Return);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("密码修改成功")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("密码修改成功") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
         QCOMPARE(stored(), MD5Hex(QStringLiteral(" new ")));
         QCOMPARE(CurUserPwd, MD5Hex(QStringLiteral(" new ")));
-        QCOMPARE(logTexts(), QStringList{QStringLiteral("修改密码成功")});
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("修改密码成功") });
 
         // The second change asks for the password set by the first.
         fill(QStringLiteral("old"), QStringLiteral("x"), QStringLiteral("x"));
         child<QPushButton>(&dialog, "Submitbtn")->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("原密码不正确")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("原密码不正确") });
         fill(QStringLiteral(" new "), QStringLiteral("x"), QStringLiteral("x"));
         child<QPushButton>(&dialog, "Submitbtn")->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("密码修改成功")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("密码修改成功") });
         QCOMPARE(stored(), MD5Hex(QStringLiteral("x")));
     }
 
@@ -232,15 +231,15 @@ private slots:
             return p->result();
         });
         // OK with the first option left selected chooses it.
-        QCOMPARE(TChoseOptionForm::choose({QStringLiteral("库存导入"), QStringLiteral("库存导出")}), 0);
+        QCOMPARE(TChoseOptionForm::choose({ QStringLiteral("库存导入"), QStringLiteral("库存导出") }), 0);
         QCOMPARE(picker.choseitem, 0);
         // A second caller sees only its own options.
         pick = 2;
-        QCOMPARE(TChoseOptionForm::choose({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), 2);
-        QCOMPARE(seen, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(TChoseOptionForm::choose({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }), 2);
+        QCOMPARE(seen, (QStringList { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
         // The close icon gives Cancel; the chosen index stays.
         pick = -1;
-        QCOMPARE(TChoseOptionForm::choose({QStringLiteral("x")}), -1);
+        QCOMPARE(TChoseOptionForm::choose({ QStringLiteral("x") }), -1);
         QCOMPARE(picker.choseitem, 2);
         platform::setModalHandler({});
     }
@@ -282,7 +281,7 @@ private slots:
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(QFile::remove(file));
         child<QPushButton>(&box, "ImportBtn")->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您要上传的文件不存在")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("您要上传的文件不存在") });
         QCOMPARE(boxes.shown().first().icon, platform::MsgIcon::Warning);
     }
 };

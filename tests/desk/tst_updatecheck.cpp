@@ -20,10 +20,12 @@
 
 using namespace UpdateHandOver;
 
-namespace {
+namespace
+{
 
 /// A small HTTP/1.1 server: one fixed answer per path, 404 for the rest.
-class HttpServer : public QObject {
+class HttpServer : public QObject
+{
 public:
     HttpServer()
     {
@@ -35,7 +37,7 @@ public:
             }
         });
     }
-    void answer(const QString& path, int status, const QByteArray& body) { m_answers[path] = {status, body}; }
+    void answer(const QString& path, int status, const QByteArray& body) { m_answers[path] = { status, body }; }
     [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     [[nodiscard]] const QStringList& requests() const { return m_requests; }
 
@@ -50,10 +52,10 @@ private:
         const QString path = words.size() > 1 ? QString::fromLatin1(words.at(1)) : QString();
         m_requests << path;
         m_buffers.remove(socket);
-        const auto found = m_answers.value(path, {404, QByteArray("not found")});
+        const auto found = m_answers.value(path, { 404, QByteArray("not found") });
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(found.first) + " X\r\nContent-Type: text/xml\r\n"
-                         + "Content-Length: " + QByteArray::number(found.second.size())
-                         + "\r\nConnection: close\r\n\r\n" + found.second;
+            + "Content-Length: " + QByteArray::number(found.second.size()) + "\r\nConnection: close\r\n\r\n"
+            + found.second;
         socket->write(reply);
         socket->disconnectFromHost();
     }
@@ -76,19 +78,20 @@ QByteArray manifest(const QString& version, const QString& force, const QList<QP
     for (const auto& [path, md5] : files) {
         const QByteArray tag = "File" + QByteArray::number(++n);
         xml += " <" + tag + "><Path>" + path.toUtf8() + "</Path><MD5>" + md5.toUtf8() + "</MD5><Size>3</Size></" + tag
-             + ">\n";
+            + ">\n";
     }
     xml += " </Files>\n <Caller>C:\\old\\stockdesk.exe</Caller>\n <LocalLocation>C:\\old\\</LocalLocation>\n"
            " <Title>升级向导</Title>\n <RemoteLocation>http://127.0.0.1/files/</RemoteLocation>\n"
            " <RunAfterDone>%Copy%</RunAfterDone>\n <VersionText>发现新版本，是否升级？</VersionText>\n"
            " <Version>"
-         + version.toUtf8() + "</Version>\n <ForceVersion>" + force.toUtf8() + "</ForceVersion>\n</Update>\n";
+        + version.toUtf8() + "</Version>\n <ForceVersion>" + force.toUtf8() + "</ForceVersion>\n</Update>\n";
     return xml;
 }
 
 } // namespace
 
-class TestUpdateCheck : public QObject {
+class TestUpdateCheck : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
@@ -111,8 +114,8 @@ class TestUpdateCheck : public QObject {
     {
         // Records its arguments one per line next to itself.
         writeFile(QStringLiteral("update"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
-        QFile::setPermissions(m_folder + QStringLiteral("update"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(
+            m_folder + QStringLiteral("update"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QDomDocument savedManifest()
     {
@@ -149,16 +152,36 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("force");
         QTest::addColumn<int>("decision");
-        QTest::newRow("newer version offered") << "1.0.0" << "1.0.1" << "" << int(Decision::Offered);
-        QTest::newRow("same version: nothing") << "1.0.0" << "1.0.0" << "" << int(Decision::None);
-        QTest::newRow("older version: nothing") << "1.1.0" << "1.0.9" << "" << int(Decision::None);
-        QTest::newRow("parts compare as numbers") << "1.2.30" << "1.3.0" << "" << int(Decision::Offered);
-        QTest::newRow("not newer by its text") << "1.3.0" << "1.2.30" << "" << int(Decision::None);
-        QTest::newRow("forced when own is older") << "1.0.0" << "1.0.0" << "1.0.1" << int(Decision::Forced);
-        QTest::newRow("force equal to own: nothing") << "1.0.1" << "1.0.1" << "1.0.1" << int(Decision::None);
-        QTest::newRow("force equal, newer offered") << "1.0.1" << "1.0.2" << "1.0.1" << int(Decision::Offered);
-        QTest::newRow("not a version") << "1.0.0" << "new" << "x1" << int(Decision::None);
-        QTest::newRow("empty") << "1.0.0" << "" << "" << int(Decision::None);
+        QTest::newRow("newer version offered") << "1.0.0"
+                                               << "1.0.1"
+                                               << "" << int(Decision::Offered);
+        QTest::newRow("same version: nothing") << "1.0.0"
+                                               << "1.0.0"
+                                               << "" << int(Decision::None);
+        QTest::newRow("older version: nothing") << "1.1.0"
+                                                << "1.0.9"
+                                                << "" << int(Decision::None);
+        QTest::newRow("parts compare as numbers") << "1.2.30"
+                                                  << "1.3.0"
+                                                  << "" << int(Decision::Offered);
+        QTest::newRow("not newer by its text") << "1.3.0"
+                                               << "1.2.30"
+                                               << "" << int(Decision::None);
+        QTest::newRow("forced when own is older") << "1.0.0"
+                                                  << "1.0.0"
+                                                  << "1.0.1" << int(Decision::Forced);
+        QTest::newRow("force equal to own: nothing") << "1.0.1"
+                                                     << "1.0.1"
+                                                     << "1.0.1" << int(Decision::None);
+        QTest::newRow("force equal, newer offered") << "1.0.1"
+                                                    << "1.0.2"
+                                                    << "1.0.1" << int(Decision::Offered);
+        QTest::newRow("not a version") << "1.0.0"
+                                       << "new"
+                                       << "x1" << int(Decision::None);
+        QTest::newRow("empty") << "1.0.0"
+                               << ""
+                               << "" << int(Decision::None);
     }
     void decisions()
     {
@@ -179,11 +202,16 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("url");
-        QTest::newRow("host") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/tools/stockdeskupdate.xml";
-        QTest::newRow("trailing slash") << "http://127.0.0.1/" << "http://127.0.0.1/tools/stockdeskupdate.xml";
-        QTest::newRow("empty: no check") << "" << "";
-        QTest::newRow("not http") << "file:///etc" << "";
-        QTest::newRow("no host") << "http://" << "";
+        QTest::newRow("host") << "http://127.0.0.1:8080"
+                              << "http://127.0.0.1:8080/tools/stockdeskupdate.xml";
+        QTest::newRow("trailing slash") << "http://127.0.0.1/"
+                                        << "http://127.0.0.1/tools/stockdeskupdate.xml";
+        QTest::newRow("empty: no check") << ""
+                                         << "";
+        QTest::newRow("not http") << "file:///etc"
+                                  << "";
+        QTest::newRow("no host") << "http://"
+                                 << "";
     }
     void manifestAddress()
     {
@@ -200,20 +228,19 @@ private slots:
         writeFile(QStringLiteral("sub/b.dll"), "old");
         writeFile(QStringLiteral("c.dll"), "CCC");
         m_http->answer(QStringLiteral("/tools/stockdeskupdate.xml"), 200,
-                       manifest(QStringLiteral("1.0.1"), QString(),
-                                {{QStringLiteral("a.dll"), md5Of("AAA")},
-                                 {QStringLiteral("sub\\b.dll"), md5Of("new")},
-                                 {QStringLiteral("c.dll"), md5Of("CCC").toLower()}}));
+            manifest(QStringLiteral("1.0.1"), QString(),
+                { { QStringLiteral("a.dll"), md5Of("AAA") }, { QStringLiteral("sub\\b.dll"), md5Of("new") },
+                    { QStringLiteral("c.dll"), md5Of("CCC").toLower() } }));
         installStandInUpdater();
 
         ScriptedAnswerer boxes;
         boxes.queue(QMessageBox::Ok);
         TLoginForm box;
-        box.prepare({QStringLiteral("admin")});
+        box.prepare({ QStringLiteral("admin") });
         box.passwordEdit()->setText(QStringLiteral("x"));
         box.findChild<QPushButton*>(QStringLiteral("btnlogin"))->click();
 
-        QCOMPARE(m_http->requests(), QStringList{QStringLiteral("/tools/stockdeskupdate.xml")});
+        QCOMPARE(m_http->requests(), QStringList { QStringLiteral("/tools/stockdeskupdate.xml") });
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("升级提示"));
         QCOMPARE(boxes.shown().first().text, QStringLiteral("发现新版本，是否升级？"));
@@ -226,7 +253,7 @@ private slots:
         const QDomElement files = doc.documentElement().firstChildElement(QStringLiteral("Files"));
         for (QDomElement e = files.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             paths << e.firstChildElement(QStringLiteral("Path")).text();
-        QCOMPARE(paths, (QStringList{QStringLiteral("sub\\b.dll"), QStringLiteral("c.dll")}));
+        QCOMPARE(paths, (QStringList { QStringLiteral("sub\\b.dll"), QStringLiteral("c.dll") }));
         QCOMPARE(elementText(doc, QStringLiteral("Caller")), QCoreApplication::applicationFilePath());
         QCOMPARE(elementText(doc, QStringLiteral("LocalLocation")), m_folder + QStringLiteral("MTUpdateFiles/"));
         QCOMPARE(elementText(doc, QStringLiteral("Title")), QStringLiteral("升级向导"));
@@ -245,8 +272,7 @@ private slots:
     {
         writeFile(QStringLiteral("a.dll"), "AAA");
         m_http->answer(QStringLiteral("/tools/stockdeskupdate.xml"), 200,
-                       manifest(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"),
-                                {{QStringLiteral("a.dll"), md5Of("AAA")}}));
+            manifest(QStringLiteral("1.0.1"), QStringLiteral("1.0.1"), { { QStringLiteral("a.dll"), md5Of("AAA") } }));
         installStandInUpdater();
         ScriptedAnswerer boxes;
         QCOMPARE(int(CheckUpdate()), int(Outcome::HandedOver));
@@ -254,7 +280,8 @@ private slots:
         QCOMPARE(m_ended, 1);
         // Every listed file is current: the updater still takes over and
         // fetches nothing.
-        QVERIFY(savedManifest().documentElement().firstChildElement(QStringLiteral("Files")).firstChildElement().isNull());
+        QVERIFY(
+            savedManifest().documentElement().firstChildElement(QStringLiteral("Files")).firstChildElement().isNull());
         QTRY_VERIFY(QFile::exists(m_folder + QStringLiteral("args.txt")));
     }
 
@@ -263,10 +290,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("same version") << 200 << manifest(QStringLiteral(STOCKDESK_VERSION), QStringLiteral(STOCKDESK_VERSION), {})
+        QTest::newRow("same version") << 200
+                                      << manifest(
+                                             QStringLiteral(STOCKDESK_VERSION), QStringLiteral(STOCKDESK_VERSION), {})
                                       << int(Outcome::UpToDate);
-        QTest::newRow("no manifest published") << 404 << QByteArray("<Update><Version>9.0.0</Version></Update>")
-                                               << int(Outcome::Failed);
+        QTest::newRow("no manifest published")
+            << 404 << QByteArray("<Update><Version>9.0.0</Version></Update>") << int(Outcome::Failed);
         QTest::newRow("server error") << 500 << QByteArray() << int(Outcome::Failed);
         QTest::newRow("not XML") << 200 << QByteArray("<html><body>oops") << int(Outcome::Failed);
     }
@@ -316,8 +345,8 @@ private slots:
         ScriptedAnswerer boxes;
         boxes.queue(QMessageBox::Ok);
         QCOMPARE(int(CheckUpdate()), int(Outcome::UpdaterMissing));
-        QCOMPARE(boxes.texts(), (QStringList{QStringLiteral("发现新版本，是否升级？"),
-                                             QStringLiteral("\r失败，请重新下载安装!!\r")}));
+        QCOMPARE(boxes.texts(),
+            (QStringList { QStringLiteral("发现新版本，是否升级？"), QStringLiteral("\r失败，请重新下载安装!!\r") }));
         QCOMPARE(boxes.shown().last().caption, QStringLiteral("警告"));
         QCOMPARE(m_ended, 1);
         QVERIFY(QFile::exists(m_folder + QStringLiteral("MTUpdate.xml")));
