@@ -91,7 +91,7 @@ TMainForm::TMainForm(QWidget* parent)
     setupTimers();
     ui->spl1->setSizes({ 138, 792 });
     ui->spl1->setStretchFactor(1, 1);
-    ui->Formpage->tabBar()->setDocumentMode(true);
+    ui->Formpage->tabBar()->setExpanding(false);
     connect(ui->Formpage, &QTabWidget::tabCloseRequested, this, &TMainForm::FormpageClose);
     connect(ui->Formpage, &QTabWidget::currentChanged, this, &TMainForm::updateCloseButtons);
     connect(ui->Btnfind, &QPushButton::clicked, this, &TMainForm::BtnfindClick);

@@ -1,3 +1,4 @@
+#include "core/UpdateDataBase.h"
 #include "desk/CompanyInfoUnit.h"
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
@@ -25,6 +26,8 @@ int main(int argc, char* argv[])
 
     auto* mainForm = new TMainForm;
     if (!mainForm->FormCreate()) {
+        // A schema upgrade started before the login ended is let finish.
+        WaitForUpdateDataBase();
         delete mainForm;
         delete LoginForm;
         screens::destroyAll();
