@@ -42,6 +42,11 @@ void TfrmConset::FormCreate()
 {
     ui->edtUser->setText(QStringLiteral("sa"));
     ui->edtPassword->setText(LoadInstallSettings().SaPassword);
+    // The kind of database the settings named is offered first.
+    const platform::IniFile ini(platform::inProgramFolder(QStringLiteral("setting.ini")));
+    const DbBackend saved
+        = SqlDialect::backendFromName(ini.readString(QStringLiteral("system"), QStringLiteral("provider")));
+    ui->cbbProvider->setCurrentIndex(ui->cbbProvider->findData(int(saved)));
     providerChanged();
 }
 
