@@ -1,0 +1,34 @@
+#pragma once
+
+// Small helpers the business classes of stock lines, shortages, customers
+// and inquiries share: cutting texts to their column widths and rounding
+// amounts before they are written.
+
+#include "core/Utils.h"
+
+#include <QString>
+
+namespace BllText {
+
+/// The first `width` characters of `text`, counted as the databases count
+/// them (whole Unicode characters, never half of a surrogate pair).
+inline QString cut(const QString& text, int width)
+{
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars == width)
+            return text.left(i);
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++chars;
+    }
+    return text;
+}
+
+/// `value` rounded to `digits` decimals, halves away from zero.
+inline double round(double value, int digits)
+{
+    return RoundDecimal(digits, value);
+}
+
+} // namespace BllText

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/DbQuery.h"
+#include "core/model/CustomerUnit.h"
+
+#include <QList>
+#include <QString>
+
+/// Customers and suppliers (table `Customer`) and their contacts
+/// (`CustomerMan`). A company of type 3 belongs to both lists: every read
+/// by a type t takes type 3 or t (ExistsByCode alone takes the exact type).
+/// Stateless; all SQL through the query pool.
+///
+/// Writers report failure by their result. Readers show the pool's error
+/// box when their query fails and then give an empty record, an empty list
+/// or False.
+class BllCustomer {
+public:
+    static bool Exists(const QString& gid);
+    static bool ExistsByCode(int customtype, const QString& code);
+    static bool UpdateCustomerType(const QString& Guid, int value);
+    static bool UpdateCustomerSec(const QString& guid, int value);
+    /// Inserts the company; a blank GUID first gets a new one, and the
+    /// record is stamped with the current user and now.
+    static bool AddCustomer(TModelcustomer& value);
+    static bool DelCustomer(const TModelcustomer& value);
+    /// Contacts stay: callers delete them first (DelLinkMan).
+    static bool DelCustomer(const QString& Guid);
+    /// Writes every column but `CustomerID`, as the record holds them.
+    static bool UpdateCustomer(const TModelcustomer& value);
+    /// Always a record: empty (blank GUID) when none matches.
+    static TModelcustomer GetCustomer(const QString& gid);
+    static TModelcustomer GetCustomerByCode(const QString& code, int CustomerType);
+    /// The companies meeting the caller's conditions (over `Customer`'s
+    /// columns, with their values) of type 3 or `customertype`.
+    static QList<TModelcustomer> GetCusomers(const QString& wherestr, int customertype, const SqlParams& params = {});
+    /// The company list, one row per contact, into the caller's query; for
+    /// type 1 with each company's number of inquiries (`Quotecount`). An
+    /// ordinary user sees only the companies he owns. True when it holds
+    /// a row.
+    static bool GetViewCustomers(const QString& where, int customtype, DbQuery& qry, const SqlParams& params = {});
+    /// The contacts of a company; every contact with a blank GUID.
+    static QList<TModelCustomerMan> GetLinkManlist(const QString& guid);
+    /// Inserts the contacts in order, giving blank GUIDs new ones; stops at
+    /// the first that fails (False).
+    static bool AddLinkManList(QList<TModelCustomerMan>& value);
+    static bool DelLinkMan(const QString& guid);
+    /// Hands the customers (types 1 and 3) of one account over to another.
+    static bool MoveCustomersTo(int FromID, int ToID, const QString& Fromname, const QString& toname);
+    static void StartBatch();
+    static void CommitBatch();
+    static void CancelBatch();
+
+    static TModelcustomer fromRow(const MemDataSet& q);
+    static TModelCustomerMan contactFromRow(const MemDataSet& q);
+};

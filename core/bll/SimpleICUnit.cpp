@@ -1,0 +1,826 @@
+#include "core/bll/SimpleICUnit.h"
+
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/GlobalUnit.h"
+#include "core/Guid.h"
+#include "core/StockSearchIndexes.h"
+#include "core/bll/BllText.h"
+#include "core/bll/ICLackUnit.h"
+#include "platform/Clock.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+#include <vector>
+
+namespace {
+const QString kColumns = QStringLiteral(
+    "ICID, ICGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, PCostPrice, PPrice, StoreLocation, Marking, "
+    "PMemo, Description, Packaging, CompanyCode, PUnit, WarnQuantity, AddUserID, UpdateUserID, UpdateTime, "
+    "ReplaceModel");
+
+// Columns of a new line, in insert order.
+const QStringList kInsertColumns = {
+    QStringLiteral("ICGUID"),       QStringLiteral("PModel"),      QStringLiteral("PProductor"),
+    QStringLiteral("PProductDate"), QStringLiteral("PPackage"),    QStringLiteral("PQuantity"),
+    QStringLiteral("PCostPrice"),   QStringLiteral("PPrice"),      QStringLiteral("StoreLocation"),
+    QStringLiteral("Marking"),      QStringLiteral("PMemo"),       QStringLiteral("Description"),
+    QStringLiteral("Packaging"),    QStringLiteral("CompanyCode"), QStringLiteral("AddUserID"),
+    QStringLiteral("UpdateUserID"), QStringLiteral("PUnit"),       QStringLiteral("WarnQuantity"),
+    QStringLiteral("UpdateTime"),   QStringLiteral("ReplaceModel")};
+
+TBaseDbMrg& pool() { return *DataModule1->DBOperate; }
+
+bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+QString nowText(const QDateTime& now) { return MemDataSet::valueText(QVariant(now)); }
+
+/// The texts cut to the widths of their columns.
+void cutWidths(TModelsimpleIC& v)
+{
+    v.PModel = BllText::cut(v.PModel, 50);
+    v.PProductor = BllText::cut(v.PProductor, 50);
+    v.PProductDate = BllText::cut(v.PProductDate, 50);
+    v.PPackage = BllText::cut(v.PPackage, 50);
+    v.StoreLocation = BllText::cut(v.StoreLocation, 50);
+    v.Marking = BllText::cut(v.Marking, 50);
+    v.Packaging = BllText::cut(v.Packaging, 50);
+    v.Punit = BllText::cut(v.Punit, 50);
+    v.ReplaceModel = BllText::cut(v.ReplaceModel, 50);
+    v.PMemo = BllText::cut(v.PMemo, 100);
+    v.Description = BllText::cut(v.Description, 100);
+    v.CompanyCode = BllText::cut(v.CompanyCode, 30);
+}
+
+/// Values of one new line, in the order of kInsertColumns.
+QVariantList insertValues(const TModelsimpleIC& v, const QDateTime& now)
+{
+    return {v.ICGUID,
+            v.PModel,
+            v.PProductor,
+            v.PProductDate,
+            v.PPackage,
+            BllText::round(v.PQuantity, 4),
+            BllText::round(v.PCostPrice, 4),
+            BllText::round(v.PPrice, 4),
+            v.StoreLocation,
+            v.Marking,
+            v.PMemo,
+            v.Description,
+            v.Packaging,
+            v.CompanyCode,
+            v.AddUserID,
+            v.UpdateUserID,
+            v.Punit,
+            BllText::round(v.WarnQuantity, 2),
+            now,
+            v.ReplaceModel};
+}
+
+/// One multi-row insert of new lines; the rows it stored, -1 on failure.
+int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
+{
+    QStringList rows;
+    SqlParams params;
+    int n = 0;
+    for (const TModelsimpleIC* line : lines) {
+        const QVariantList values = insertValues(*line, now);
+        QStringList names;
+        for (int c = 0; c < values.size(); ++c) {
+            const QString name = QStringLiteral("v%1_%2").arg(n).arg(c);
+            names << QLatin1Char(':') + name;
+            params.insert(name, values[c]);
+        }
+        rows << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        ++n;
+    }
+    const QString sql = QStringLiteral("insert into ic (%1) values %2")
+                            .arg(kInsertColumns.join(QStringLiteral(", ")), rows.join(QStringLiteral(", ")));
+    return pool().ExecAnSql(sql, params);
+}
+
+double deficit(double quantity) { return quantity < 0 ? -quantity : 0; }
+
+/// Adds an automatic shortage record of `amount` for `line`.
+bool addAutoShortage(const TModelsimpleIC& line, double amount)
+{
+    TModelICLack lack;
+    lack.LackGuid = NewGuidText();
+    lack.PModel = line.PModel;
+    lack.PProductor = line.PProductor;
+    lack.PProductDate = line.PProductDate;
+    lack.PPackage = line.PPackage;
+    lack.Packaging = line.Packaging;
+    lack.CompanyCode = line.CompanyCode;
+    lack.Remark = line.PMemo;
+    lack.PCostPrice = line.PCostPrice;
+    lack.Pprice = line.PPrice;
+    lack.AddUserid = CurUserID;
+    lack.AddUsername = CurUserName;
+    lack.CreateTime = platform::now();
+    lack.LackType = 1;
+    lack.ICGUID = line.ICGUID;
+    lack.PQuantity = amount;
+    return BllICLack::Add(lack);
+}
+
+/// Settles the shortage records of a line, oldest first, by `amount`; a
+/// record only partly covered keeps the rest. Throws when a read fails.
+bool settleShortages(const QString& icguid, double amount)
+{
+    double remaining = amount;
+    while (remaining > 0) {
+        std::optional<TModelICLack> lack = BllICLack::GetByICGUID(icguid);
+        if (!lack)
+            return true;
+        // Records kept by older versions may hold the amount as a negative.
+        const double lacking = std::abs(lack->PQuantity);
+        if (lacking > remaining) {
+            lack->PQuantity = lacking - remaining;
+            return BllICLack::Update(*lack);
+        }
+        if (!BllICLack::Del(lack->LackGuid))
+            return false;
+        remaining -= lacking;
+    }
+    return true;
+}
+
+/// The shortage bookkeeping of one quantity change of a line that was at
+/// `before`: one rule for adding and settling (see the class comment).
+bool keepShortages(const TModelsimpleIC& line, double before, double change)
+{
+    const double delta = BllText::round(deficit(before + change) - deficit(before), 6);
+    try {
+        if (delta > 0)
+            return addAutoShortage(line, delta);
+        if (delta < 0)
+            return settleShortages(line.ICGUID, -delta);
+        return true;
+    } catch (const std::exception&) {
+        return false; // the read failed after the pool's box
+    }
+}
+
+bool hasPriceRight(const char* code)
+{
+    return CurUserType == 1 || CurUserDataRules.contains(QLatin1String(code));
+}
+
+/// The rewrite of one line from `newstock`; `key` is the WHERE condition
+/// over the placeholder :sd_key.
+int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newstock,
+            TBaseDbMrg::OnError onError)
+{
+    newstock.UpdateUserID = CurUserID;
+    const QDateTime now = platform::now();
+    QString sql = QStringLiteral(
+        "update ic set PModel = :PModel, PProductor = :PProductor, PProductDate = :PProductDate, "
+        "PPackage = :PPackage, PQuantity = :PQuantity, StoreLocation = :StoreLocation, Marking = :Marking, "
+        "PMemo = :PMemo, Description = :Description, Packaging = :Packaging, CompanyCode = :CompanyCode, "
+        "UpdateUserID = :UpdateUserID, UpdateTime = :UpdateTime, PUnit = :PUnit, WarnQuantity = :WarnQuantity, "
+        "ReplaceModel = :ReplaceModel");
+    SqlParams params{{QStringLiteral("PModel"), newstock.PModel},
+                     {QStringLiteral("PProductor"), newstock.PProductor},
+                     {QStringLiteral("PProductDate"), newstock.PProductDate},
+                     {QStringLiteral("PPackage"), newstock.PPackage},
+                     {QStringLiteral("PQuantity"), BllText::round(newstock.PQuantity, 2)},
+                     {QStringLiteral("StoreLocation"), newstock.StoreLocation},
+                     {QStringLiteral("Marking"), newstock.Marking},
+                     {QStringLiteral("PMemo"), newstock.PMemo},
+                     {QStringLiteral("Description"), newstock.Description},
+                     {QStringLiteral("Packaging"), newstock.Packaging},
+                     {QStringLiteral("CompanyCode"), newstock.CompanyCode},
+                     {QStringLiteral("UpdateUserID"), newstock.UpdateUserID},
+                     {QStringLiteral("UpdateTime"), now},
+                     {QStringLiteral("PUnit"), newstock.Punit},
+                     {QStringLiteral("WarnQuantity"), BllText::round(newstock.WarnQuantity, 2)},
+                     {QStringLiteral("ReplaceModel"), newstock.ReplaceModel},
+                     {QStringLiteral("sd_key"), keyValue}};
+    if (hasPriceRight("1003")) {
+        sql += QStringLiteral(", PCostPrice = :PCostPrice");
+        params.insert(QStringLiteral("PCostPrice"), newstock.PCostPrice);
+    }
+    if (hasPriceRight("1004")) {
+        sql += QStringLiteral(", PPrice = :PPrice");
+        params.insert(QStringLiteral("PPrice"), newstock.PPrice);
+    }
+    sql += QStringLiteral(" where ") + key;
+    const int rows = pool().ExecAnSql(sql, params, onError);
+    if (rows > 0)
+        newstock.UpdateTime = nowText(now);
+    return rows;
+}
+
+/// Runs `work` in a batch: a batch of its own, committed when `work`
+/// succeeds and cancelled otherwise; inside a caller's batch, `work` runs
+/// in it and a failure is left to the caller to cancel.
+template<typename Work>
+bool inBatch(Work work)
+{
+    DbConnection* conn = pool().GetConn();
+    if (conn->InTransaction())
+        return work();
+    if (!conn->BeginTrans())
+        return false;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        conn->RollbackTrans();
+        return false;
+    }
+    return conn->CommitTrans();
+}
+
+// ---------------------------------------------------------------------------
+// Adding many lines at once: the lines of the same part numbers are read
+// once, identities are matched in memory in list order (as one AddSimple
+// after the other would match them, including lines made earlier in the
+// same list), then new lines go in with multi-row inserts and quantity
+// changes with one update per chunk.
+
+struct PendingLine {
+    TModelsimpleIC rec;  // as read (existing) or as it will be inserted (new)
+    double quantity = 0; // the quantity as the list leaves it so far
+    double delta = 0;    // the change to write to an existing line
+    bool isNew = false;
+    bool ok = true;
+};
+
+struct ShortageStep {
+    std::size_t line;
+    double before;
+    double change;
+};
+
+constexpr int kChunk = 400;
+
+bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
+{
+    const auto same = [backend](const QString& part, const QString& column) {
+        return blank(part) || StockSearch::foldText(backend, part) == StockSearch::foldText(backend, column);
+    };
+    return same(v.PProductor, line.PProductor) && same(v.PPackage, line.PPackage)
+        && same(v.PProductDate, line.PProductDate) && same(v.StoreLocation, line.StoreLocation)
+        && same(v.CompanyCode, line.CompanyCode);
+}
+
+struct ManyPlan {
+    std::vector<PendingLine> lines;
+    QHash<QString, std::vector<std::size_t>> byModel; // folded model -> lines, oldest first
+};
+
+/// Reads the existing lines of the models in the list, oldest first.
+/// Throws when a read fails.
+ManyPlan readLines(const QList<TModelsimpleIC>& value)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    ManyPlan plan;
+    std::vector<PendingLine>& lines = plan.lines;
+    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
+
+    // Existing lines of the models in the list, oldest first.
+    QStringList models;
+    {
+        QSet<QString> seen;
+        for (const TModelsimpleIC& v : value) {
+            const QString key = StockSearch::foldText(backend, v.PModel);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                models << v.PModel;
+            }
+        }
+    }
+    for (int from = 0; from < models.size(); from += kChunk) {
+        QStringList names;
+        SqlParams params;
+        for (int i = from; i < qMin(from + kChunk, int(models.size())); ++i) {
+            const QString name = QStringLiteral("m%1").arg(i - from);
+            names << QLatin1Char(':') + name;
+            params.insert(name, models[i]);
+        }
+        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in (%2) order by ICID")
+                                               .arg(kColumns, names.join(QStringLiteral(", "))),
+                                           params);
+        for (q->First(); !q->Eof(); q->Next()) {
+            PendingLine line;
+            line.rec = BllSimpleIC::fromRow(*q);
+            line.quantity = line.rec.PQuantity;
+            lines.push_back(line);
+            byModel[StockSearch::foldText(backend, line.rec.PModel)].push_back(lines.size() - 1);
+        }
+        q->Close();
+    }
+    // Lines read in separate chunks: keep each model's lines oldest first.
+    for (auto& list : byModel)
+        std::sort(list.begin(), list.end(),
+                  [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
+    return plan;
+}
+
+/// Matches the items with the lines read and writes the result.
+bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    std::vector<PendingLine>& lines = plan.lines;
+    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
+
+    // Match in list order.
+    const QDateTime now = platform::now();
+    std::vector<std::size_t> target(value.size());
+    std::vector<ShortageStep> steps;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        TModelsimpleIC& v = value[i];
+        if (blank(v.ICGUID))
+            v.ICGUID = NewGuidText();
+        std::vector<std::size_t>& candidates = byModel[StockSearch::foldText(backend, v.PModel)];
+        std::optional<std::size_t> found;
+        for (std::size_t c : candidates) {
+            if (identityMatches(backend, lines[c].rec, v)) {
+                found = c;
+                break;
+            }
+        }
+        if (found) {
+            PendingLine& line = lines[*found];
+            steps.push_back({*found, line.quantity, v.PQuantity});
+            line.quantity += v.PQuantity;
+            line.delta += v.PQuantity;
+            target[i] = *found;
+            continue;
+        }
+        cutWidths(v);
+        v.UpdateTime = nowText(now);
+        PendingLine line;
+        line.rec = v;
+        line.quantity = v.PQuantity;
+        line.isNew = true;
+        lines.push_back(line);
+        candidates.push_back(lines.size() - 1);
+        steps.push_back({lines.size() - 1, 0, v.PQuantity});
+        target[i] = lines.size() - 1;
+    }
+
+    // New lines, with the quantity the list leaves them at.
+    std::vector<std::size_t> fresh;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        if (lines[l].isNew) {
+            lines[l].rec.PQuantity = lines[l].quantity;
+            fresh.push_back(l);
+        }
+    }
+    for (std::size_t from = 0; from < fresh.size(); from += kChunk) {
+        QList<const TModelsimpleIC*> chunk;
+        for (std::size_t k = from; k < std::min(from + kChunk, fresh.size()); ++k)
+            chunk << &lines[fresh[k]].rec;
+        if (insertLines(chunk, now) == chunk.size())
+            continue;
+        // One of them failed: store them one by one, so only that one fails.
+        for (std::size_t k = from; k < std::min(from + kChunk, fresh.size()); ++k)
+            lines[fresh[k]].ok = insertLines({&lines[fresh[k]].rec}, now) == 1;
+    }
+
+    // Quantity changes of existing lines.
+    std::vector<std::size_t> changed;
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        if (!lines[l].isNew && lines[l].delta != 0)
+            changed.push_back(l);
+    for (std::size_t from = 0; from < changed.size(); from += kChunk) {
+        QStringList rows;
+        SqlParams params;
+        const std::size_t to = std::min(from + kChunk, changed.size());
+        for (std::size_t k = from; k < to; ++k) {
+            const PendingLine& line = lines[changed[k]];
+            rows << QStringLiteral("(:g%1, cast(:d%1 as double precision))").arg(k - from);
+            params.insert(QStringLiteral("g%1").arg(k - from), line.rec.ICGUID);
+            params.insert(QStringLiteral("d%1").arg(k - from), line.delta);
+        }
+        const QString sql = QStringLiteral("with v (g, d) as (values %1) update ic set PQuantity = PQuantity + v.d "
+                                           "from v where ic.ICGUID = v.g")
+                                .arg(rows.join(QStringLiteral(", ")));
+        if (pool().ExecAnSql(sql, params) < int(to - from)) {
+            for (std::size_t k = from; k < to; ++k) {
+                PendingLine& line = lines[changed[k]];
+                line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICGUID = :g"),
+                                           {{QStringLiteral("d"), line.delta}, {QStringLiteral("g"), line.rec.ICGUID}})
+                    > 0;
+            }
+        }
+    }
+
+    // Shortage records, change by change in list order.
+    bool ok = true;
+    for (const ShortageStep& step : steps) {
+        const PendingLine& line = lines[step.line];
+        if (line.ok && !keepShortages(line.rec, step.before, step.change))
+            ok = false;
+    }
+    for (std::size_t t : target)
+        if (!lines[t].ok)
+            ok = false;
+    return ok;
+}
+
+const QString kParts[] = {QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PPackage"),
+                          QStringLiteral("PProductDate"), QStringLiteral("StoreLocation"),
+                          QStringLiteral("CompanyCode")};
+} // namespace
+
+TModelsimpleIC BllSimpleIC::fromRow(const MemDataSet& q)
+{
+    TModelsimpleIC r;
+    r.ICID = q.AsInteger(QStringLiteral("ICID"));
+    r.ICGUID = q.AsString(QStringLiteral("ICGUID"));
+    r.PModel = q.AsString(QStringLiteral("PModel"));
+    r.PProductor = q.AsString(QStringLiteral("PProductor"));
+    r.PProductDate = q.AsString(QStringLiteral("PProductDate"));
+    r.PPackage = q.AsString(QStringLiteral("PPackage"));
+    r.PQuantity = q.AsFloat(QStringLiteral("PQuantity"));
+    r.PCostPrice = q.AsFloat(QStringLiteral("PCostPrice"));
+    r.PPrice = q.AsFloat(QStringLiteral("PPrice"));
+    r.StoreLocation = q.AsString(QStringLiteral("StoreLocation"));
+    r.Marking = q.AsString(QStringLiteral("Marking"));
+    r.PMemo = q.AsString(QStringLiteral("PMemo"));
+    r.Description = q.AsString(QStringLiteral("Description"));
+    r.Packaging = q.AsString(QStringLiteral("Packaging"));
+    r.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
+    r.Punit = q.AsString(QStringLiteral("PUnit"));
+    r.WarnQuantity = q.AsFloat(QStringLiteral("WarnQuantity"));
+    r.AddUserID = q.AsInteger(QStringLiteral("AddUserID"));
+    r.UpdateUserID = q.AsInteger(QStringLiteral("UpdateUserID"));
+    r.UpdateTime = q.AsString(QStringLiteral("UpdateTime"));
+    r.ReplaceModel = q.AsString(QStringLiteral("ReplaceModel"));
+    return r;
+}
+
+bool BllSimpleIC::IcExists(const QString& model, const QString& productor, const QString& package,
+                           const QString& year, const QString& location, const QString& CompanyCode)
+{
+    return IcExist(model, productor, package, year, location, CompanyCode).has_value();
+}
+
+std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const QString& productor,
+                                                   const QString& package, const QString& year,
+                                                   const QString& location, const QString& CompanyCode)
+{
+    const QString values[] = {model, productor, package, year, location, CompanyCode};
+    QStringList tests;
+    SqlParams params;
+    for (int i = 0; i < 6; ++i) {
+        if (blank(values[i]))
+            continue;
+        tests << QStringLiteral("%1 = :p%2").arg(kParts[i]).arg(i);
+        params.insert(QStringLiteral("p%1").arg(i), values[i]);
+    }
+    // Nothing to compare: no line is "the" line of an empty identity.
+    if (tests.isEmpty())
+        return std::nullopt;
+    auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where %2 order by ICID limit 1")
+                                           .arg(kColumns, tests.join(QStringLiteral(" and "))),
+                                       params);
+    std::optional<TModelsimpleIC> r;
+    if (!q->IsEmpty())
+        r = fromRow(*q);
+    q->Close();
+    return r;
+}
+
+bool BllSimpleIC::Exists(const QString& gid)
+{
+    return pool().IsExitThis(QStringLiteral("ic"), QStringLiteral("ICGUID"), gid);
+}
+
+bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
+{
+    if (value.isEmpty())
+        return true;
+    // Items without a part number match on the other parts alone: they go
+    // one by one, so each sees what the items before it stored.
+    bool oneByOne = false;
+    for (const TModelsimpleIC& v : value)
+        oneByOne = oneByOne || blank(v.PModel);
+
+    DbConnection* conn = pool().GetConn();
+    // The lines are read before a batch of our own begins.
+    std::optional<ManyPlan> plan;
+    if (!oneByOne) {
+        try {
+            plan = readLines(value);
+        } catch (const std::exception&) {
+            return false; // the read failed after the pool's box
+        }
+    }
+    // Many writes go faster in one batch.
+    const bool ownBatch = !oneByOne && !conn->InTransaction() && conn->BeginTrans();
+    bool ok = true;
+    if (oneByOne) {
+        for (TModelsimpleIC& v : value)
+            ok = AddSimple(true, v) && ok;
+    } else {
+        ok = writeMany(*plan, value);
+    }
+    if (ownBatch && !conn->CommitTrans())
+        ok = false;
+    return ok;
+}
+
+bool BllSimpleIC::AddQryhistory(const QString& keyword)
+{
+    return pool().ExecAnSql(QStringLiteral("insert into ICHistory (ICQryHistoryGUID, QryKeyWord, Createtime, AddUserID, "
+                                           "AddUserName) values (:g, :k, :t, :u, :n)"),
+                            {{QStringLiteral("g"), NewGuidText()},
+                             {QStringLiteral("k"), keyword.trimmed()},
+                             {QStringLiteral("t"), platform::now()},
+                             {QStringLiteral("u"), CurUserID},
+                             {QStringLiteral("n"), CurUserName}})
+        > 0;
+}
+
+QStringList BllSimpleIC::GetQryhistory()
+{
+    auto q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select QryKeyWord from ICHistory where AddUserID = :u order by Createtime desc limit 20"),
+        {{QStringLiteral("u"), CurUserID}});
+    QStringList list;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString keyword = q->AsString(QStringLiteral("QryKeyWord"));
+        if (keyword.isEmpty() || list.contains(keyword, Qt::CaseInsensitive))
+            continue;
+        list << keyword;
+    }
+    q->Close();
+    return list;
+}
+
+bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
+{
+    try {
+        if (needchk) {
+            const std::optional<TModelsimpleIC> found = IcExist(value.PModel, value.PProductor, value.PPackage,
+                                                                value.PProductDate, value.StoreLocation,
+                                                                value.CompanyCode);
+            if (blank(value.ICGUID))
+                value.ICGUID = NewGuidText();
+            if (found)
+                return UpdateCount(*found, value.PQuantity);
+        }
+        cutWidths(value);
+        const QDateTime now = platform::now();
+        value.UpdateTime = nowText(now);
+        if (insertLines({&value}, now) != 1)
+            return false;
+        // A new line made below zero lacks its whole (negative) quantity.
+        return !needchk || keepShortages(value, 0, value.PQuantity);
+    } catch (const std::exception&) {
+        return false; // a read failed after the pool's box
+    }
+}
+
+std::optional<TModelsimpleIC> BllSimpleIC::GetModel(const QString& icguid)
+{
+    auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where ICGUID = :g order by ICID limit 1").arg(kColumns),
+                                       {{QStringLiteral("g"), icguid}});
+    std::optional<TModelsimpleIC> r;
+    if (!q->IsEmpty())
+        r = fromRow(*q);
+    q->Close();
+    return r;
+}
+
+bool BllSimpleIC::DelByGid(const QString& gid)
+{
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ICGUID = :g"), {{QStringLiteral("g"), gid}}) > 0;
+}
+
+bool BllSimpleIC::DelByid(int id)
+{
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ICID = :i"), {{QStringLiteral("i"), id}}) > 0;
+}
+
+bool BllSimpleIC::DeleteUnic(const QString& model, const QString& productor, const QString& package,
+                             const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode)
+{
+    const QString values[] = {model, productor, package, pproductdate, Storelocation, CompanyCode};
+    QStringList tests;
+    SqlParams params;
+    for (int i = 0; i < 6; ++i) {
+        tests << QStringLiteral("%1 = :p%2").arg(kParts[i]).arg(i);
+        params.insert(QStringLiteral("p%1").arg(i), values[i]);
+    }
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ") + tests.join(QStringLiteral(" and ")), params) > 0;
+}
+
+bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
+{
+    return pool().ExecAnSql(QStringLiteral("update ic set WarnQuantity = :w where ICGUID = :g"),
+                            {{QStringLiteral("w"), warncount}, {QStringLiteral("g"), gid}})
+        > 0;
+}
+
+bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
+{
+    const int rows = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :a where ICGUID = :g"),
+                                      {{QStringLiteral("a"), addcount}, {QStringLiteral("g"), tmpmodel.ICGUID}});
+    if (rows <= 0)
+        return false;
+    return keepShortages(tmpmodel, tmpmodel.PQuantity, addcount);
+}
+
+bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, const QString& package,
+                              const QString& year, const QString& location, const QString& CompanyCode,
+                              double Addcount)
+{
+    try {
+        const std::optional<TModelsimpleIC> found = IcExist(model, productor, package, year, location, CompanyCode);
+        if (found)
+            return UpdateCount(*found, Addcount);
+        TModelsimpleIC line;
+        line.ICGUID = NewGuidText();
+        line.PModel = model;
+        line.PProductor = productor;
+        line.PPackage = package;
+        line.PProductDate = year;
+        line.StoreLocation = location;
+        line.CompanyCode = CompanyCode;
+        line.PQuantity = Addcount;
+        line.AddUserID = CurUserID;
+        line.UpdateUserID = CurUserID;
+        return AddSimple(false, line);
+    } catch (const std::exception&) {
+        return false; // a read failed after the pool's box
+    }
+}
+
+bool BllSimpleIC::Updatestock(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock)
+{
+    if (oldstock.ICID >= 1)
+        return Updatestock(oldstock.ICID, newstock);
+    if (!blank(oldstock.ICGUID))
+        return Updatestock(oldstock.ICGUID, newstock);
+    return false;
+}
+
+bool BllSimpleIC::Updatestock(const QString& icguid, TModelsimpleIC& newstock)
+{
+    return rewrite(QStringLiteral("ICGUID = :sd_key"), icguid, newstock, TBaseDbMrg::OnError::Silent) > 0;
+}
+
+bool BllSimpleIC::Updatestock(int icid, TModelsimpleIC& newstock)
+{
+    if (icid <= 0)
+        return false;
+    return rewrite(QStringLiteral("ICID = :sd_key"), icid, newstock, TBaseDbMrg::OnError::ShowBox) > 0;
+}
+
+bool BllSimpleIC::Updatestock(TModelsimpleIC& newstock)
+{
+    if (newstock.ICID > 0)
+        return Updatestock(newstock.ICID, newstock);
+    if (!blank(newstock.ICGUID))
+        return Updatestock(newstock.ICGUID, newstock);
+    return false;
+}
+
+bool BllSimpleIC::Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TModelsimpleIC>& newstocks)
+{
+    if (oldstocks.isEmpty() || oldstocks.size() != newstocks.size())
+        return false;
+    bool ok = true;
+    for (qsizetype i = 0; i < oldstocks.size(); ++i) {
+        const TModelsimpleIC& old = oldstocks[i];
+        bool done = false;
+        if (old.ICID > 0)
+            done = Updatestock(old.ICID, newstocks[i]);
+        else if (!blank(old.ICGUID))
+            done = Updatestock(old.ICGUID, newstocks[i]);
+        else
+            done = Updatestock(newstocks[i]);
+        ok = ok && done;
+    }
+    return ok;
+}
+
+QStringList BllSimpleIC::GetAllCompanyCode()
+{
+    auto q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select distinct CompanyCode from ic where trim(CompanyCode) <> ''"));
+    QStringList list;
+    for (q->First(); !q->Eof(); q->Next())
+        list << q->AsString(QStringLiteral("CompanyCode"));
+    q->Close();
+    return list;
+}
+
+bool BllSimpleIC::CleanStock(const QString& wherestr, const SqlParams& params)
+{
+    if (blank(wherestr))
+        return CleanAll();
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ") + wherestr, params) >= 0;
+}
+
+bool BllSimpleIC::CleanAll()
+{
+    return pool().ExecAnSql(QStringLiteral("delete from ic")) >= 0;
+}
+
+DbQueryPtr BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& params)
+{
+    return QryStock(top, QStringLiteral("*"), wherestr, params);
+}
+
+DbQueryPtr BllSimpleIC::QryStock(int top, const QString& fields, const QString& wherestr, const SqlParams& params)
+{
+    // The column list is program text; only plain column names pass.
+    static const QRegularExpression column(QStringLiteral("^\\s*(\\*|[A-Za-z_][A-Za-z0-9_]*)\\s*$"));
+    for (const QString& f : fields.split(QLatin1Char(','))) {
+        if (!column.match(f).hasMatch()) {
+            auto q = pool().GetAnQuery();
+            ShowDbError(QStringLiteral("异常类型<DbError>;无效的字段列表: ") + fields);
+            return q;
+        }
+    }
+    QString sql = QStringLiteral("select %1 from ic").arg(fields);
+    SqlParams all = params;
+    if (!blank(wherestr))
+        sql += QStringLiteral(" where ") + wherestr;
+    if (top > 0) {
+        sql += QStringLiteral(" limit :sd_top");
+        all.insert(QStringLiteral("sd_top"), top);
+    }
+    return pool().OpenDataset(sql, all);
+}
+
+bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& params, DbQuery& ado)
+{
+    // The counts are correlated subqueries: each result row looks its part
+    // up in the part indexes of the sales lines and inquiries, so a search
+    // costs what it finds, not the size of those tables.
+    const QString sameP = QStringLiteral("%1.PModel = ic.PModel and %1.PProductor = ic.PProductor and "
+                                         "%1.PPackage = ic.PPackage and %1.PProductDate = ic.PProductDate");
+    QString sql = QStringLiteral(
+                      "select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
+                      "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
+                      "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
+                      "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
+                      "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
+                      "left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2")
+                      .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")));
+    SqlParams all = params;
+    if (!blank(wherestr))
+        sql += QStringLiteral(" where ") + wherestr;
+    if (top > 0) {
+        sql += QStringLiteral(" limit :sd_top");
+        all.insert(QStringLiteral("sd_top"), top);
+    }
+    try {
+        pool().OpenDataset(sql, all, ado);
+        return ado.Active();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks)
+{
+    return inBatch([&] { return DelByGid(oldstock.ICGUID) && Add(newstocks); });
+}
+
+bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock)
+{
+    return inBatch([&] {
+        for (const TModelsimpleIC& old : oldstocks)
+            if (!DelByGid(old.ICGUID))
+                return false;
+        return AddSimple(false, newstock);
+    });
+}
+
+bool BllSimpleIC::ReplaceCode(const QString& oldcode, const QString& newcode)
+{
+    return pool().ExecAnSql(QStringLiteral("update ic set CompanyCode = :n where CompanyCode = :o"),
+                            {{QStringLiteral("n"), newcode}, {QStringLiteral("o"), oldcode}})
+        >= 0;
+}
+
+void BllSimpleIC::StartBatch()
+{
+    pool().GetConn()->BeginTrans();
+}
+
+void BllSimpleIC::CommitBatch()
+{
+    pool().GetConn()->CommitTrans();
+}
+
+void BllSimpleIC::CancelBatch()
+{
+    pool().GetConn()->RollbackTrans();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/DbQuery.h"
+#include "core/model/SimpleICUnit.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// Stock lines (table `ic`), the per-user history of stock-search keywords
+/// (`ICHistory`) and, whenever a quantity change leaves a line short or
+/// refills it, its automatic shortage records (through BllICLack).
+/// Stateless: every operation reaches the database through the query pool.
+///
+/// Stock identity: a line is found by `PModel`, `PProductor`, `PPackage`,
+/// `PProductDate`, `StoreLocation` and `CompanyCode`; a part blank after
+/// trimming matches any value, the others compare as the database compares
+/// text (letter case ignored). Of several matching lines the oldest (lowest
+/// `ICID`) is taken; a record whose parts are all blank matches none.
+///
+/// Shortage rule: an automatic shortage record holds the positive amount a
+/// line newly lacks. When a change takes a line further below zero, a
+/// record of the amount it went further below zero is added; when a change
+/// lifts a line that is below zero, its records are settled (oldest first)
+/// by the amount it came up. Nothing is kept when no stock row changed.
+///
+/// Writers report failure by their result; readers (IcExist, GetModel,
+/// GetQryhistory, GetAllCompanyCode) show the pool's error box and throw
+/// DbError when their query fails.
+class BllSimpleIC {
+public:
+    static bool IcExists(const QString& model, const QString& productor, const QString& package, const QString& year,
+                         const QString& location, const QString& CompanyCode);
+    static std::optional<TModelsimpleIC> IcExist(const QString& model, const QString& productor,
+                                                 const QString& package, const QString& year,
+                                                 const QString& location, const QString& CompanyCode);
+    static bool Exists(const QString& gid);
+    /// AddSimple with the identity check for every item in list order; a
+    /// failing item does not stop the others. True when every item was
+    /// stored. Runs in a batch of its own unless one is open already.
+    static bool Add(QList<TModelsimpleIC>& value);
+    static bool AddQryhistory(const QString& keyword);
+    /// The current user's keywords of his 20 newest searches, newest first,
+    /// each once (letter case ignored).
+    static QStringList GetQryhistory();
+    /// Adds stock: with `needchk` to the line of the same identity when there
+    /// is one (only its quantity changes), else as a new line. `value` gets
+    /// its GUID, cut texts and stamp.
+    static bool AddSimple(bool needchk, TModelsimpleIC& value);
+    static std::optional<TModelsimpleIC> GetModel(const QString& icguid);
+    /// The deletions: True when a row was deleted.
+    static bool DelByGid(const QString& gid);
+    static bool DelByid(int id);
+    /// Deletes the rows equal in all six identity columns (blank compares
+    /// as blank here, not as a wildcard).
+    static bool DeleteUnic(const QString& model, const QString& productor, const QString& package,
+                           const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode);
+    static bool SetWarnCount(const QString& gid, double warncount);
+    /// Adds a signed change to the line `tmpmodel` names by its GUID
+    /// (`tmpmodel.PQuantity` is the quantity before the change) and keeps
+    /// its shortage records.
+    static bool UpdateCount(const TModelsimpleIC& tmpmodel, double addcount);
+    /// The same by identity; a line not found is created with the change as
+    /// its quantity (without shortage records).
+    static bool UpdateCount(const QString& model, const QString& productor, const QString& package,
+                            const QString& year, const QString& location, const QString& CompanyCode,
+                            double Addcount);
+    // Rewrites of a line from `newstock`. Prices are written only for an
+    // administrator or a holder of "1003" (cost) / "1004" (list); the GUID,
+    // `ICID` and `AddUserID` are never rewritten.
+    static bool Updatestock(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock);
+    static bool Updatestock(const QString& icguid, TModelsimpleIC& newstock); // errors: False, no box
+    static bool Updatestock(int icid, TModelsimpleIC& newstock);              // errors: the pool's box
+    static bool Updatestock(TModelsimpleIC& newstock);
+    /// Rewrites pair by pair; True when every pair was rewritten.
+    static bool Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TModelsimpleIC>& newstocks);
+    static QStringList GetAllCompanyCode();
+    /// Deletes the lines meeting the condition, every line when blank; True
+    /// when the statement ran.
+    static bool CleanStock(const QString& wherestr, const SqlParams& params = {});
+    static bool CleanAll();
+    /// Every column of `ic` (the first `top` rows when above 0) meeting the
+    /// condition, in a pooled query the caller closes.
+    static DbQueryPtr QryStock(int top, const QString& wherestr, const SqlParams& params = {});
+    /// The given columns (a comma-separated list of column names).
+    static DbQueryPtr QryStock(int top, const QString& fields, const QString& wherestr, const SqlParams& params);
+    /// The stock list into the caller's query: every column of `ic` with the
+    /// last writer's `Username`, the supplier's `phone`, and the number of
+    /// sales lines (`scount`) and inquiries (`qcount`) of the same part,
+    /// brand, package and date code (empty when none). One statement.
+    static bool QryStock(int top, const QString& wherestr, const SqlParams& params, DbQuery& ado);
+    /// Replaces a line by several: all or nothing.
+    static bool SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks);
+    /// Replaces several lines by one: all or nothing.
+    static bool MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock);
+    /// Gives every line of supplier `oldcode` the code `newcode`; True when
+    /// the statement ran.
+    static bool ReplaceCode(const QString& oldcode, const QString& newcode);
+    static void StartBatch();
+    static void CommitBatch();
+    static void CancelBatch();
+
+    /// A record from the current row of a result over `ic`.
+    static TModelsimpleIC fromRow(const MemDataSet& q);
+};
