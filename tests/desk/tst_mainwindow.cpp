@@ -308,11 +308,14 @@ private slots:
         QVERIFY(form.DoLogin());
         const int admin = CurUserID;
 
-        // Signing in again to the account already signed in is no duplicate.
+        // Signing in again to the account already signed in is no duplicate;
+        // every login reloads the shared virtual-stock settings.
+        QCOMPARE(DataModule1->DBOperate->ExecAnSql(QStringLiteral("update virtualset set QuantityAdd = 7")), 1);
         modal.login(QStringLiteral("admin"), QStringLiteral("admin"));
         QVERIFY(form.DoLogin());
         QVERIFY(!form.terminated());
         QCOMPARE(CurUserID, admin);
+        QCOMPARE(VirtualQuantityAdd, 7);
 
         // A failed change followed by Cancel keeps the signed-in user.
         const QString hash = CurUserPwd;
