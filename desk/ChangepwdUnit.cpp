@@ -11,7 +11,8 @@
 
 TChangePwdFrm* ChangePwdFrm = nullptr;
 
-namespace {
+namespace
+{
 void tell(const QString& text)
 {
     platform::messageBox(nullptr, QStringLiteral("提示"), text);
@@ -19,10 +20,13 @@ void tell(const QString& text)
 } // namespace
 
 TChangePwdFrm::TChangePwdFrm(QWidget* parent)
-    : QDialog(parent)
+    : TbaseDialog(parent)
     , ui(std::make_unique<Ui::TChangePwdFrm>())
 {
     ui->setupUi(this);
+    // Every user may change the own password: its Tagged button stays
+    // as laid out.
+    rules()->setChecksRules(false);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     connect(ui->Submitbtn, &QPushButton::clicked, this, &TChangePwdFrm::SubmitbtnClick);
     connect(ui->Confirmpwdedt, &QLineEdit::returnPressed, this, &TChangePwdFrm::SubmitbtnClick);
@@ -37,18 +41,12 @@ TChangePwdFrm::~TChangePwdFrm()
         ChangePwdFrm = nullptr;
 }
 
-void TChangePwdFrm::showEvent(QShowEvent* event)
-{
-    FormShow();
-    QDialog::showEvent(event);
-}
-
 void TChangePwdFrm::FormShow()
 {
-    // Every user may change the own password: no privilege step here.
     ui->pwdedt->clear();
     ui->newpwdedt->clear();
     ui->Confirmpwdedt->clear();
+    TbaseDialog::FormShow();
 }
 
 void TChangePwdFrm::SubmitbtnClick()

@@ -1,31 +1,31 @@
 #pragma once
 
-#include <QDialog>
+#include "desk/BaseFormUnit.h"
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TChangePwdFrm;
 }
 
 /// The password dialog: the logged-in user changes the own password after
 /// giving the current one.
-class TChangePwdFrm : public QDialog {
+class TChangePwdFrm : public TbaseDialog
+{
     Q_OBJECT
 public:
     explicit TChangePwdFrm(QWidget* parent = nullptr);
     ~TChangePwdFrm() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    /// Empties the three fields; the privilege step does not run here.
+    void FormShow() override;
 
 private slots:
     void SubmitbtnClick();
     void CancelBtnClick();
 
 private:
-    void FormShow();
-
     std::unique_ptr<Ui::TChangePwdFrm> ui;
 };
 

@@ -4,7 +4,6 @@
 
 #include "desk/ChooseDirUnit.h"
 
-
 #include <QDir>
 #include <QFileSystemModel>
 

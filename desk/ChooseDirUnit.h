@@ -4,14 +4,16 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TChooseDirform;
 }
 class QFileSystemModel;
 
 /// The folder chooser: a drive (file system root) at the top, its folders
 /// below; "选择" hands the selected folder back in `result`.
-class TChooseDirform : public QDialog {
+class TChooseDirform : public QDialog
+{
     Q_OBJECT
 public:
     explicit TChooseDirform(QWidget* parent = nullptr);

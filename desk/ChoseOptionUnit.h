@@ -5,7 +5,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TChoseOptionForm;
 }
 class QButtonGroup;
@@ -13,7 +14,8 @@ class QButtonGroup;
 /// The option picker: the caller clears the options, adds its own texts,
 /// shows it modally and, after OK, reads the chosen index from `choseitem`.
 /// The close icon gives Cancel.
-class TChoseOptionForm : public QDialog {
+class TChoseOptionForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TChoseOptionForm(QWidget* parent = nullptr);

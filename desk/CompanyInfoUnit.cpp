@@ -6,13 +6,14 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "core/bll/PrivilegeUnit.h"
 #include "desk/LoginData.h"
-#include "desk/Rights.h"
 #include "platform/MessageBox.h"
 
 TCompanyInfoForm* CompanyInfoForm = nullptr;
 
-namespace {
+namespace
+{
 
 /// The value of a column of the current row; empty when the table lacks
 /// the column (a database not upgraded yet).
@@ -26,7 +27,7 @@ QString columnText(const DbQuery& q, const QString& name)
 } // namespace
 
 TCompanyInfoForm::TCompanyInfoForm(QWidget* parent)
-    : QDialog(parent)
+    : TbaseDialog(parent)
     , ui(std::make_unique<Ui::TCompanyInfoForm>())
 {
     ui->setupUi(this);
@@ -82,12 +83,9 @@ bool TCompanyInfoForm::SaveCompanyInfo()
     const int rows = DataModule1->DBOperate->ExecAnSql(
         QStringLiteral("update Companys set CompanyEngName = :eng, Linkman = :man, Postcode = :post, "
                        "MysellSign = :sign, SELLFOOT = :foot, SELLDISPLINE = :line"),
-        {{QStringLiteral("eng"), ui->edtCompanyEngname->text()},
-         {QStringLiteral("man"), ui->edtLinkman->text()},
-         {QStringLiteral("post"), ui->edtPostcode->text()},
-         {QStringLiteral("sign"), ui->edtsellsign->text()},
-         {QStringLiteral("foot"), ui->edtsellfoot->text()},
-         {QStringLiteral("line"), dispLine}});
+        { { QStringLiteral("eng"), ui->edtCompanyEngname->text() }, { QStringLiteral("man"), ui->edtLinkman->text() },
+            { QStringLiteral("post"), ui->edtPostcode->text() }, { QStringLiteral("sign"), ui->edtsellsign->text() },
+            { QStringLiteral("foot"), ui->edtsellfoot->text() }, { QStringLiteral("line"), dispLine } });
     if (rows < 0)
         return false;
     MySellSign = ui->edtsellsign->text();
@@ -97,20 +95,9 @@ bool TCompanyInfoForm::SaveCompanyInfo()
     return true;
 }
 
-void TCompanyInfoForm::showEvent(QShowEvent* event)
-{
-    FormShow();
-    QDialog::showEvent(event);
-}
-
-void TCompanyInfoForm::FormShow()
-{
-    Rights::Checkrule(this);
-}
-
 void TCompanyInfoForm::SaveBtnClick()
 {
-    if (!Rights::hasRule(this, QStringLiteral("SaveBtn")))
+    if (!UserHasRule(objectName() + QStringLiteral("SaveBtn")))
         return;
     if (!SaveCompanyInfo()) {
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"), platform::MsgIcon::Warning);

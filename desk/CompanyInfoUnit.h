@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QDialog>
+#include "desk/BaseFormUnit.h"
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TCompanyInfoForm;
 }
 
@@ -12,7 +13,8 @@ class TCompanyInfoForm;
 /// installation setting, read-only here) and keeps the English name, the
 /// contact, the postal code and the sales-sheet settings in the one row of
 /// table Companys, mirrored into the login globals.
-class TCompanyInfoForm : public QDialog {
+class TCompanyInfoForm : public TbaseDialog
+{
     Q_OBJECT
 public:
     explicit TCompanyInfoForm(QWidget* parent = nullptr);
@@ -27,16 +29,11 @@ public:
 
     int Moditype = 1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private slots:
     void SaveBtnClick();
     void Button3Click();
 
 private:
-    void FormShow();
-
     std::unique_ptr<Ui::TCompanyInfoForm> ui;
 };
 

@@ -11,7 +11,8 @@
 
 TFileImportFrm* FileImportFrm = nullptr;
 
-namespace {
+namespace
+{
 std::function<QString(QWidget*)>& picker()
 {
     static std::function<QString(QWidget*)> p;
@@ -54,9 +55,9 @@ void TFileImportFrm::setFilePicker(std::function<QString(QWidget*)> p)
 
 void TFileImportFrm::BrowserBtnClick()
 {
-    const QString file = picker() ? picker()(this)
-                                  : QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                 QStringLiteral("CSV/Excel (*.csv *.xls);;* (*)"));
+    const QString file = picker()
+        ? picker()(this)
+        : QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("CSV/Excel (*.csv *.xls);;* (*)"));
     if (!file.isEmpty())
         ui->FileEdit->setText(QFileInfo(file).absoluteFilePath());
 }
@@ -65,6 +66,6 @@ void TFileImportFrm::ImportBtnClick()
 {
     const QString file = ui->FileEdit->text();
     if (!file.trimmed().isEmpty() && !QFileInfo::exists(file))
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("您要上传的文件不存在"),
-                             platform::MsgIcon::Warning);
+        platform::messageBox(
+            this, QStringLiteral("提示"), QStringLiteral("您要上传的文件不存在"), platform::MsgIcon::Warning);
 }

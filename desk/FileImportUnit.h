@@ -5,13 +5,15 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TFileImportFrm;
 }
 
 /// The file import box: the file is chosen by browsing only; "导入" checks
 /// that the chosen file still exists.
-class TFileImportFrm : public QDialog {
+class TFileImportFrm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TFileImportFrm(QWidget* parent = nullptr);

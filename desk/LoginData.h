@@ -8,7 +8,8 @@
 
 // What the login, the main window and the password dialog ask of the
 // account, privilege, settings and log business classes, in one place.
-namespace LoginData {
+namespace LoginData
+{
 
 /// The account a login check found, as it was before this login.
 struct Account {

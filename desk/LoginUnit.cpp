@@ -16,7 +16,8 @@
 
 TLoginForm* LoginForm = nullptr;
 
-namespace {
+namespace
+{
 
 /// The own company's identity belongs to the installation.
 void loadCompanyIdentity()

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TLoginForm;
 }
 class QComboBox;
@@ -14,7 +15,8 @@ class QLineEdit;
 /// update (which may hand over to the updater and end the program); then the
 /// box closes with OK when a user name and a password were given. The
 /// account itself is checked afterwards by Canpass.
-class TLoginForm : public QDialog {
+class TLoginForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TLoginForm(QWidget* parent = nullptr);

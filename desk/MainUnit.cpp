@@ -13,11 +13,12 @@
 #include "core/PMyBaseDebug.h"
 #include "core/UpdateDataBase.h"
 #include "core/Utils.h"
+#include "core/bll/PrivilegeUnit.h"
+#include "desk/BaseFormUnit.h"
 #include "desk/ChoseOptionUnit.h"
 #include "desk/FirstStart.h"
 #include "desk/LoginData.h"
 #include "desk/LoginUnit.h"
-#include "desk/Rights.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
 #include "desk/frm_AccessExmain.h"
@@ -42,7 +43,8 @@
 
 TMainForm* MainForm = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kTitle = QStringLiteral("MolteIC商务管理");
 
@@ -79,14 +81,17 @@ TMainForm::TMainForm(QWidget* parent)
     , ui(std::make_unique<Ui::TMainForm>())
 {
     ui->setupUi(this);
+    // The main window is a screen of its own: its Tagged buttons are
+    // privilege items, and the screens docked in it keep theirs.
+    m_rules = new ScreenRules(this, false);
     RegisterShellScreens();
     setupCategories();
     setupStatusBar();
     setupTray();
     setupTimers();
-    ui->spl1->setSizes({138, 792});
+    ui->spl1->setSizes({ 138, 792 });
     ui->spl1->setStretchFactor(1, 1);
-    ui->Formpage->tabBar()->setDocumentMode(true);
+    ui->Formpage->tabBar()->setExpanding(false);
     connect(ui->Formpage, &QTabWidget::tabCloseRequested, this, &TMainForm::FormpageClose);
     connect(ui->Formpage, &QTabWidget::currentChanged, this, &TMainForm::updateCloseButtons);
     connect(ui->Btnfind, &QPushButton::clicked, this, &TMainForm::BtnfindClick);
@@ -141,7 +146,7 @@ void TMainForm::setupCategories()
 
 void TMainForm::setupStatusBar()
 {
-    const int widths[] = {200, 200, 50};
+    const int widths[] = { 200, 200, 50 };
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -268,8 +273,7 @@ bool TMainForm::askConnection(const QString& reason)
     if (!frmConset)
         new TfrmConset(this);
     frmConset->setReason(reason);
-    if (platform::showModal(frmConset) == QDialog::Accepted && DataModule1
-        && DataModule1->ADOConnection1->Connected())
+    if (platform::showModal(frmConset) == QDialog::Accepted && DataModule1 && DataModule1->ADOConnection1->Connected())
         return true;
     if (DataModule1) {
         DataModule1->beginShutdown();
@@ -337,12 +341,12 @@ bool TMainForm::DoLogin()
         }
         ++failures;
         if (failures < 3) {
-            platform::messageBox(LoginForm, QStringLiteral("提示"), QStringLiteral("密码错误，请重试"),
-                                 platform::MsgIcon::Warning);
+            platform::messageBox(
+                LoginForm, QStringLiteral("提示"), QStringLiteral("密码错误，请重试"), platform::MsgIcon::Warning);
             continue;
         }
-        platform::messageBox(LoginForm, QStringLiteral("提示"), QStringLiteral("您已经失败3次，程序将终止"),
-                             platform::MsgIcon::Warning);
+        platform::messageBox(
+            LoginForm, QStringLiteral("提示"), QStringLiteral("您已经失败3次，程序将终止"), platform::MsgIcon::Warning);
         terminate();
         return false;
     }
@@ -355,7 +359,6 @@ void TMainForm::afterLogin()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         systray->show();
     applyPrivileges();
-    setWindowState(windowState() | Qt::WindowMaximized);
     m_panels[0]->setText(QStringLiteral("当前登录帐号：") + CurUserName);
     m_panels[1]->setText(kTitle);
     setWindowTitle(kTitle + QStringLiteral("—主控台"));
@@ -365,12 +368,12 @@ void TMainForm::afterLogin()
 
 void TMainForm::applyPrivileges()
 {
-    Rights::Checkrule(this);
+    ScreenRules::FormShow(this);
 }
 
 bool TMainForm::allowed(const QString& buttonName) const
 {
-    return Rights::hasRule(this, buttonName);
+    return UserHasRule(objectName() + buttonName);
 }
 
 // ------------------------------------------------------------------ showing
@@ -400,6 +403,8 @@ QTabWidget* TMainForm::Formpage() const
 
 QWidget* TMainForm::MyTab(QWidget* screen) const
 {
+    if (ScreenRules* rules = ScreenRules::of(screen))
+        return rules->MyTab();
     return m_tabs.value(screen);
 }
 
@@ -408,7 +413,7 @@ void TMainForm::DockFormAsTab(QWidget* screen)
     if (!screen)
         return;
     QTabWidget* pages = ui->Formpage;
-    if (QWidget* page = m_tabs.value(screen); page && pages->indexOf(page) >= 0) {
+    if (QWidget* page = MyTab(screen); page && pages->indexOf(page) >= 0) {
         const int index = pages->indexOf(page);
         pages->setTabVisible(index, true);
         pages->setCurrentIndex(index);
@@ -423,6 +428,8 @@ void TMainForm::DockFormAsTab(QWidget* screen)
     layout->addWidget(screen);
     const int index = pages->addTab(page, screen->windowTitle());
     m_tabs.insert(screen, page);
+    if (ScreenRules* rules = ScreenRules::of(screen))
+        rules->setMyTab(page);
     screen->show();
     pages->setCurrentIndex(index);
     screen->setFocus();
@@ -467,7 +474,7 @@ void TMainForm::updateCloseButtons()
     QTabBar* bar = ui->Formpage->tabBar();
     const int current = ui->Formpage->currentIndex();
     for (int i = 0; i < bar->count(); ++i) {
-        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+        for (auto side : { QTabBar::LeftSide, QTabBar::RightSide }) {
             if (QWidget* button = bar->tabButton(i, side))
                 button->setVisible(i == current);
         }
@@ -496,8 +503,8 @@ void TMainForm::openModal(const QString& buttonName, const QString& screenName, 
     }
 }
 
-void TMainForm::openImportExport(const QString& buttonName, const QStringList& options, const QString& importScreen,
-                                 const QString& exportScreen)
+void TMainForm::openImportExport(
+    const QString& buttonName, const QStringList& options, const QString& importScreen, const QString& exportScreen)
 {
     if (!allowed(buttonName))
         return;
@@ -517,14 +524,14 @@ void TMainForm::btnstockqryClick()
 
 void TMainForm::btnstockimportClick()
 {
-    openImportExport(QStringLiteral("btnstockimport"), {QStringLiteral("库存导入"), QStringLiteral("库存导出")},
-                     QStringLiteral("StockImportForm"), QStringLiteral("Stock_OutputForm"));
+    openImportExport(QStringLiteral("btnstockimport"), { QStringLiteral("库存导入"), QStringLiteral("库存导出") },
+        QStringLiteral("StockImportForm"), QStringLiteral("Stock_OutputForm"));
 }
 
 void TMainForm::Button3Click()
 {
     openModal(QStringLiteral("Button3"), QStringLiteral("StockTypeInputForm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnstockclearClick()
@@ -545,13 +552,13 @@ void TMainForm::btnquoteqryClick()
 void TMainForm::btnquotepasteClick()
 {
     openModal(QStringLiteral("btnquotepaste"), QStringLiteral("QuotePriceInputFrm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnquoteimportClick()
 {
-    openImportExport(QStringLiteral("btnquoteimport"), {QStringLiteral("询报价导入"), QStringLiteral("询报价导出")},
-                     QStringLiteral("QuotePriceImportForm"), QStringLiteral("QuotePriceOutputForm"));
+    openImportExport(QStringLiteral("btnquoteimport"), { QStringLiteral("询报价导入"), QStringLiteral("询报价导出") },
+        QStringLiteral("QuotePriceImportForm"), QStringLiteral("QuotePriceOutputForm"));
 }
 
 void TMainForm::btnCustomermanageClick()
@@ -602,7 +609,7 @@ void TMainForm::btnreloginClick()
 void TMainForm::btnaddstockorderClick()
 {
     openModal(QStringLiteral("btnaddstockorder"), QStringLiteral("Order_addStockForm"),
-              {{QStringLiteral("opertype"), int(OTAdd)}});
+        { { QStringLiteral("opertype"), int(OTAdd) } });
 }
 
 void TMainForm::btnaddsaleorderClick()
@@ -612,20 +619,20 @@ void TMainForm::btnaddsaleorderClick()
 
 void TMainForm::btncompanyinfoClick()
 {
-    openModal(QStringLiteral("btncompanyinfo"), QStringLiteral("CompanyInfoForm"),
-              {{QStringLiteral("Moditype"), 1}});
+    openModal(
+        QStringLiteral("btncompanyinfo"), QStringLiteral("CompanyInfoForm"), { { QStringLiteral("Moditype"), 1 } });
 }
 
 void TMainForm::btnaddCustomerClick()
 {
     openModal(QStringLiteral("btnaddCustomer"), QStringLiteral("CustomerEditFrm"),
-              {{QStringLiteral("ModiType"), 1}, {QStringLiteral("CustomType"), 1}});
+        { { QStringLiteral("ModiType"), 1 }, { QStringLiteral("CustomType"), 1 } });
 }
 
 void TMainForm::btnaddProviderClick()
 {
     openModal(QStringLiteral("btnaddProvider"), QStringLiteral("CustomerEditFrm"),
-              {{QStringLiteral("ModiType"), 1}, {QStringLiteral("CustomType"), 2}});
+        { { QStringLiteral("ModiType"), 1 }, { QStringLiteral("CustomType"), 2 } });
 }
 
 // ------------------------------------------------------------- search, help
@@ -654,8 +661,8 @@ void TMainForm::BtnfindClick()
         return;
     }
     case 1:
-        OpenUrl(this, siteBase(install.ICnetSite) + QStringLiteral("/partsearch/") + urlPiece(key)
-                          + QStringLiteral(".html"));
+        OpenUrl(this,
+            siteBase(install.ICnetSite) + QStringLiteral("/partsearch/") + urlPiece(key) + QStringLiteral(".html"));
         return;
     case 2:
         OpenUrl(this, siteBase(install.HqewSite) + QStringLiteral("/ic/") + urlPiece(key) + QStringLiteral(".html"));
@@ -747,7 +754,7 @@ QString TMainForm::statusText(int panel) const
 bool TMainForm::FormClose()
 {
     const auto answer = platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("确定要退了吗？"),
-                                             platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel);
+        platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return false;
     try {

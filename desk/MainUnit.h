@@ -8,7 +8,8 @@
 #include <functional>
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TMainForm;
 }
 class TDebugLogFile;
@@ -18,6 +19,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
+class ScreenRules;
 
 /// The main window. Its creation does all of start-up before anything is
 /// shown: it resets the login globals, installs the handler that writes
@@ -30,7 +32,8 @@ class QTimer;
 /// screens are docked, a status bar with the user and a clock, a tray icon,
 /// and the timers of the clock, the online heartbeat and the reminders.
 /// Closing it asks first and is the orderly way out.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -137,10 +140,11 @@ private:
     void openModal(const QString& buttonName, const QString& screenName, const QVariantMap& values = {});
     /// The option picker's import-or-export choice.
     void openImportExport(const QString& buttonName, const QStringList& options, const QString& importScreen,
-                          const QString& exportScreen);
+        const QString& exportScreen);
     void updateCloseButtons();
 
     std::unique_ptr<Ui::TMainForm> ui;
+    ScreenRules* m_rules = nullptr;
     QList<QLabel*> m_panels;
     QHash<QWidget*, QPointer<QWidget>> m_tabs; // docked screen -> its tab page
     std::unique_ptr<TDebugLogFile> log;

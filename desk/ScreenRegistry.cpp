@@ -5,8 +5,10 @@
 
 #include <vector>
 
-namespace screens {
-namespace {
+namespace screens
+{
+namespace
+{
 
 struct Entry {
     QString name;
@@ -41,7 +43,7 @@ void registerScreen(const QString& name, Factory factory, Preparer prepare, bool
         e->atStart = atStart;
         return;
     }
-    entries().push_back(Entry{name, std::move(factory), std::move(prepare), {}, atStart});
+    entries().push_back(Entry { name, std::move(factory), std::move(prepare), {}, atStart });
 }
 
 void createAtStart()

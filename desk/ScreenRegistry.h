@@ -14,7 +14,8 @@ class QWidget;
 /// main window's buttons, search box and tray entries find it by name.
 ///
 /// Registration order is the program's creation order of its screens.
-namespace screens {
+namespace screens
+{
 
 /// Returns the screen's single instance, creating it when it does not exist.
 using Factory = std::function<QWidget*()>;

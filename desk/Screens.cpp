@@ -10,18 +10,11 @@
 void RegisterShellScreens()
 {
     using screens::registerScreen;
-    registerScreen(QStringLiteral("ChangePwdFrm"), [] {
-        return ChangePwdFrm ? ChangePwdFrm : new TChangePwdFrm;
-    });
-    registerScreen(QStringLiteral("ChooseDirform"), [] {
-        return ChooseDirform ? ChooseDirform : new TChooseDirform;
-    });
-    registerScreen(QStringLiteral("FileImportFrm"), [] {
-        return FileImportFrm ? FileImportFrm : new TFileImportFrm;
-    });
-    registerScreen(QStringLiteral("ChoseOptionForm"), [] {
-        return ChoseOptionForm ? ChoseOptionForm : new TChoseOptionForm;
-    });
+    registerScreen(QStringLiteral("ChangePwdFrm"), [] { return ChangePwdFrm ? ChangePwdFrm : new TChangePwdFrm; });
+    registerScreen(QStringLiteral("ChooseDirform"), [] { return ChooseDirform ? ChooseDirform : new TChooseDirform; });
+    registerScreen(QStringLiteral("FileImportFrm"), [] { return FileImportFrm ? FileImportFrm : new TFileImportFrm; });
+    registerScreen(
+        QStringLiteral("ChoseOptionForm"), [] { return ChoseOptionForm ? ChoseOptionForm : new TChoseOptionForm; });
     registerScreen(
         QStringLiteral("CompanyInfoForm"), [] { return CompanyInfoForm ? CompanyInfoForm : new TCompanyInfoForm; },
         [](QWidget* screen, const QVariantMap& values) {

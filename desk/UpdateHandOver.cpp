@@ -20,8 +20,10 @@
 
 #include <cstdlib>
 
-namespace UpdateHandOver {
-namespace {
+namespace UpdateHandOver
+{
+namespace
+{
 
 std::function<void()>& endHandler()
 {
@@ -140,8 +142,7 @@ int dropCurrentFiles(QDomDocument& manifest, const QString& programFolder)
         if (!insideFolder(path))
             continue; // left for the updater, which refuses it
         const QString local = folder + QDir::fromNativeSeparators(path.trimmed());
-        if (QFileInfo(local).isFile()
-            && isFileHash(local, child.firstChildElement(QStringLiteral("MD5")).text())) {
+        if (QFileInfo(local).isFile() && isFileHash(local, child.firstChildElement(QStringLiteral("MD5")).text())) {
             files.removeChild(child);
             ++dropped;
         }
@@ -193,7 +194,7 @@ bool startUpdater(const QString& programFolder, const QString& manifestFile)
         return false;
     QFile::setPermissions(copy, QFile::permissions(updater) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     // The manifest path goes as one argument, blanks and all.
-    return QProcess::startDetached(copy, {manifestFile}, folder);
+    return QProcess::startDetached(copy, { manifestFile }, folder);
 }
 
 void endProcess()
@@ -225,11 +226,12 @@ Outcome CheckUpdate(QWidget* logbtn)
         const QString folder = platform::programFolder();
         dropCurrentFiles(manifest, folder);
         setElementText(manifest, QStringLiteral("Caller"), QCoreApplication::applicationFilePath());
-        setElementText(manifest, QStringLiteral("LocalLocation"), folderWithSlash(folder) + QLatin1String(kStagingFolder));
+        setElementText(
+            manifest, QStringLiteral("LocalLocation"), folderWithSlash(folder) + QLatin1String(kStagingFolder));
         const QString versionText = elementText(manifest, QStringLiteral("VersionText"));
 
         switch (decide(ownVersion(), elementText(manifest, QStringLiteral("Version")),
-                       elementText(manifest, QStringLiteral("ForceVersion")))) {
+            elementText(manifest, QStringLiteral("ForceVersion")))) {
         case Decision::None:
             return Outcome::UpToDate;
         case Decision::Forced: {
@@ -248,7 +250,7 @@ Outcome CheckUpdate(QWidget* logbtn)
             break;
         }
         if (platform::messageBox(nullptr, QStringLiteral("升级提示"), versionText, platform::MsgIcon::Question,
-                                 QMessageBox::Ok | QMessageBox::Cancel)
+                QMessageBox::Ok | QMessageBox::Cancel)
             != QMessageBox::Ok)
             return Outcome::Declined;
         Outcome outcome = Outcome::UpdaterMissing;
@@ -260,7 +262,7 @@ Outcome CheckUpdate(QWidget* logbtn)
                 outcome = Outcome::HandedOver;
             else
                 platform::messageBox(nullptr, QStringLiteral("警告"), QStringLiteral("\r失败，请重新下载安装!!\r"),
-                                     platform::MsgIcon::Warning);
+                    platform::MsgIcon::Warning);
         } catch (...) {
         }
         endProcess();

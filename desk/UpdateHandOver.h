@@ -16,7 +16,8 @@ class QWidget;
 // calls for an update the manifest is saved as MTUpdate.xml in the program
 // folder, the updater is copied to MTUpdate (so that `update` itself can be
 // replaced) and started with the manifest's path, and the program ends.
-namespace UpdateHandOver {
+namespace UpdateHandOver
+{
 
 /// The request path of the manifest on the update server.
 inline const char* kManifestPath = "/tools/stockdeskupdate.xml";

@@ -42,6 +42,11 @@ void TfrmConset::FormCreate()
 {
     ui->edtUser->setText(QStringLiteral("sa"));
     ui->edtPassword->setText(LoadInstallSettings().SaPassword);
+    // The kind of database the settings named is offered first.
+    const platform::IniFile ini(platform::inProgramFolder(QStringLiteral("setting.ini")));
+    const DbBackend saved
+        = SqlDialect::backendFromName(ini.readString(QStringLiteral("system"), QStringLiteral("provider")));
+    ui->cbbProvider->setCurrentIndex(ui->cbbProvider->findData(int(saved)));
     providerChanged();
 }
 
@@ -70,8 +75,7 @@ void TfrmConset::providerChanged()
 void TfrmConset::browseClick()
 {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("数据文件"), platform::programFolder(),
-                                                      QStringLiteral("SQLite (*.db);;* (*)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+        QStringLiteral("SQLite (*.db);;* (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty())
         ui->edtComputer->setText(file);
 }
@@ -107,7 +111,7 @@ void TfrmConset::btnLoginClick()
     } catch (const std::exception& e) {
         setReason(exceptionMessage(e));
         platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("不能建立与数据服务器的链接，程序将中止！！"),
-                             platform::MsgIcon::Error);
+            platform::MsgIcon::Error);
         return;
     }
     m_connected = settings;

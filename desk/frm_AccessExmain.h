@@ -6,7 +6,8 @@
 
 #include <memory>
 
-namespace Ui {
+namespace Ui
+{
 class TfrmConset;
 }
 
@@ -15,7 +16,8 @@ class TfrmConset;
 /// database file or a database server and its login; the dialog connects the
 /// program's main connection with them and, once connected, saves them in
 /// setting.ini and closes with OK. Start-up then goes on on that connection.
-class TfrmConset : public QDialog {
+class TfrmConset : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmConset(QWidget* parent = nullptr);

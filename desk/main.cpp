@@ -1,3 +1,6 @@
+#include "core/UpdateDataBase.h"
+#include "desk/CompanyInfoUnit.h"
+#include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/Application.h"
@@ -18,12 +21,15 @@ int main(int argc, char* argv[])
     // Standard buttons and dialogs read Chinese, as the desktops expect.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
     auto* mainForm = new TMainForm;
     if (!mainForm->FormCreate()) {
+        // A schema upgrade started before the login ended is let finish.
+        WaitForUpdateDataBase();
         delete mainForm;
+        delete LoginForm;
         screens::destroyAll();
         return 0;
     }
@@ -32,6 +38,8 @@ int main(int argc, char* argv[])
     mainForm->show();
     const int rc = QApplication::exec();
     delete mainForm;
+    delete LoginForm;
+    delete CompanyInfoForm;
     screens::destroyAll();
     return rc;
 }

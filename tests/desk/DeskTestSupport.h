@@ -24,7 +24,8 @@
 /// queued user and password, types them and presses the login button (an
 /// empty queue cancels); other dialogs go to the handler registered for
 /// their objectName (none: Rejected). Every dialog shown is recorded.
-class ModalScript {
+class ModalScript
+{
 public:
     ModalScript()
     {
@@ -34,8 +35,11 @@ public:
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
-    void login(const QString& user, const QString& password) { m_logins.append({user, password}); }
-    void on(const QString& objectName, std::function<int(QDialog*)> handler) { m_handlers[objectName] = std::move(handler); }
+    void login(const QString& user, const QString& password) { m_logins.append({ user, password }); }
+    void on(const QString& objectName, std::function<int(QDialog*)> handler)
+    {
+        m_handlers[objectName] = std::move(handler);
+    }
     [[nodiscard]] const QStringList& shown() const { return m_shown; }
     [[nodiscard]] int count(const QString& objectName) const { return int(m_shown.count(objectName)); }
 
@@ -73,15 +77,17 @@ inline int addAccount(const QString& name, const QString& password, int userType
     auto* pool = DataModule1->DBOperate.get();
     pool->ExecAnSql(QStringLiteral("insert into UserAccount (UserName, UserPwd, UserType, OnlineStatus, AccountStatus, "
                                    "LoginTimes) values (:n, :p, :t, 0, 1, 0)"),
-                    {{QStringLiteral("n"), name}, {QStringLiteral("p"), MD5Hex(password)}, {QStringLiteral("t"), userType}});
+        { { QStringLiteral("n"), name }, { QStringLiteral("p"), MD5Hex(password) },
+            { QStringLiteral("t"), userType } });
     return pool->GetSomeThing(QStringLiteral("UserAccount"), QStringLiteral("UserID"), QStringLiteral("UserName"), name)
         .toInt();
 }
 
 inline void grant(int userId, const QString& item)
 {
-    DataModule1->DBOperate->ExecAnSql(QStringLiteral("insert into UserPrivilege (UserID, Itemname, cnname) values (:u, :i, '')"),
-                                      {{QStringLiteral("u"), userId}, {QStringLiteral("i"), item}});
+    DataModule1->DBOperate->ExecAnSql(
+        QStringLiteral("insert into UserPrivilege (UserID, Itemname, cnname) values (:u, :i, '')"),
+        { { QStringLiteral("u"), userId }, { QStringLiteral("i"), item } });
 }
 
 /// The OperateName texts of the log, oldest first.

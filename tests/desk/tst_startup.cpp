@@ -12,22 +12,23 @@
 #include "desk/FirstStart.h"
 #include "desk/MainUnit.h"
 #include "desk/frm_AccessExmain.h"
-#include "tests/desk/DeskTestSupport.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-class TestStartup : public QObject {
+class TestStartup : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
@@ -64,7 +65,7 @@ private slots:
         TMainForm form;
         QVERIFY(!form.FormCreate());
         QVERIFY(form.terminated());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("配置文件不存在!")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("配置文件不存在!") });
         QCOMPARE(CurUserID, 0); // the globals were reset first
         QVERIFY(!DataModule1);
     }
@@ -76,8 +77,8 @@ private slots:
         QTest::newRow("password not hexadecimal")
             << QByteArray("[system]\r\nprovider=sqlite\r\nservername=x.db\r\npassword=zz-not-hex\r\n")
             << QStringLiteral("Error: not a Hex String");
-        QTest::newRow("unreachable server")
-            << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n") << QStringLiteral("Unable to connect");
+        QTest::newRow("unreachable server") << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n")
+                                            << QStringLiteral("Unable to connect");
         QTest::newRow("bad port") << QByteArray("[system]\r\nservername=127.0.0.1,http\r\n")
                                   << QStringLiteral("服务器端口不正确");
         QTest::newRow("sqlite file in a missing folder")
@@ -101,7 +102,7 @@ private slots:
         QVERIFY(form.terminated());
         // The dialog asked for the connection; cancelling it ended the
         // program before any login.
-        QCOMPARE(modal.shown(), QStringList{QStringLiteral("frmConset")});
+        QCOMPARE(modal.shown(), QStringList { QStringLiteral("frmConset") });
         QVERIFY2(reason.contains(expected), qPrintable(reason));
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!DataModule1);
@@ -134,9 +135,9 @@ private slots:
         TMainForm form;
         QVERIFY(form.FormCreate());
         QCOMPARE(tries, 2);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("不能建立与数据服务器的链接，程序将中止！！")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("不能建立与数据服务器的链接，程序将中止！！") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("警告"));
-        QCOMPARE(modal.shown(), (QStringList{QStringLiteral("frmConset"), QStringLiteral("LoginForm")}));
+        QCOMPARE(modal.shown(), (QStringList { QStringLiteral("frmConset"), QStringLiteral("LoginForm") }));
         QCOMPARE(CurUserName, QStringLiteral("boss"));
 
         // The settings that connected were saved; the next start uses them
@@ -152,9 +153,9 @@ private slots:
         // The first run's stamp is fresh: wait it out on the server clock by
         // moving the stamp back rather than sleeping.
         DataModule1->DBOperate->ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = :t"),
-                                          {{QStringLiteral("t"), QDateTime::currentDateTime().addSecs(-60)}});
+            { { QStringLiteral("t"), QDateTime::currentDateTime().addSecs(-60) } });
         QVERIFY(again.FormCreate());
-        QCOMPARE(second.shown(), QStringList{QStringLiteral("LoginForm")});
+        QCOMPARE(second.shown(), QStringList { QStringLiteral("LoginForm") });
     }
 
     void serverPortRule_data()
@@ -162,7 +163,8 @@ private slots:
         QTest::addColumn<int>("backend");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("server");
-        QTest::newRow("bare name") << int(DbBackend::PostgreSQL) << QStringLiteral(" db1 ") << QStringLiteral("db1,7788");
+        QTest::newRow("bare name") << int(DbBackend::PostgreSQL) << QStringLiteral(" db1 ")
+                                   << QStringLiteral("db1,7788");
         QTest::newRow("with port") << int(DbBackend::PostgreSQL) << QStringLiteral(" db1,5432 ")
                                    << QStringLiteral("db1,5432");
         QTest::newRow("this machine") << int(DbBackend::PostgreSQL) << QStringLiteral(".") << QStringLiteral(".,7788");
@@ -192,7 +194,7 @@ private slots:
         dialog.findChild<QLineEdit*>(QStringLiteral("edtUser"))->setText(QStringLiteral("sdtest"));
         dialog.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("wrong password"));
         dialog.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("不能建立与数据服务器的链接，程序将中止！！")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("不能建立与数据服务器的链接，程序将中止！！") });
         QVERIFY(dialog.result() != QDialog::Accepted);
         QVERIFY(!module->ADOConnection1->Connected());
         const platform::IniFile ini(m_dir->filePath(QStringLiteral("setting.ini")));
@@ -216,7 +218,7 @@ private slots:
         QVERIFY(DataModule1 && DataModule1->DBOperate);
         auto q = DataModule1->DBOperate->OpenDataset(
             QStringLiteral("select UserPwd, UserType, AccountStatus from UserAccount where UserName = :n"),
-            {{QStringLiteral("n"), QStringLiteral("BOSS")}});
+            { { QStringLiteral("n"), QStringLiteral("BOSS") } });
         QCOMPARE(q->RecordCount(), 1);
         QCOMPARE(q->AsString(QStringLiteral("UserPwd")), MD5Hex(QStringLiteral("secret")));
         QCOMPARE(q->AsInteger(QStringLiteral("UserType")), 1);
@@ -246,7 +248,8 @@ private slots:
         QCOMPARE(boxes.shown().size(), 1);
         // Nothing half made: the next start asks again on an empty database.
         DbConnection c;
-        c.setConnectionString(QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("doVerud.db")));
+        c.setConnectionString(
+            QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("doVerud.db")));
         c.Open();
         QVERIFY(BaseSchema::isEmptyDatabase(c));
     }
@@ -268,7 +271,9 @@ private slots:
         s.serverName = QStringLiteral("db1,7788");
         platform::IniFile ini(m_dir->filePath(QStringLiteral("rt.ini")));
         QVERIFY(s.write(ini, key));
-        QVERIFY(!platform::IniFile(ini.fileName()).readString(QStringLiteral("system"), QStringLiteral("password")).contains(QStringLiteral("evil")));
+        QVERIFY(!platform::IniFile(ini.fileName())
+                     .readString(QStringLiteral("system"), QStringLiteral("password"))
+                     .contains(QStringLiteral("evil")));
         const ConnectionSettings back = ConnectionSettings::read(platform::IniFile(ini.fileName()), key);
         QCOMPARE(back.password, s.password);
         // A password cannot add or change a key of the connection string.
@@ -289,19 +294,19 @@ private slots:
 
         boxes.queue(QMessageBox::Cancel);
         QVERIFY(!form.close());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("确定要退了吗？")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("确定要退了吗？") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
         QVERIFY(form.isVisible());
         QVERIFY(DataModule1->ADOConnection1->Connected());
 
-        QCOMPARE(logTexts(), QStringList{QStringLiteral("登录")});
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("登录") });
         boxes.queue(QMessageBox::Ok);
         QVERIFY(form.close());
         QVERIFY(DataModule1->shuttingDown());
         QVERIFY(!DataModule1->ADOConnection1->Connected()); // not reopened during shutdown
         // The exit was logged before the connection closed.
         DataModule1->ADOConnection1->Open();
-        QCOMPARE(logTexts(), (QStringList{QStringLiteral("登录"), QStringLiteral("退出系统")}));
+        QCOMPARE(logTexts(), (QStringList { QStringLiteral("登录"), QStringLiteral("退出系统") }));
     }
 
     void startupToMainWindow()
@@ -334,11 +339,11 @@ private slots:
         // The heartbeat ran at once: the account carries a stamp.
         auto q = DataModule1->DBOperate->OpenDataset(
             QStringLiteral("select LastLoginTime, LoginTimes from UserAccount where UserID = :id"),
-            {{QStringLiteral("id"), CurUserID}});
+            { { QStringLiteral("id"), CurUserID } });
         QVERIFY(q->AsDateTime(QStringLiteral("LastLoginTime")).isValid());
         QCOMPARE(q->AsInteger(QStringLiteral("LoginTimes")), 1);
         q->Close();
-        QCOMPARE(logTexts(), QStringList{QStringLiteral("登录")});
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("登录") });
     }
 
     void loginFailures_data()
@@ -347,13 +352,11 @@ private slots:
         QTest::addColumn<bool>("started");
         QTest::addColumn<QStringList>("messages");
         const QString retry = QStringLiteral("密码错误，请重试");
-        QTest::newRow("three wrong passwords")
-            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << false
-            << QStringList{retry, retry, QStringLiteral("您已经失败3次，程序将终止")};
-        QTest::newRow("two wrong, then right")
-            << QStringList{QStringLiteral("a"), QStringLiteral(" secret"), QStringLiteral("secret")} << true
-            << QStringList{retry, retry};
-        QTest::newRow("cancelled") << QStringList{} << false << QStringList{};
+        QTest::newRow("three wrong passwords") << QStringList { QStringLiteral("a"), QStringLiteral("b"),
+            QStringLiteral("c") } << false << QStringList { retry, retry, QStringLiteral("您已经失败3次，程序将终止") };
+        QTest::newRow("two wrong, then right") << QStringList { QStringLiteral("a"), QStringLiteral(" secret"),
+            QStringLiteral("secret") } << true << QStringList { retry, retry };
+        QTest::newRow("cancelled") << QStringList {} << false << QStringList {};
     }
     void loginFailures()
     {
@@ -413,7 +416,7 @@ private slots:
         TMainForm second;
         QVERIFY(!second.FormCreate());
         QVERIFY(second.terminated());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("帐号重复登录")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("帐号重复登录") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
         QCOMPARE(modal.count(QStringLiteral("LoginForm")), 1);
         QCOMPARE(CurUserID, 0);
@@ -435,7 +438,7 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),
-                 QStringLiteral("earlier crash\r\nMsg:boomTrace:#0 here\r\nMsg:againTrace:\r\n"));
+            QStringLiteral("earlier crash\r\nMsg:boomTrace:#0 here\r\nMsg:againTrace:\r\n"));
     }
 };
 
