@@ -11,6 +11,7 @@
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
+#include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryGrid.h"
 #include "desk/StockQryModel.h"
@@ -18,6 +19,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
@@ -34,6 +36,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -242,6 +245,8 @@ private slots:
     void searchPageAddress_data();
     void searchPageAddress();
     void webOptions();
+    void mainWindowSearchBox_data() { TestDb::addBackendRows(); }
+    void mainWindowSearchBox();
     void webPanel_data();
     void webPanel();
 };
@@ -979,6 +984,54 @@ void TestStockQry::webPanel()
     QVERIFY(html.contains(QLatin1String(">kept<")));
     QVERIFY(!html.contains(QLatin1String(">cf<")));
     QVERIFY(html.contains(QLatin1String("second ad")));
+}
+
+// ------------------------------------------------------------ main window
+
+void TestStockQry::mainWindowSearchBox()
+{
+    FIXTURE(f);
+    addLine(Line(QStringLiteral("LM358DR")));
+    const int clerk = addAccount(QStringLiteral("clerk"), QStringLiteral("pw"));
+    grant(clerk, QStringLiteral("MainFormbtnstockqry"));
+    ScriptedAnswerer boxes;
+    ModalScript modal;
+    modal.login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    {
+        TMainForm main;
+        RegisterStockQryScreen();
+        QVERIFY(main.DoLogin());
+        // The search box opens the stock tab; without the screen's own
+        // "查询" it does not search.
+        main.findChild<QLineEdit*>(QStringLiteral("edtkey"))->setText(QStringLiteral(" LM358 "));
+        main.findChild<QComboBox*>(QStringLiteral("cbbIcType"))->setCurrentIndex(0);
+        main.BtnfindClick();
+        auto* screen = qobject_cast<TStockQryForm*>(screens::existing(QStringLiteral("StockQryForm")));
+        QVERIFY(screen);
+        QCOMPARE(main.Formpage()->count(), 1);
+        QCOMPARE(main.Formpage()->tabText(0), QStringLiteral("库存查询"));
+        QApplication::processEvents(); // the screen's privileges, applied once it stands
+        QVERIFY(!screen->findChild<QPushButton*>(QStringLiteral("qryfind"))->isEnabled());
+        QVERIFY(!screen->ADOQuery1->isOpen());
+        QCOMPARE(count(QStringLiteral("select count(*) from ICHistory")), 0);
+    }
+    // With it, the search box searches with its trimmed text.
+    grant(clerk, QStringLiteral("StockQryFormqryfind"));
+    modal.login(QStringLiteral("clerk"), QStringLiteral("pw"));
+    TMainForm main;
+    RegisterStockQryScreen();
+    QVERIFY(main.DoLogin());
+    main.findChild<QLineEdit*>(QStringLiteral("edtkey"))->setText(QStringLiteral(" LM358 "));
+    main.BtnfindClick();
+    auto* screen = qobject_cast<TStockQryForm*>(screens::existing(QStringLiteral("StockQryForm")));
+    QVERIFY(screen);
+    QCOMPARE(screen->findChild<QPlainTextEdit*>(QStringLiteral("KeyMemo"))->toPlainText(), QStringLiteral("LM358"));
+    QCOMPARE(screen->ADOQuery1->dataRowCount(), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from ICHistory where QryKeyWord = 'LM358'")), 1);
+    // The tab is re-used.
+    main.btnstockqryClick();
+    QCOMPARE(main.Formpage()->count(), 1);
+    QVERIFY(boxes.shown().isEmpty());
 }
 
 int main(int argc, char** argv)
