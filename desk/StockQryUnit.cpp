@@ -156,6 +156,10 @@ QUrl TStockQryForm::SearchPageUrl(const QString& baseAddress, const QString& key
         base.chop(1);
     if (base.isEmpty())
         return {};
+    // Only a web site: the address comes from a setting.
+    const QString scheme = QUrl(base).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
     return QUrl(base + QStringLiteral("/search_") + QString::fromLatin1(QUrl::toPercentEncoding(keyword.trimmed()))
             + QStringLiteral(".html"),
         QUrl::StrictMode);

@@ -41,7 +41,7 @@ public:
     /// The search site's page for a keyword: the base address, "/search_",
     /// the keyword and ".html". The keyword is percent-encoded, so that
     /// characters such as '/', '?' or '#' stay part of it. Invalid when the
-    /// base address is blank.
+    /// base address is blank or no http or https address.
     [[nodiscard]] static QUrl SearchPageUrl(const QString& baseAddress, const QString& keyword);
     /// Height of the web panel as the splitter gives it.
     [[nodiscard]] int webPanelHeight() const;

@@ -889,6 +889,12 @@ void TestStockQry::searchPageAddress_data()
     QTest::newRow("no site") << " "
                              << "LM358"
                              << "";
+    QTest::newRow("not a web site") << "file:///etc"
+                                    << "LM358"
+                                    << "";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "LM358"
+                            << "";
 }
 
 void TestStockQry::searchPageAddress()
