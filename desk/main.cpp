@@ -1,3 +1,4 @@
+#include "core/PMyBaseDebug.h"
 #include "core/UpdateDataBase.h"
 #include "desk/CompanyInfoUnit.h"
 #include "desk/LoginUnit.h"
@@ -24,13 +25,18 @@ int main(int argc, char* argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    // The hidden developer window (Alt+O shows it, Alt+P saves its log at exit).
+    CreateMyBaseDebug();
+
     auto* mainForm = new TMainForm;
+    TBaseDebug::setMainForm(mainForm);
     if (!mainForm->FormCreate()) {
         // A schema upgrade started before the login ended is let finish.
         WaitForUpdateDataBase();
         delete mainForm;
         delete LoginForm;
         screens::destroyAll();
+        FreeMyBaseDebug();
         return 0;
     }
     // The other long-lived screens, in their creation order.
@@ -41,5 +47,6 @@ int main(int argc, char* argv[])
     delete LoginForm;
     delete CompanyInfoForm;
     screens::destroyAll();
+    FreeMyBaseDebug();
     return rc;
 }
