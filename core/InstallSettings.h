@@ -21,10 +21,11 @@ struct InstallSettings {
     /// The product's web site, opened by the tray menu's "关于".
     QString ProductWebSite;
     /// Base addresses (scheme and host) of the three outside IC trading
-    /// sites and of the outside IC search site.
-    QString ICnetSite = QStringLiteral("http://www.ic.net.cn");
-    QString HqewSite = QStringLiteral("http://www.hqew.com");
-    QString WeikuSite = QStringLiteral("http://www.dzsc.com");
+    /// sites and of the outside IC search site; empty until the
+    /// installation sets them (their searches are then refused).
+    QString ICnetSite;
+    QString HqewSite;
+    QString WeikuSite;
     QString SearchSite;
 
     /// The own company's identity, loaded into the login globals at every

@@ -637,6 +637,15 @@ void TMainForm::btnaddProviderClick()
 
 // ------------------------------------------------------------- search, help
 
+void TMainForm::openSite(const QString& base, const QString& path)
+{
+    if (base.trimmed().isEmpty()) {
+        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("没有设置该网站的地址"));
+        return;
+    }
+    OpenUrl(this, siteBase(base) + path);
+}
+
 void TMainForm::BtnfindClick()
 {
     const QString key = ui->edtkey->text().trimmed();
@@ -661,14 +670,13 @@ void TMainForm::BtnfindClick()
         return;
     }
     case 1:
-        OpenUrl(this,
-            siteBase(install.ICnetSite) + QStringLiteral("/partsearch/") + urlPiece(key) + QStringLiteral(".html"));
+        openSite(install.ICnetSite, QStringLiteral("/partsearch/") + urlPiece(key) + QStringLiteral(".html"));
         return;
     case 2:
-        OpenUrl(this, siteBase(install.HqewSite) + QStringLiteral("/ic/") + urlPiece(key) + QStringLiteral(".html"));
+        openSite(install.HqewSite, QStringLiteral("/ic/") + urlPiece(key) + QStringLiteral(".html"));
         return;
     case 3:
-        OpenUrl(this, siteBase(install.WeikuSite) + QStringLiteral("/ic/sell_search.html?keyword=") + urlPiece(key));
+        openSite(install.WeikuSite, QStringLiteral("/ic/sell_search.html?keyword=") + urlPiece(key));
         return;
     default:
         return;

@@ -120,6 +120,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Opens `path` on an outside site's base address; tells the user when
+    /// the installation has not set that address.
+    void openSite(const QString& base, const QString& path);
     bool FormClose();
     void FormShow();
     bool connectFromSettings(const QString& settingsFile);
