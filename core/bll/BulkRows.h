@@ -11,7 +11,8 @@
 #include <QString>
 #include <QVariantList>
 
-namespace BulkRows {
+namespace BulkRows
+{
 
 enum class Type { Text, Float, Int, DateTime };
 
