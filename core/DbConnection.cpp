@@ -178,7 +178,17 @@ bool DbConnection::BeginTrans()
     if (!Connected() || m_inTransaction)
         return false;
     QSqlDatabase db = database();
-    if (!db.transaction()) {
+    if (m_backend == DbBackend::SQLite) {
+        // Take the write lock at the start: a batch that read first and
+        // wrote later would otherwise fail at once with "database is
+        // locked" when another connection wrote meanwhile, instead of
+        // waiting its turn under the busy timeout.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_lastError = errorText(q.lastError());
+            return false;
+        }
+    } else if (!db.transaction()) {
         m_lastError = errorText(db.lastError());
         return false;
     }
@@ -192,6 +202,15 @@ bool DbConnection::CommitTrans()
         return false;
     QSqlDatabase db = database();
     m_inTransaction = false;
+    if (m_backend == DbBackend::SQLite) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            m_lastError = errorText(q.lastError());
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        return true;
+    }
     if (!db.commit()) {
         m_lastError = errorText(db.lastError());
         db.rollback();
@@ -206,6 +225,14 @@ bool DbConnection::RollbackTrans()
         return false;
     m_inTransaction = false;
     QSqlDatabase db = database();
+    if (m_backend == DbBackend::SQLite) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("ROLLBACK"))) {
+            m_lastError = errorText(q.lastError());
+            return false;
+        }
+        return true;
+    }
     if (!db.rollback()) {
         m_lastError = errorText(db.lastError());
         return false;

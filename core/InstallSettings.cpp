@@ -22,5 +22,18 @@ InstallSettings LoadInstallSettings(const QString& iniFile)
     readInto(ini, QStringLiteral("DesKey"), settings.DesKey);
     readInto(ini, QStringLiteral("SaPassword"), settings.SaPassword);
     readInto(ini, QStringLiteral("AdminAccount"), settings.AdminAccount);
+    readInto(ini, QStringLiteral("UpdateServer"), settings.UpdateServer);
+    readInto(ini, QStringLiteral("ProductWebSite"), settings.ProductWebSite);
+    readInto(ini, QStringLiteral("ICnetSite"), settings.ICnetSite);
+    readInto(ini, QStringLiteral("HqewSite"), settings.HqewSite);
+    readInto(ini, QStringLiteral("WeikuSite"), settings.WeikuSite);
+    readInto(ini, QStringLiteral("SearchSite"), settings.SearchSite);
+    readInto(ini, QStringLiteral("MyCompanyName"), settings.MyCompanyName);
+    readInto(ini, QStringLiteral("MyCompanyWeb"), settings.MyCompanyWeb);
+    readInto(ini, QStringLiteral("MyCompanyEmail"), settings.MyCompanyEmail);
+    readInto(ini, QStringLiteral("MyCompanyAddress"), settings.MyCompanyAddress);
+    readInto(ini, QStringLiteral("MyCompanyTel"), settings.MyCompanyTel);
+    readInto(ini, QStringLiteral("MyCompanyFax"), settings.MyCompanyFax);
+    readInto(ini, QStringLiteral("MyCompanyCode"), settings.MyCompanyCode);
     return settings;
 }

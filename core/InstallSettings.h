@@ -15,6 +15,29 @@ struct InstallSettings {
     /// The fixed administrator account: made an administrator at every start.
     QString AdminAccount = QStringLiteral("admin");
 
+    /// Base address (scheme and host) of the web server that publishes
+    /// program updates; empty: no update check at login.
+    QString UpdateServer;
+    /// The product's web site, opened by the tray menu's "关于".
+    QString ProductWebSite;
+    /// Base addresses (scheme and host) of the three outside IC trading
+    /// sites and of the outside IC search site.
+    QString ICnetSite = QStringLiteral("http://www.ic.net.cn");
+    QString HqewSite = QStringLiteral("http://www.hqew.com");
+    QString WeikuSite = QStringLiteral("http://www.dzsc.com");
+    QString SearchSite;
+
+    /// The own company's identity, loaded into the login globals at every
+    /// successful login (shown read-only in the company dialog and printed
+    /// on sales sheets, contracts and statements).
+    QString MyCompanyName = QStringLiteral("公司名称");
+    QString MyCompanyWeb;
+    QString MyCompanyEmail;
+    QString MyCompanyAddress;
+    QString MyCompanyTel;
+    QString MyCompanyFax;
+    QString MyCompanyCode;
+
     /// The section's name in setting.ini.
     static QString sectionName() { return QStringLiteral("Install"); }
 };

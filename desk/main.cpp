@@ -1,4 +1,9 @@
+#include "core/PMyBaseDebug.h"
+#include "core/UpdateDataBase.h"
+#include "desk/CompanyInfoUnit.h"
+#include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
+#include "desk/ScreenRegistry.h"
 #include "platform/Application.h"
 
 #include <QLibraryInfo>
@@ -11,20 +16,37 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("MolteIC商务管理"));
     QApplication::setApplicationVersion(QStringLiteral(STOCKDESK_VERSION));
+    // The tray icon keeps the program alive only through the main window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // Standard buttons and dialogs read Chinese, as the desktops expect.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    // The hidden developer window (Alt+O shows it, Alt+P saves its log at exit).
+    CreateMyBaseDebug();
+
     auto* mainForm = new TMainForm;
+    TBaseDebug::setMainForm(mainForm);
     if (!mainForm->FormCreate()) {
+        // A schema upgrade started before the login ended is let finish.
+        WaitForUpdateDataBase();
         delete mainForm;
+        delete LoginForm;
+        screens::destroyAll();
+        FreeMyBaseDebug();
         return 0;
     }
+    // The other long-lived screens, in their creation order.
+    screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();
     delete mainForm;
+    delete LoginForm;
+    delete CompanyInfoForm;
+    screens::destroyAll();
+    FreeMyBaseDebug();
     return rc;
 }

@@ -1,25 +1,34 @@
 // Start-up and shutdown of the desktop program, headless: the setting.ini
-// check, connection failures, a new embedded database, the close question
-// and the day log of unhandled exceptions.
+// check, connection failures and the connection dialog, a new embedded
+// database, the login loop, the close question and the day log of unhandled
+// exceptions.
 #include "core/BaseSchema.h"
 #include "core/ConnectionSettings.h"
 #include "core/DBModal.h"
 #include "core/DesEx.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
+#include "core/UpdateDataBase.h"
 #include "desk/FirstStart.h"
 #include "desk/MainUnit.h"
+#include "desk/frm_AccessExmain.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
+#include "tests/support/TestDb.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-class TestStartup : public QObject {
+class TestStartup : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
@@ -40,6 +49,9 @@ private slots:
     }
     void cleanup()
     {
+        QVERIFY(WaitForUpdateDataBase());
+        delete LoginForm;
+        delete frmConset;
         platform::setModalHandler({});
         platform::setProgramFolder({});
         delete m_dir;
@@ -53,7 +65,7 @@ private slots:
         TMainForm form;
         QVERIFY(!form.FormCreate());
         QVERIFY(form.terminated());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("配置文件不存在!")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("配置文件不存在!") });
         QCOMPARE(CurUserID, 0); // the globals were reset first
         QVERIFY(!DataModule1);
     }
@@ -65,13 +77,13 @@ private slots:
         QTest::newRow("password not hexadecimal")
             << QByteArray("[system]\r\nprovider=sqlite\r\nservername=x.db\r\npassword=zz-not-hex\r\n")
             << QStringLiteral("Error: not a Hex String");
-        QTest::newRow("unreachable server")
-            << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n") << QStringLiteral("连接数据库失败");
+        QTest::newRow("unreachable server") << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n")
+                                            << QStringLiteral("Unable to connect");
         QTest::newRow("bad port") << QByteArray("[system]\r\nservername=127.0.0.1,http\r\n")
                                   << QStringLiteral("服务器端口不正确");
         QTest::newRow("sqlite file in a missing folder")
             << QByteArray("[system]\r\nprovider=sqlite\r\nservername=/nonexistent/folder/x.db\r\n")
-            << QStringLiteral("连接数据库失败");
+            << QStringLiteral("unable to open database file");
     }
     void connectionFailures()
     {
@@ -79,17 +91,126 @@ private slots:
         QFETCH(QString, expected);
         writeSettings(settings);
         ScriptedAnswerer boxes;
+        ModalScript modal;
+        QString reason;
+        modal.on(QStringLiteral("frmConset"), [&](QDialog* dialog) {
+            reason = dialog->findChild<QLabel*>(QStringLiteral("lblReason"))->text();
+            return int(QDialog::Rejected);
+        });
         TMainForm form;
         QVERIFY(!form.FormCreate());
-        QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY2(boxes.shown().first().text.contains(expected), qPrintable(boxes.shown().first().text));
+        QVERIFY(form.terminated());
+        // The dialog asked for the connection; cancelling it ended the
+        // program before any login.
+        QCOMPARE(modal.shown(), QStringList { QStringLiteral("frmConset") });
+        QVERIFY2(reason.contains(expected), qPrintable(reason));
+        QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!DataModule1);
+    }
+
+    void connectionDialogThenLogin()
+    {
+        writeSettings("[system]\r\nservername=127.0.0.1,1\r\n[Install]\r\nAdminAccount=boss\r\n");
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        int tries = 0;
+        modal.on(QStringLiteral("frmConset"), [&](QDialog* dialog) {
+            auto* provider = dialog->findChild<QComboBox*>(QStringLiteral("cbbProvider"));
+            auto* server = dialog->findChild<QLineEdit*>(QStringLiteral("edtComputer"));
+            auto* login = dialog->findChild<QPushButton*>(QStringLiteral("btnLogin"));
+            // First a database file in a folder that does not exist: the
+            // dialog says so and stays.
+            provider->setCurrentIndex(provider->findData(int(DbBackend::SQLite)));
+            server->setText(QStringLiteral("/nonexistent/folder/x.db"));
+            login->click();
+            ++tries;
+            if (dialog->result() == QDialog::Accepted)
+                return int(QDialog::Accepted);
+            server->setText(QStringLiteral("  doVerud.db "));
+            login->click();
+            ++tries;
+            return dialog->result();
+        });
+        modal.login(QStringLiteral("boss"), QStringLiteral("secret"));
+        TMainForm form;
+        QVERIFY(form.FormCreate());
+        QCOMPARE(tries, 2);
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("不能建立与数据服务器的链接，程序将中止！！") });
+        QCOMPARE(boxes.shown().first().caption, QStringLiteral("警告"));
+        QCOMPARE(modal.shown(), (QStringList { QStringLiteral("frmConset"), QStringLiteral("LoginForm") }));
+        QCOMPARE(CurUserName, QStringLiteral("boss"));
+
+        // The settings that connected were saved; the next start uses them
+        // without asking.
+        const platform::IniFile ini(m_dir->filePath(QStringLiteral("setting.ini")));
+        QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("provider")), QStringLiteral("sqlite"));
+        QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("servername")), QStringLiteral("doVerud.db"));
+        QCOMPARE(ini.readString(QStringLiteral("Install"), QStringLiteral("AdminAccount")), QStringLiteral("boss"));
+        QVERIFY(WaitForUpdateDataBase());
+        ModalScript second;
+        second.login(QStringLiteral("boss"), QStringLiteral("secret"));
+        TMainForm again;
+        // The first run's stamp is fresh: wait it out on the server clock by
+        // moving the stamp back rather than sleeping.
+        DataModule1->DBOperate->ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = :t"),
+            { { QStringLiteral("t"), QDateTime::currentDateTime().addSecs(-60) } });
+        QVERIFY(again.FormCreate());
+        QCOMPARE(second.shown(), QStringList { QStringLiteral("LoginForm") });
+    }
+
+    void serverPortRule_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("bare name") << int(DbBackend::PostgreSQL) << QStringLiteral(" db1 ")
+                                   << QStringLiteral("db1,7788");
+        QTest::newRow("with port") << int(DbBackend::PostgreSQL) << QStringLiteral(" db1,5432 ")
+                                   << QStringLiteral("db1,5432");
+        QTest::newRow("this machine") << int(DbBackend::PostgreSQL) << QStringLiteral(".") << QStringLiteral(".,7788");
+        QTest::newRow("database file") << int(DbBackend::SQLite) << QStringLiteral(" data/x.db ")
+                                       << QStringLiteral("data/x.db");
+    }
+    void serverPortRule()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, typed);
+        QFETCH(QString, server);
+        QCOMPARE(TfrmConset::serverWithPort(DbBackend(backend), typed), server);
+    }
+
+    void connectionDialogOnDatabaseServer()
+    {
+        if (!TestDb::backends().contains(DbBackend::PostgreSQL))
+            QSKIP("PostgreSQL test server not expected");
+        // The dialog on the PostgreSQL server: a wrong password is refused
+        // with the dialog's message, and nothing is saved.
+        writeSettings("[system]\r\nservername=127.0.0.1,1\r\n");
+        ScriptedAnswerer boxes;
+        auto module = std::make_unique<TDataModule1>();
+        TfrmConset dialog;
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtComputer"))
+            ->setText(QStringLiteral("127.0.0.1,") + qEnvironmentVariable("SD_TEST_PG_PORT", QStringLiteral("55432")));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtUser"))->setText(QStringLiteral("sdtest"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("wrong password"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("不能建立与数据服务器的链接，程序将中止！！") });
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        QVERIFY(!module->ADOConnection1->Connected());
+        const platform::IniFile ini(m_dir->filePath(QStringLiteral("setting.ini")));
+        QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("servername")), QStringLiteral("127.0.0.1,1"));
+        // The preset login is the private server's.
+        TfrmConset fresh;
+        QCOMPARE(fresh.findChild<QLineEdit*>(QStringLiteral("edtUser"))->text(), QStringLiteral("sa"));
+        QCOMPARE(fresh.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->text(), QStringLiteral("tarvo"));
     }
 
     void newEmbeddedDatabase()
     {
         writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n[Install]\r\nAdminAccount=boss\r\n");
         ScriptedAnswerer boxes;
+        ModalScript modal;
+        modal.login(QStringLiteral("boss"), QStringLiteral("secret"));
         TMainForm form;
         QVERIFY(form.FormCreate());
         QVERIFY(boxes.shown().isEmpty());
@@ -97,7 +218,7 @@ private slots:
         QVERIFY(DataModule1 && DataModule1->DBOperate);
         auto q = DataModule1->DBOperate->OpenDataset(
             QStringLiteral("select UserPwd, UserType, AccountStatus from UserAccount where UserName = :n"),
-            {{QStringLiteral("n"), QStringLiteral("BOSS")}});
+            { { QStringLiteral("n"), QStringLiteral("BOSS") } });
         QCOMPARE(q->RecordCount(), 1);
         QCOMPARE(q->AsString(QStringLiteral("UserPwd")), MD5Hex(QStringLiteral("secret")));
         QCOMPARE(q->AsInteger(QStringLiteral("UserType")), 1);
@@ -127,7 +248,8 @@ private slots:
         QCOMPARE(boxes.shown().size(), 1);
         // Nothing half made: the next start asks again on an empty database.
         DbConnection c;
-        c.setConnectionString(QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("doVerud.db")));
+        c.setConnectionString(
+            QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("doVerud.db")));
         c.Open();
         QVERIFY(BaseSchema::isEmptyDatabase(c));
     }
@@ -149,7 +271,9 @@ private slots:
         s.serverName = QStringLiteral("db1,7788");
         platform::IniFile ini(m_dir->filePath(QStringLiteral("rt.ini")));
         QVERIFY(s.write(ini, key));
-        QVERIFY(!platform::IniFile(ini.fileName()).readString(QStringLiteral("system"), QStringLiteral("password")).contains(QStringLiteral("evil")));
+        QVERIFY(!platform::IniFile(ini.fileName())
+                     .readString(QStringLiteral("system"), QStringLiteral("password"))
+                     .contains(QStringLiteral("evil")));
         const ConnectionSettings back = ConnectionSettings::read(platform::IniFile(ini.fileName()), key);
         QCOMPARE(back.password, s.password);
         // A password cannot add or change a key of the connection string.
@@ -162,21 +286,140 @@ private slots:
     {
         writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
         ScriptedAnswerer boxes;
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
         TMainForm form;
         QVERIFY(form.FormCreate());
         form.show();
 
         boxes.queue(QMessageBox::Cancel);
         QVERIFY(!form.close());
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("确定要退了吗？")});
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("确定要退了吗？") });
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
         QVERIFY(form.isVisible());
         QVERIFY(DataModule1->ADOConnection1->Connected());
 
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("登录") });
         boxes.queue(QMessageBox::Ok);
         QVERIFY(form.close());
         QVERIFY(DataModule1->shuttingDown());
         QVERIFY(!DataModule1->ADOConnection1->Connected()); // not reopened during shutdown
+        // The exit was logged before the connection closed.
+        DataModule1->ADOConnection1->Open();
+        QCOMPARE(logTexts(), (QStringList { QStringLiteral("登录"), QStringLiteral("退出系统") }));
+    }
+
+    void startupToMainWindow()
+    {
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n"
+                      "[Install]\r\nMyCompanyName=本公司\r\nMyCompanyTel=0755-1\r\n");
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        TMainForm form;
+        QVERIFY(form.FormCreate());
+        QVERIFY(!form.terminated());
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(CurUserName, QStringLiteral("admin"));
+        QCOMPARE(CurUserPwd, MD5Hex(QStringLiteral("secret")));
+        QCOMPARE(CurUserType, 1);
+        QVERIFY(CurUserID > 0);
+        // The installation's identity and the company row were loaded.
+        QCOMPARE(MyCompanyName, QStringLiteral("本公司"));
+        QCOMPARE(MyCompanyTel, QStringLiteral("0755-1"));
+        QCOMPARE(MySellSign, QStringLiteral("CK"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("MolteIC商务管理—主控台"));
+        QCOMPARE(form.statusText(0), QStringLiteral("当前登录帐号：admin"));
+        QCOMPARE(form.statusText(1), QStringLiteral("MolteIC商务管理"));
+        QVERIFY(form.statusText(2).startsWith(QStringLiteral("当前时间:")));
+        QVERIFY(form.logintime->isActive());
+        QCOMPARE(form.logintime->interval(), 5000);
+        QVERIFY(form.popuptime->isActive());
+        QVERIFY(form.nowtimer->isActive());
+        // The heartbeat ran at once: the account carries a stamp.
+        auto q = DataModule1->DBOperate->OpenDataset(
+            QStringLiteral("select LastLoginTime, LoginTimes from UserAccount where UserID = :id"),
+            { { QStringLiteral("id"), CurUserID } });
+        QVERIFY(q->AsDateTime(QStringLiteral("LastLoginTime")).isValid());
+        QCOMPARE(q->AsInteger(QStringLiteral("LoginTimes")), 1);
+        q->Close();
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("登录") });
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("messages");
+        const QString retry = QStringLiteral("密码错误，请重试");
+        QTest::newRow("three wrong passwords") << QStringList { QStringLiteral("a"), QStringLiteral("b"),
+            QStringLiteral("c") } << false << QStringList { retry, retry, QStringLiteral("您已经失败3次，程序将终止") };
+        QTest::newRow("two wrong, then right") << QStringList { QStringLiteral("a"), QStringLiteral(" secret"),
+            QStringLiteral("secret") } << true << QStringList { retry, retry };
+        QTest::newRow("cancelled") << QStringList {} << false << QStringList {};
+    }
+    void loginFailures()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(bool, started);
+        QFETCH(QStringList, messages);
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        for (const QString& p : passwords)
+            modal.login(QStringLiteral("admin"), p);
+        TMainForm form;
+        QCOMPARE(form.FormCreate(), started);
+        QCOMPARE(form.terminated(), !started);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(CurUserID > 0, started);
+        QCOMPARE(form.logintime->isActive(), started);
+    }
+
+    void emptyPasswordKeepsTheBoxOpen()
+    {
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
+        bool closedOnEmpty = true;
+        platform::setModalHandler([&](QDialog* dialog) {
+            auto* box = qobject_cast<TLoginForm*>(dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            dialog->setResult(0);
+            box->findChild<QPushButton*>(QStringLiteral("btnlogin"))->click();
+            closedOnEmpty = dialog->result() == QDialog::Accepted;
+            box->passwordEdit()->setText(QStringLiteral("secret"));
+            box->findChild<QPushButton*>(QStringLiteral("btnlogin"))->click();
+            return dialog->result();
+        });
+        TMainForm form;
+        QVERIFY(form.FormCreate());
+        QVERIFY(!closedOnEmpty);
+        QCOMPARE(CurUserName, QStringLiteral("admin"));
+    }
+
+    void duplicateLoginEndsTheProgram()
+    {
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
+        ScriptedAnswerer boxes;
+        {
+            ModalScript modal;
+            modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+            TMainForm first;
+            QVERIFY(first.FormCreate());
+            QVERIFY(WaitForUpdateDataBase());
+        }
+        // Another copy signs in to the same account while the first one's
+        // stamp is fresh.
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        TMainForm second;
+        QVERIFY(!second.FormCreate());
+        QVERIFY(second.terminated());
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("帐号重复登录") });
+        QCOMPARE(boxes.shown().first().caption, QStringLiteral("提示"));
+        QCOMPARE(modal.count(QStringLiteral("LoginForm")), 1);
+        QCOMPARE(CurUserID, 0);
     }
 
     void dayLogOfUnhandledExceptions()
@@ -195,7 +438,7 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),
-                 QStringLiteral("earlier crash\r\nMsg:boomTrace:#0 here\r\nMsg:againTrace:\r\n"));
+            QStringLiteral("earlier crash\r\nMsg:boomTrace:#0 here\r\nMsg:againTrace:\r\n"));
     }
 };
 

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/DbQuery.h"
+#include "core/model/InstockOrderExUnit.h"
+#include "core/model/SellOrderEXUnit.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class TBaseDbMrg;
+
+/// Order numbers: a prefix ("RK" for purchase orders, the sales prefix
+/// `MySellSign` for sales orders), the date as yyyymmdd and a daily sequence
+/// of at least four digits. The sequence follows the order created last
+/// today, whatever its prefix; numbers drawn while saving also follow every
+/// number already drawn today, kept in a small counter table, so two
+/// desktops saving at the same moment never share a number.
+namespace OrderNumbering
+{
+
+/// The date part of a number: yyyymmdd.
+QString datePart(const QDate& day);
+
+/// The sequence a number carries: the digits after the date part `dayText`
+/// (four or more of them), else its last four characters when they are
+/// digits. -1 when neither reads as a sequence.
+int sequenceOf(const QString& code, const QString& dayText);
+
+/// prefix + yyyymmdd + the sequence, zero-padded to four digits (a longer
+/// sequence keeps all its digits).
+QString format(const QString& prefix, const QDate& day, int sequence);
+
+/// The number after `lastCode` (the order created last today, empty when
+/// none) and after the day's counter `lastIssued` (0 when none).
+QString next(const QString& prefix, const QDate& day, const QString& lastCode, int lastIssued = 0);
+
+/// The table that keeps the last sequence drawn per order table and day.
+QString counterTable();
+
+} // namespace OrderNumbering
+
+/// The business class of purchase (in-stock) orders: tables InStockOrder and
+/// InStockOrderDetail. Stateless; every statement runs through the query
+/// pool (the program's pool `DataModule1->DBOperate` unless another is
+/// given), so a batch begun here also covers statements of other business
+/// classes run before it ends. Writers report failure by result; readers
+/// raise DbError after the pool's error box.
+class BllInStockOrder
+{
+public:
+    /// `pool` null: the program's pool at the time of each call.
+    explicit BllInStockOrder(TBaseDbMrg* pool = nullptr);
+
+    /// The prefix of purchase order numbers.
+    static QString prefix() { return QStringLiteral("RK"); }
+
+    /// OrderCode of the order created last today (by creation time), empty
+    /// when none was created today.
+    QString GetMaxOrderNum();
+    bool Exists(const QString& gid);
+    bool ExistsByOrderCode(const QString& OrderCode);
+    bool AddMainOrder(const TModelInstockOrder& order);
+    bool DelMainOrder(const QString& Guid);
+    bool DelMainOrder(int id);
+    /// Writes every column but the key and the identity.
+    bool UpdateMainOrder(const TModelInstockOrder& order);
+    bool AddDetailOrder(const TModelInstockOrderDetail& detail);
+    bool DelDetailOrder(const QString& Guid);
+    bool DelDetailOrder(int ID);
+    /// True when at least one line was deleted.
+    bool DelDetailOrderByMainGuid(const QString& guid);
+    bool UpdateDetailOrder(const TModelInstockOrderDetail& Detail);
+    /// The lines of one order, in the order they were stored.
+    QList<TModelInstockOrderDetail> GetDetailOrders(const QString& OrderGuid);
+    /// Header and lines in one batch; false (and nothing stored) when any
+    /// statement fails.
+    bool AddOrder(const TModelInstockEx& order);
+    /// Deletes the header, then its lines, in one batch. The result is that
+    /// of the lines' delete: false for a blank key, a failed delete or an
+    /// order without lines (its header is deleted all the same).
+    bool DelOrder(const TModelInstockEx& order);
+    bool DelOrder(const QString& Guid);
+    /// Saves a change of a stored order: its lines replaced by
+    /// `order.Stocks`, then its header rewritten, every statement checked.
+    /// Runs inside the caller's batch when one is open (the caller cancels
+    /// it on false, after its own stock moves), else in a batch of its own.
+    bool rewriteOrder(const TModelInstockEx& order);
+    /// Every order meeting `wherestr` (a condition over InStockOrder's
+    /// columns with its values in `params`; blank: every order), with lines.
+    QList<TModelInstockEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
+    /// The order with this key and its lines; empty fields (the given key
+    /// kept) when there is none.
+    TModelInstockEx GetOrder(const QString& OrderGuid);
+
+    /// Begin, commit and roll back a transaction on the pool's connection.
+    /// They never raise; the result says whether it happened.
+    bool StartBatch();
+    bool CommitBatch();
+    bool CancelBatch();
+
+    /// The number the next new order would get now, for the entry screen to
+    /// show; nothing is reserved.
+    QString NextOrderCode();
+    /// Stores a new order under a number drawn inside the same batch: the
+    /// day's numbering is locked until the order is committed, so no other
+    /// desktop can draw the same number. `order.OrderCode` is set to the
+    /// stored number (left as it was when false is returned). Call it
+    /// outside a batch.
+    bool AddNewOrder(TModelInstockEx& order);
+
+private:
+    TBaseDbMrg* m_pool;
+};
+
+/// The business class of sales orders: tables SalesOrder and
+/// SalesOrderDetail. The same operations as BllInStockOrder; the prefix of
+/// new numbers is `MySellSign` at the moment the number is drawn.
+class BllSellOrder
+{
+public:
+    explicit BllSellOrder(TBaseDbMrg* pool = nullptr);
+
+    /// The prefix of sales order numbers now (`MySellSign`).
+    static QString prefix();
+
+    QString GetMaxOrderNum();
+    bool Exists(const QString& gid);
+    bool ExistsByOrderCode(const QString& OrderCode);
+    bool AddMainOrder(const TModelSellOrder& order);
+    bool DelMainOrder(const QString& Guid);
+    bool DelMainOrder(int id);
+    bool UpdateMainOrder(const TModelSellOrder& order);
+    bool AddDetailOrder(const TModelSellOrderDetail& detail);
+    bool DelDetailOrder(const QString& Guid);
+    bool DelDetailOrder(int ID);
+    bool DelDetailOrderByMainGuid(const QString& guid);
+    bool UpdateDetailOrder(const TModelSellOrderDetail& Detail);
+    QList<TModelSellOrderDetail> GetDetailOrders(const QString& OrderGuid);
+    bool AddOrder(const TModelSellOrderEx& order);
+    bool DelOrder(const TModelSellOrderEx& order);
+    bool DelOrder(const QString& Guid);
+    bool rewriteOrder(const TModelSellOrderEx& order);
+    QList<TModelSellOrderEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
+    /// The order with this key and its lines; the header's key is the one
+    /// read, so it is empty when there is no such order.
+    TModelSellOrderEx GetOrder(const QString& OrderGuid);
+
+    bool StartBatch();
+    bool CommitBatch();
+    bool CancelBatch();
+
+    QString NextOrderCode();
+    bool AddNewOrder(TModelSellOrderEx& order);
+
+private:
+    TBaseDbMrg* m_pool;
+};

@@ -1,0 +1,309 @@
+#include "core/bll/SaleReturnUnit.h"
+
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/GlobalUnit.h"
+#include "core/Guid.h"
+#include "core/PDataBaseMrg.h"
+#include "core/Utils.h"
+#include "core/bll/OrderUnit.h"
+#include "core/bll/SimpleICUnit.h"
+#include "platform/Clock.h"
+
+namespace
+{
+
+const QStringList& writtenColumns()
+{
+    static const QStringList columns {
+        QStringLiteral("SalesReturnGUID"),
+        QStringLiteral("CreateTime"),
+        QStringLiteral("PModel"),
+        QStringLiteral("PProductor"),
+        QStringLiteral("PPackage"),
+        QStringLiteral("PProductDate"),
+        QStringLiteral("PQuantity"),
+        QStringLiteral("Punit"),
+        QStringLiteral("Pprice"),
+        QStringLiteral("Amount"),
+        QStringLiteral("TaxAmount"),
+        QStringLiteral("AddUserID"),
+        QStringLiteral("AddUserName"),
+        QStringLiteral("Remark"),
+        QStringLiteral("OrderCode"),
+        QStringLiteral("SalesOrderGUID"),
+        QStringLiteral("SalesOrderDetailGUID"),
+        QStringLiteral("CompanyCode"),
+        QStringLiteral("CompanyName"),
+    };
+    return columns;
+}
+
+TBaseDbMrg* poolOf(TBaseDbMrg* given)
+{
+    if (given)
+        return given;
+    if (DataModule1 && DataModule1->DBOperate)
+        return DataModule1->DBOperate.get();
+    return nullptr;
+}
+
+TBaseDbMrg& readerPool(TBaseDbMrg* given)
+{
+    TBaseDbMrg* pool = poolOf(given);
+    if (!pool)
+        throw DbError(QStringLiteral("数据库连接已关闭"));
+    return *pool;
+}
+
+SqlParams paramsOf(const TModelSellReturn& r)
+{
+    return {
+        { QStringLiteral("SalesReturnGUID"), r.SalesReturnGUID },
+        { QStringLiteral("CreateTime"), r.CreateTime },
+        { QStringLiteral("PModel"), r.PModel },
+        { QStringLiteral("PProductor"), r.PProductor },
+        { QStringLiteral("PPackage"), r.PPackage },
+        { QStringLiteral("PProductDate"), r.PProductDate },
+        { QStringLiteral("PQuantity"), RoundDecimal(2, r.PQuantity) },
+        { QStringLiteral("Punit"), r.PUnit },
+        { QStringLiteral("Pprice"), RoundDecimal(4, r.Pprice) },
+        { QStringLiteral("Amount"), RoundDecimal(4, r.Amount) },
+        { QStringLiteral("TaxAmount"), RoundDecimal(4, r.TaxAmount) },
+        { QStringLiteral("AddUserID"), r.AddUserid },
+        { QStringLiteral("AddUserName"), r.AddUsername },
+        { QStringLiteral("Remark"), r.Remark },
+        { QStringLiteral("OrderCode"), r.OrderCode },
+        { QStringLiteral("SalesOrderGUID"), r.SalesOrderGUID },
+        { QStringLiteral("SalesOrderDetailGUID"), r.SalesOrderDetailGUID },
+        { QStringLiteral("CompanyCode"), r.CompanyCode },
+        { QStringLiteral("CompanyName"), r.CompanyName },
+    };
+}
+
+TModelSellReturn returnOf(const DbQuery& q)
+{
+    TModelSellReturn r;
+    r.SalesReturnID = q.AsInteger(QStringLiteral("SalesReturnID"));
+    r.SalesReturnGUID = q.AsString(QStringLiteral("SalesReturnGUID"));
+    r.CreateTime = q.AsDateTime(QStringLiteral("CreateTime"));
+    r.PModel = q.AsString(QStringLiteral("PModel"));
+    r.PProductor = q.AsString(QStringLiteral("PProductor"));
+    r.PPackage = q.AsString(QStringLiteral("PPackage"));
+    r.PProductDate = q.AsString(QStringLiteral("PProductDate"));
+    r.PQuantity = q.AsFloat(QStringLiteral("PQuantity"));
+    r.PUnit = q.AsString(QStringLiteral("Punit"));
+    r.Pprice = q.AsFloat(QStringLiteral("Pprice"));
+    r.Amount = q.AsFloat(QStringLiteral("Amount"));
+    r.TaxAmount = q.AsFloat(QStringLiteral("TaxAmount"));
+    r.AddUserid = q.AsInteger(QStringLiteral("AddUserID"));
+    r.AddUsername = q.AsString(QStringLiteral("AddUserName"));
+    r.Remark = q.AsString(QStringLiteral("Remark"));
+    r.OrderCode = q.AsString(QStringLiteral("OrderCode"));
+    r.SalesOrderGUID = q.AsString(QStringLiteral("SalesOrderGUID"));
+    r.SalesOrderDetailGUID = q.AsString(QStringLiteral("SalesOrderDetailGUID"));
+    r.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
+    r.CompanyName = q.AsString(QStringLiteral("CompanyName"));
+    return r;
+}
+
+QList<TModelSellReturn> readReturns(TBaseDbMrg& pool, const QString& sql, const SqlParams& params)
+{
+    DbQueryPtr q = pool.OpenDatasetOrRaise(sql, params);
+    QList<TModelSellReturn> list;
+    try {
+        for (q->First(); !q->Eof(); q->Next())
+            list.append(returnOf(*q));
+    } catch (...) {
+        q->Close();
+        throw;
+    }
+    q->Close();
+    return list;
+}
+
+bool writeRows(TBaseDbMrg* given, const QString& sql, const SqlParams& params, int wanted = 0)
+{
+    try {
+        TBaseDbMrg* pool = poolOf(given);
+        if (!pool)
+            return false;
+        const int rows = pool->ExecAnSql(sql, params);
+        return wanted > 0 ? rows == wanted : rows > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// The multiplier of an amount with tax at `rate` percent.
+double withTax(double rate)
+{
+    return rate / 100 + 1;
+}
+
+} // namespace
+
+BLLsaleReturn::BLLsaleReturn(TBaseDbMrg* pool)
+    : m_pool(pool)
+{
+}
+
+bool BLLsaleReturn::Add(const TModelSellReturn& value)
+{
+    QStringList values;
+    for (const QString& c : writtenColumns())
+        values << QLatin1Char(':') + c;
+    return writeRows(m_pool,
+        QStringLiteral("insert into SalesReturn (%1) values (%2)")
+            .arg(writtenColumns().join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+        paramsOf(value), 1);
+}
+
+QList<TModelSellReturn> BLLsaleReturn::Getlist(const QString& wherestr, const SqlParams& params)
+{
+    QString condition = wherestr.trimmed();
+    if (condition.startsWith(QLatin1String("where "), Qt::CaseInsensitive))
+        condition = condition.mid(6).trimmed();
+    QString sql = QStringLiteral("select * from SalesReturn");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    sql += QStringLiteral(" order by SalesReturnID");
+    return readReturns(readerPool(m_pool), sql, params);
+}
+
+bool BLLsaleReturn::Exists(const QString& gid)
+{
+    TBaseDbMrg* pool = poolOf(m_pool);
+    return pool && pool->IsExitThis(QStringLiteral("SalesReturn"), QStringLiteral("SalesReturnGUID"), gid);
+}
+
+bool BLLsaleReturn::Del(const TModelSellReturn& value)
+{
+    return Del(value.SalesReturnGUID);
+}
+
+bool BLLsaleReturn::Del(const QString& Guid)
+{
+    return writeRows(m_pool, QStringLiteral("delete from SalesReturn where SalesReturnGUID = :g"),
+        { { QStringLiteral("g"), Guid } });
+}
+
+bool BLLsaleReturn::Update(const TModelSellReturn& value)
+{
+    QStringList sets;
+    for (const QString& c : writtenColumns())
+        if (c != QLatin1String("SalesReturnGUID"))
+            sets << c + QStringLiteral(" = :") + c;
+    return writeRows(m_pool,
+        QStringLiteral("update SalesReturn set %1 where SalesReturnGUID = :SalesReturnGUID")
+            .arg(sets.join(QStringLiteral(", "))),
+        paramsOf(value));
+}
+
+TModelSellReturn BLLsaleReturn::Get(const QString& gid)
+{
+    const QList<TModelSellReturn> found = readReturns(readerPool(m_pool),
+        QStringLiteral("select * from SalesReturn where SalesReturnGUID = :g order by SalesReturnID limit 1"),
+        { { QStringLiteral("g"), gid } });
+    return found.isEmpty() ? TModelSellReturn() : found.first();
+}
+
+bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& quantities, const QString& remark)
+{
+    // The stock class works on the program's pool; the whole return must run
+    // on that one connection to be one batch.
+    TBaseDbMrg* program = poolOf(nullptr);
+    if (!program || (m_pool && m_pool != program))
+        return false;
+    DbConnection* connection = program->GetConn();
+    if (!connection || !connection->Connected())
+        return false;
+
+    constexpr double tolerance = 1e-9;
+    for (qsizetype i = 0; i < quantities.size(); ++i) {
+        const double r = quantities.at(i);
+        if (!(r > 0))
+            continue;
+        if (i >= order.Stocks.size() || r > order.Stocks.at(i).PQuantity + tolerance)
+            return false;
+    }
+
+    BllSellOrder orders(program);
+    const bool joined = connection->InTransaction();
+    if (!joined && !orders.StartBatch())
+        return false;
+    auto fail = [&]() {
+        if (!joined)
+            orders.CancelBatch();
+        return false;
+    };
+
+    try {
+        TModelSellOrderEx changed = order;
+        const double rate = changed.TaxRate;
+        for (qsizetype i = 0; i < changed.Stocks.size(); ++i) {
+            const double r = quantities.value(i, 0.0);
+            if (!(r > 0))
+                continue;
+            TModelSellOrderDetail& line = changed.Stocks[i];
+            line.PQuantity = line.PQuantity - r;
+            line.PaymentAmount = line.PQuantity * line.PPrice;
+            line.PaymentTaxAmount = RoundDecimal(2, line.PaymentAmount * withTax(rate));
+            changed.NeedPay = changed.NeedPay - RoundDecimal(2, r * line.PPrice * withTax(rate));
+
+            TModelSellReturn back;
+            back.SalesReturnGUID = NewGuidText();
+            back.CreateTime = platform::now();
+            back.PModel = line.PModel;
+            back.PProductor = line.PProductor;
+            back.PPackage = line.PPackage;
+            back.PProductDate = line.PProductDate;
+            back.PQuantity = r;
+            back.PUnit = line.Punit;
+            back.Pprice = line.PPrice;
+            back.Amount = r * back.Pprice;
+            back.TaxAmount = RoundDecimal(2, back.Amount * withTax(rate));
+            back.AddUserid = CurUserID;
+            back.AddUsername = CurUserName;
+            back.Remark = remark;
+            back.OrderCode = changed.OrderCode;
+            back.SalesOrderGUID = changed.SalesOrderGUID;
+            back.SalesOrderDetailGUID = line.SalesOrderDetailGUID;
+            back.CompanyCode = changed.CompanyCode;
+            back.CompanyName = changed.CompanyName;
+            if (!BLLsaleReturn(program).Add(back))
+                return fail();
+
+            if (!orders.UpdateDetailOrder(line))
+                return fail();
+
+            // The returned pieces go back to the stock line of the line's
+            // identity (a new line when there is none).
+            TModelsimpleIC stock;
+            stock.PModel = line.PModel;
+            stock.PProductor = line.PProductor;
+            stock.PProductDate = line.PProductDate;
+            stock.PPackage = line.PPackage;
+            stock.PCostPrice = line.PCostPrice;
+            stock.PPrice = line.PPrice;
+            stock.StoreLocation = line.StoreLocation;
+            stock.CompanyCode = line.CompanyCode;
+            stock.Punit = line.Punit;
+            stock.PMemo = line.PRemark;
+            stock.PQuantity = r;
+            stock.WarnQuantity = 0;
+            stock.AddUserID = CurUserID;
+            stock.UpdateUserID = CurUserID;
+            if (!BllSimpleIC::AddSimple(true, stock))
+                return fail();
+        }
+        if (!orders.UpdateMainOrder(changed))
+            return fail();
+        if (!joined && !orders.CommitBatch())
+            return false; // the commit failed and rolled back
+        order = changed;
+        return true;
+    } catch (...) {
+        return fail();
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+/// The long-lived screens of the program by name (the name of their single
+/// instance, "StockQryForm"). The main window opens screens through here, so
+/// a screen that a later release adds plugs in by registering itself: the
+/// main window's buttons, search box and tray entries find it by name.
+///
+/// Registration order is the program's creation order of its screens.
+namespace screens
+{
+
+/// Returns the screen's single instance, creating it when it does not exist.
+using Factory = std::function<QWidget*()>;
+/// Sets a screen up for one opening (mode, record, cleared fields) before it
+/// is shown. The values name the screen's public fields ("opertype",
+/// "ModiType", "CustomType"); without a preparer each value is set as a
+/// property of the same name.
+using Preparer = std::function<void(QWidget* screen, const QVariantMap& values)>;
+
+/// Registers a screen. `atStart`: the program block creates it at start-up
+/// (else it is created when first needed).
+void registerScreen(const QString& name, Factory factory, Preparer prepare = {}, bool atStart = true);
+void unregisterScreen(const QString& name);
+[[nodiscard]] bool isRegistered(const QString& name);
+/// The registered names in registration order.
+[[nodiscard]] QStringList names();
+
+/// The instance, created when needed; null when no such screen is
+/// registered.
+QWidget* instance(const QString& name);
+/// The instance when it exists already, else null (never creates).
+QWidget* existing(const QString& name);
+/// The instance prepared with `values`; null when not registered.
+QWidget* prepared(const QString& name, const QVariantMap& values);
+
+/// Creates the screens made at start-up, in registration order.
+void createAtStart();
+/// Frees every instance that is not inside another window (program end).
+void destroyAll();
+
+/// Remembers an instance so that existing() finds it (used by factories).
+void remember(const QString& name, QWidget* widget);
+
+} // namespace screens
