@@ -41,7 +41,7 @@ struct Options {
     int top = 200;
     int pgPort = 55432;
     int sqliteCacheMb = 0; // 0: the connection's own settings
-    QString sqliteFile;    // empty: a temporary file
+    QString sqliteFile; // empty: a temporary file
     bool pg = true;
     bool sqlite = true;
 };
@@ -281,7 +281,8 @@ int main(int argc, char** argv)
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("sqlite");
         b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
+            + ConnectionString::quoteValue(
+                o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
         backends.push_back(std::move(b));
     }
     if (o.pg) {

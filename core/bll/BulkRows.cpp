@@ -37,6 +37,18 @@ QString source(DbBackend backend, const QString& param, const QList<Column>& col
         .arg(param, parts.join(QStringLiteral(", ")));
 }
 
+QString textList(DbBackend backend, const QString& param)
+{
+    if (backend == DbBackend::SQLite)
+        return QStringLiteral("(select value from json_each(:%1))").arg(param);
+    return QStringLiteral("(select cast(value as citext) from json_array_elements_text(cast(:%1 as json)))").arg(param);
+}
+
+QString json(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
 QString json(const QList<Column>& columns, const QList<QVariantList>& rows)
 {
     QJsonArray array;

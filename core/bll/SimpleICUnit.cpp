@@ -269,7 +269,6 @@ struct ShortageStep {
     double change;
 };
 
-constexpr int kChunk = 400;
 constexpr std::size_t kBulkChunk = 1000;
 
 bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
@@ -308,17 +307,10 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
             }
         }
     }
-    for (int from = 0; from < models.size(); from += kChunk) {
-        QStringList names;
-        SqlParams params;
-        for (int i = from; i < qMin(from + kChunk, int(models.size())); ++i) {
-            const QString name = QStringLiteral("m%1").arg(i - from);
-            names << QLatin1Char(':') + name;
-            params.insert(name, models[i]);
-        }
-        auto q = pool().OpenDatasetOrRaise(
-            QStringLiteral("select %1 from ic where PModel in (%2)").arg(kColumns, names.join(QStringLiteral(", "))),
-            params);
+    for (int from = 0; from < models.size(); from += int(kBulkChunk)) {
+        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in %2")
+                                               .arg(kColumns, BulkRows::textList(backend, QStringLiteral("models"))),
+            { { QStringLiteral("models"), BulkRows::json(models.mid(from, kBulkChunk)) } });
         for (q->First(); !q->Eof(); q->Next()) {
             PendingLine line;
             line.rec = BllSimpleIC::fromRow(*q);
