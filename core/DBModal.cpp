@@ -9,6 +9,21 @@
 
 TDataModule1* DataModule1 = nullptr;
 
+TBaseDbMrg* CurrentPool(TBaseDbMrg* given)
+{
+    if (given)
+        return given;
+    return DataModule1 ? DataModule1->DBOperate.get() : nullptr;
+}
+
+TBaseDbMrg& PoolOrRaise(TBaseDbMrg* given)
+{
+    TBaseDbMrg* pool = CurrentPool(given);
+    if (!pool)
+        throw DbError(QStringLiteral("数据库连接已关闭"));
+    return *pool;
+}
+
 TDataModule1::TDataModule1(QObject* owner)
     : QObject(owner)
     , ADOConnection1(new DbConnection(this))

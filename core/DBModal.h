@@ -50,3 +50,9 @@ private:
 
 /// The running program's data module (null before start-up made it).
 extern TDataModule1* DataModule1;
+
+/// The query pool a business class works on: `given` when the caller
+/// brings one, else the data module's; null when there is none.
+TBaseDbMrg* CurrentPool(TBaseDbMrg* given = nullptr);
+/// As CurrentPool, but throws DbError "数据库连接已关闭" when there is none.
+TBaseDbMrg& PoolOrRaise(TBaseDbMrg* given = nullptr);

@@ -6,6 +6,7 @@
 #include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
+#include "core/StockSearchIndexes.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -84,6 +85,7 @@ public:
             createPrintSet();
             createQuoteBao();
             createCustomTrace();
+            createSearchIndexes();
             m_result.completed = true;
         } catch (const std::exception& e) {
             m_result.error = exceptionMessage(e);
@@ -330,6 +332,15 @@ private:
                 m_result.applied << QStringLiteral("QuoteBao copy %1").arg(copied);
             },
             [&] { m_result.applied = applied; });
+    }
+
+    /// The indexes the stock search and its counts are served by (after the
+    /// columns they cover exist).
+    void createSearchIndexes()
+    {
+        QString error;
+        if (!EnsureStockSearchIndexes(m_conn, &error))
+            throw DbError(error);
     }
 
     void createCustomTrace()

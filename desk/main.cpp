@@ -4,14 +4,22 @@
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/StockQryUnit.h"
 #include "platform/Application.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <unistd.h>
+
 int main(int argc, char* argv[])
 {
+    // Chromium inside Qt WebEngine refuses to run as root with its sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web panels (Qt WebEngine) share OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
     QApplication::setApplicationDisplayName(QStringLiteral("MolteIC商务管理"));
@@ -40,6 +48,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     // The other long-lived screens, in their creation order.
+    RegisterStockQryScreen();
     screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();

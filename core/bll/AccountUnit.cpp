@@ -10,9 +10,7 @@
 namespace {
 TBaseDbMrg& pool()
 {
-    if (!DataModule1 || !DataModule1->DBOperate)
-        throw DbError(QStringLiteral("数据库连接已关闭"));
-    return *DataModule1->DBOperate;
+    return PoolOrRaise();
 }
 
 DbBackend backend()

@@ -11,15 +11,12 @@ namespace
 
 TBaseDbMrg* pool()
 {
-    return DataModule1 ? DataModule1->DBOperate.get() : nullptr;
+    return CurrentPool();
 }
 
 TBaseDbMrg& poolOrRaise()
 {
-    TBaseDbMrg* p = pool();
-    if (!p)
-        throw DbError(QStringLiteral("数据库连接已关闭"));
-    return *p;
+    return PoolOrRaise();
 }
 
 const QString kSelect = QStringLiteral(

@@ -170,23 +170,6 @@ double quantity(double x)
     return RoundDecimal(2, x);
 }
 
-/// The pool the business class works on; null when the program has none.
-TBaseDbMrg* poolOf(TBaseDbMrg* given)
-{
-    if (given)
-        return given;
-    if (DataModule1 && DataModule1->DBOperate)
-        return DataModule1->DBOperate.get();
-    return nullptr;
-}
-
-TBaseDbMrg& readerPool(TBaseDbMrg* given)
-{
-    TBaseDbMrg* pool = poolOf(given);
-    if (!pool)
-        throw DbError(QStringLiteral("数据库连接已关闭"));
-    return *pool;
-}
 
 QString insertSql(const QString& table, const QStringList& columns)
 {
@@ -211,7 +194,7 @@ QString updateSql(const QString& table, const QStringList& columns, const QStrin
 bool writeRows(TBaseDbMrg* given, const QString& sql, const SqlParams& params, int wanted = 0)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         if (!pool)
             return false;
         const int rows = pool->ExecAnSql(sql, params);
@@ -229,7 +212,7 @@ bool deleteWhere(TBaseDbMrg* given, const QString& table, const QString& column,
 
 bool existsWhere(TBaseDbMrg* given, const QString& table, const QString& column, const QString& value)
 {
-    TBaseDbMrg* pool = poolOf(given);
+    TBaseDbMrg* pool = CurrentPool(given);
     return pool && pool->IsExitThis(table, column, value);
 }
 
@@ -442,7 +425,7 @@ private:
 bool startBatch(TBaseDbMrg* given)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         DbConnection* c = pool ? pool->GetConn() : nullptr;
         return c && c->BeginTrans();
     } catch (...) {
@@ -453,7 +436,7 @@ bool startBatch(TBaseDbMrg* given)
 bool commitBatch(TBaseDbMrg* given)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         DbConnection* c = pool ? pool->GetConn() : nullptr;
         return c && c->CommitTrans();
     } catch (...) {
@@ -464,7 +447,7 @@ bool commitBatch(TBaseDbMrg* given)
 bool cancelBatch(TBaseDbMrg* given)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         DbConnection* c = pool ? pool->GetConn() : nullptr;
         return c && c->RollbackTrans();
     } catch (...) {
@@ -477,7 +460,7 @@ template <class Order, class AddHeader, class AddLine>
 bool addOrderInBatch(TBaseDbMrg* given, const Order& order, AddHeader addHeader, AddLine addLine)
 {
     try {
-        BatchScope batch(poolOf(given));
+        BatchScope batch(CurrentPool(given));
         if (!batch.ok())
             return false;
         if (!addHeader(order))
@@ -497,7 +480,7 @@ bool addNumberedOrder(
     TBaseDbMrg* given, const OrderTables& t, const QString& prefix, Order& order, AddHeader addHeader, AddLine addLine)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         if (!pool)
             return false;
         ensureCounterTable(*pool);
@@ -532,7 +515,7 @@ bool rewriteInBatch(TBaseDbMrg* given, const OrderTables& t, const QString& guid
     if (guid.trimmed().isEmpty())
         return false;
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         if (!pool)
             return false;
         BatchScope batch(pool);
@@ -561,7 +544,7 @@ bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
     if (guid.trimmed().isEmpty())
         return false;
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         if (!pool)
             return false;
         BatchScope batch(pool);
@@ -854,7 +837,7 @@ template <class T, class Make> QList<T> readAll(const DbQueryPtr& q, Make make)
 template <class Line, class Make>
 QList<Line> readLines(TBaseDbMrg* given, const OrderTables& t, const QString& orderGuid, Make make)
 {
-    TBaseDbMrg& pool = readerPool(given);
+    TBaseDbMrg& pool = PoolOrRaise(given);
     return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), { { QStringLiteral("g"), orderGuid } }), make);
 }
 
@@ -862,7 +845,7 @@ template <class Order, class Line, class MakeLine, class KeyOf>
 QList<Order> readOrders(TBaseDbMrg* given, const OrderTables& t, const QString& wherestr, const SqlParams& params,
     MakeLine makeLine, KeyOf keyOf)
 {
-    TBaseDbMrg& pool = readerPool(given);
+    TBaseDbMrg& pool = PoolOrRaise(given);
     const QString condition = conditionText(wherestr);
     QString sql = QStringLiteral("select * from %1").arg(t.header);
     if (!condition.isEmpty())
@@ -890,7 +873,7 @@ BllInStockOrder::BllInStockOrder(TBaseDbMrg* pool)
 
 QString BllInStockOrder::GetMaxOrderNum()
 {
-    TBaseDbMrg& pool = readerPool(m_pool);
+    TBaseDbMrg& pool = PoolOrRaise(m_pool);
     const QStringList codes
         = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(inStockTables()), dayParams(platform::now().date())),
             [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
@@ -1021,7 +1004,7 @@ bool BllInStockOrder::CancelBatch()
 QString BllInStockOrder::NextOrderCode()
 {
     const QString last = GetMaxOrderNum();
-    return previewNumber(readerPool(m_pool), inStockTables(), prefix(), last);
+    return previewNumber(PoolOrRaise(m_pool), inStockTables(), prefix(), last);
 }
 
 bool BllInStockOrder::AddNewOrder(TModelInstockEx& order)
@@ -1047,7 +1030,7 @@ QString BllSellOrder::prefix()
 
 QString BllSellOrder::GetMaxOrderNum()
 {
-    TBaseDbMrg& pool = readerPool(m_pool);
+    TBaseDbMrg& pool = PoolOrRaise(m_pool);
     const QStringList codes
         = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(sellTables()), dayParams(platform::now().date())),
             [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
@@ -1176,7 +1159,7 @@ bool BllSellOrder::CancelBatch()
 QString BllSellOrder::NextOrderCode()
 {
     const QString last = GetMaxOrderNum();
-    return previewNumber(readerPool(m_pool), sellTables(), prefix(), last);
+    return previewNumber(PoolOrRaise(m_pool), sellTables(), prefix(), last);
 }
 
 bool BllSellOrder::AddNewOrder(TModelSellOrderEx& order)

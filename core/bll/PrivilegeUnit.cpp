@@ -6,7 +6,7 @@
 namespace {
 TBaseDbMrg* pool()
 {
-    return DataModule1 ? DataModule1->DBOperate.get() : nullptr;
+    return CurrentPool();
 }
 
 bool insertRule(TBaseDbMrg& db, const TmodelUserPrivilege& rule)

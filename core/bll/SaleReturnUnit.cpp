@@ -39,22 +39,6 @@ const QStringList& writtenColumns()
     return columns;
 }
 
-TBaseDbMrg* poolOf(TBaseDbMrg* given)
-{
-    if (given)
-        return given;
-    if (DataModule1 && DataModule1->DBOperate)
-        return DataModule1->DBOperate.get();
-    return nullptr;
-}
-
-TBaseDbMrg& readerPool(TBaseDbMrg* given)
-{
-    TBaseDbMrg* pool = poolOf(given);
-    if (!pool)
-        throw DbError(QStringLiteral("数据库连接已关闭"));
-    return *pool;
-}
 
 SqlParams paramsOf(const TModelSellReturn& r)
 {
@@ -125,7 +109,7 @@ QList<TModelSellReturn> readReturns(TBaseDbMrg& pool, const QString& sql, const 
 bool writeRows(TBaseDbMrg* given, const QString& sql, const SqlParams& params, int wanted = 0)
 {
     try {
-        TBaseDbMrg* pool = poolOf(given);
+        TBaseDbMrg* pool = CurrentPool(given);
         if (!pool)
             return false;
         const int rows = pool->ExecAnSql(sql, params);
@@ -168,12 +152,12 @@ QList<TModelSellReturn> BLLsaleReturn::Getlist(const QString& wherestr, const Sq
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
     sql += QStringLiteral(" order by SalesReturnID");
-    return readReturns(readerPool(m_pool), sql, params);
+    return readReturns(PoolOrRaise(m_pool), sql, params);
 }
 
 bool BLLsaleReturn::Exists(const QString& gid)
 {
-    TBaseDbMrg* pool = poolOf(m_pool);
+    TBaseDbMrg* pool = CurrentPool(m_pool);
     return pool && pool->IsExitThis(QStringLiteral("SalesReturn"), QStringLiteral("SalesReturnGUID"), gid);
 }
 
@@ -202,7 +186,7 @@ bool BLLsaleReturn::Update(const TModelSellReturn& value)
 
 TModelSellReturn BLLsaleReturn::Get(const QString& gid)
 {
-    const QList<TModelSellReturn> found = readReturns(readerPool(m_pool),
+    const QList<TModelSellReturn> found = readReturns(PoolOrRaise(m_pool),
         QStringLiteral("select * from SalesReturn where SalesReturnGUID = :g order by SalesReturnID limit 1"),
         { { QStringLiteral("g"), gid } });
     return found.isEmpty() ? TModelSellReturn() : found.first();
@@ -212,7 +196,7 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
 {
     // The stock class works on the program's pool; the whole return must run
     // on that one connection to be one batch.
-    TBaseDbMrg* program = poolOf(nullptr);
+    TBaseDbMrg* program = CurrentPool(nullptr);
     if (!program || (m_pool && m_pool != program))
         return false;
     DbConnection* connection = program->GetConn();
