@@ -5,7 +5,8 @@
 
 #include <QSqlQuery>
 
-namespace {
+namespace
+{
 
 // Statements that create the indexes; each one may run again safely.
 QStringList createStatements(DbBackend backend)
@@ -22,7 +23,8 @@ QStringList createStatements(DbBackend backend)
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON ic (ReplaceModel)")
           // citext has no pattern or trigram operator class: the searches
           // compare lower(column::text), and these index that expression.
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_lower ON ic (lower(PModel::text) text_pattern_ops)")
+          << QStringLiteral(
+                 "CREATE INDEX IF NOT EXISTS ix_ic_pmodel_lower ON ic (lower(PModel::text) text_pattern_ops)")
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_lower ON ic "
                             "(lower(ReplaceModel::text) text_pattern_ops)")
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_trgm ON ic USING gin "
@@ -43,16 +45,16 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kKeywordIndexes[] = {"ix_ic_tpmodel",      "ix_ic_ReplaceModel",       "ix_ic_pmodel_lower",
-                                       "ix_ic_replacemodel_lower", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm"};
-const char* const kOtherIndexes[] = {"ix_ic_icguid",       "ix_iclack_icguid", "ix_salesorderdetail_part",
-                                     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code",
-                                     "ix_ichistory_user"};
+const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_lower",
+    "ix_ic_replacemodel_lower", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
+    "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user" };
 
 bool hasSearchTable(DbConnection& connection)
 {
     QSqlQuery q(connection.database());
-    return q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ic_search'")) && q.next();
+    return q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ic_search'"))
+        && q.next();
 }
 
 // The FTS5 table over `ic` (external content: it holds only the trigram
@@ -68,10 +70,9 @@ void ensureSearchTable(DbConnection& connection)
     connection.executeDirect(QStringLiteral(
         "CREATE TRIGGER ic_search_ai AFTER INSERT ON ic BEGIN "
         "INSERT INTO ic_search (rowid, PModel, ReplaceModel) VALUES (new.ICID, new.PModel, new.ReplaceModel); END"));
-    connection.executeDirect(QStringLiteral(
-        "CREATE TRIGGER ic_search_ad AFTER DELETE ON ic BEGIN "
-        "INSERT INTO ic_search (ic_search, rowid, PModel, ReplaceModel) "
-        "VALUES ('delete', old.ICID, old.PModel, old.ReplaceModel); END"));
+    connection.executeDirect(QStringLiteral("CREATE TRIGGER ic_search_ad AFTER DELETE ON ic BEGIN "
+                                            "INSERT INTO ic_search (ic_search, rowid, PModel, ReplaceModel) "
+                                            "VALUES ('delete', old.ICID, old.PModel, old.ReplaceModel); END"));
     connection.executeDirect(QStringLiteral(
         "CREATE TRIGGER ic_search_au AFTER UPDATE OF PModel, ReplaceModel, ICID ON ic BEGIN "
         "INSERT INTO ic_search (ic_search, rowid, PModel, ReplaceModel) "
@@ -103,7 +104,7 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString
 {
     try {
         if (connection.backend() == DbBackend::SQLite) {
-            for (const char* trigger : {"ic_search_ai", "ic_search_ad", "ic_search_au"})
+            for (const char* trigger : { "ic_search_ai", "ic_search_ad", "ic_search_au" })
                 connection.executeDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger)));
             connection.executeDirect(QStringLiteral("DROP TABLE IF EXISTS ic_search"));
         }
@@ -120,7 +121,8 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString
     }
 }
 
-namespace StockSearch {
+namespace StockSearch
+{
 
 QString foldText(DbBackend backend, const QString& text)
 {

@@ -30,19 +30,20 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly = false,
 /// serve them. A keyword is matched against `ic.PModel` and
 /// `ic.ReplaceModel`, ignoring letter case; LIKE wildcards in it are taken
 /// literally.
-namespace StockSearch {
+namespace StockSearch
+{
 
 enum class Match { Prefix, Exact, Contains };
 
 struct Condition {
-    QString sql;      // a condition over `ic`, in parentheses
+    QString sql; // a condition over `ic`, in parentheses
     SqlParams params; // its values
 };
 
 /// The condition for one keyword. `name` prefixes the placeholder names,
 /// so several keywords can be combined in one statement.
-Condition keywordCondition(DbConnection& connection, const QString& keyword, Match match,
-                           const QString& name = QStringLiteral("kw"));
+Condition keywordCondition(
+    DbConnection& connection, const QString& keyword, Match match, const QString& name = QStringLiteral("kw"));
 
 /// A text folded as the back end folds letter case when it compares text
 /// columns: two texts compare equal there exactly when their folds are

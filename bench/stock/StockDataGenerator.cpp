@@ -14,7 +14,8 @@
 #include <functional>
 #include <random>
 
-namespace {
+namespace
+{
 
 std::uint64_t mix(std::uint64_t x)
 {
@@ -25,7 +26,8 @@ std::uint64_t mix(std::uint64_t x)
 }
 
 /// A small deterministic stream of numbers for one row.
-class RowRandom {
+class RowRandom
+{
 public:
     RowRandom(unsigned seed, std::uint64_t salt, std::uint64_t index)
         : m_state(mix(mix(seed) ^ mix(salt * 0x1000003ULL + index)))
@@ -39,21 +41,20 @@ private:
     std::uint64_t m_state;
 };
 
-const char* const kPrefixes[] = {
-    "STM32F", "STM32L", "STM8S", "GD32F", "LM",    "NE",    "TL",    "74HC",  "74LVC", "SN74",  "AT24C", "ATMEGA",
-    "PIC16F", "PIC18F", "MAX",   "AD",    "ADS",   "LT",    "LTC",   "TPS",   "OPA",   "IRF",   "BSS",   "BAT",
-    "1N",     "GRM188", "CL10",  "RC0603", "ESP32", "CC",   "NRF52", "MCP",   "PCA",   "TXS",   "XC6206", "EP4CE",
-    "W25Q",   "IS62",   "MT41K", "SI",    "FDN",   "AO",    "BC",    "MMBT",  "SS",    "SMBJ",  "UCC",   "DRV",
-    "INA",    "LMV",    "TLV",   "RT",    "MP",    "SY",    "AP",    "XL",    "CH340", "HT",    "CS",    "ES"};
-const char* const kSuffixes[] = {"",     "",     "",     "DR",    "DBR",  "N",    "P",    "T",    "C8T6", "RBT6",
-                                 "VET6", "CBT6", "-TR",  "/NOPB", "_R",   "IDR",  "AIDBVR", "G4",  "ACSE", "-I/SO",
-                                 "ZT",   "LT1",  "F",    "B",     "MX",   "SOT23", "PBF", "E3",   "A",    "Q1"};
-const char* const kBrands[] = {"TI",     "ST",     "NXP",   "ADI",   "MAXIM", "ON",      "VISHAY", "INFINEON",
-                               "MICROCHIP", "RENESAS", "ROHM", "TOSHIBA", "MURATA", "SAMSUNG", "YAGEO", "WINBOND",
-                               "ISSI",   "MICRON", "ESPRESSIF", "NORDIC", "GIGADEVICE", "WCH", "DIODES", "NEXPERIA"};
-const char* const kPackages[] = {"SOP8", "SOT23", "SOT23-5", "QFN32", "LQFP48", "LQFP64", "LQFP100", "TSSOP14",
-                                 "DIP8", "SOIC16", "0603",    "0805",  "TO220",  "BGA",    "SMA",     "SMB"};
-const char* const kUnits[] = {"PCS", "个", "只", "盘"};
+const char* const kPrefixes[] = { "STM32F", "STM32L", "STM8S", "GD32F", "LM", "NE", "TL", "74HC", "74LVC", "SN74",
+    "AT24C", "ATMEGA", "PIC16F", "PIC18F", "MAX", "AD", "ADS", "LT", "LTC", "TPS", "OPA", "IRF", "BSS", "BAT", "1N",
+    "GRM188", "CL10", "RC0603", "ESP32", "CC", "NRF52", "MCP", "PCA", "TXS", "XC6206", "EP4CE", "W25Q", "IS62", "MT41K",
+    "SI", "FDN", "AO", "BC", "MMBT", "SS", "SMBJ", "UCC", "DRV", "INA", "LMV", "TLV", "RT", "MP", "SY", "AP", "XL",
+    "CH340", "HT", "CS", "ES" };
+const char* const kSuffixes[]
+    = { "", "", "", "DR", "DBR", "N", "P", "T", "C8T6", "RBT6", "VET6", "CBT6", "-TR", "/NOPB", "_R", "IDR", "AIDBVR",
+          "G4", "ACSE", "-I/SO", "ZT", "LT1", "F", "B", "MX", "SOT23", "PBF", "E3", "A", "Q1" };
+const char* const kBrands[] = { "TI", "ST", "NXP", "ADI", "MAXIM", "ON", "VISHAY", "INFINEON", "MICROCHIP", "RENESAS",
+    "ROHM", "TOSHIBA", "MURATA", "SAMSUNG", "YAGEO", "WINBOND", "ISSI", "MICRON", "ESPRESSIF", "NORDIC", "GIGADEVICE",
+    "WCH", "DIODES", "NEXPERIA" };
+const char* const kPackages[] = { "SOP8", "SOT23", "SOT23-5", "QFN32", "LQFP48", "LQFP64", "LQFP100", "TSSOP14", "DIP8",
+    "SOIC16", "0603", "0805", "TO220", "BGA", "SMA", "SMB" };
+const char* const kUnits[] = { "PCS", "个", "只", "盘" };
 
 struct StockRow {
     QString guid, model, brand, year, package, location, code, memo, replace;
@@ -69,7 +70,10 @@ QString guidText(char kind, std::uint64_t n)
         .toUpper();
 }
 
-int partCount(const StockDataSizes& sizes) { return qMax(1, int(sizes.stockLines / 2.5)); }
+int partCount(const StockDataSizes& sizes)
+{
+    return qMax(1, int(sizes.stockLines / 2.5));
+}
 
 /// Stock line `i`, the same for the same seed.
 StockRow stockRow(unsigned seed, const StockDataSizes& sizes, int i)
@@ -98,7 +102,7 @@ StockRow stockRow(unsigned seed, const StockDataSizes& sizes, int i)
 /// Inserts `count` rows of `columns` in one transaction, a thousand rows
 /// per statement (as one JSON value); `values(i)` gives row i.
 void insertRows(DbConnection& connection, const QString& table, const QList<BulkRows::Column>& columns, int count,
-                const std::function<QVariantList(int)>& values)
+    const std::function<QVariantList(int)>& values)
 {
     if (count <= 0)
         return;
@@ -111,7 +115,7 @@ void insertRows(DbConnection& connection, const QString& table, const QList<Bulk
     }
     const QString sql = QStringLiteral("insert into %1 (%2) select %3 from %4 s")
                             .arg(table, names.join(QLatin1Char(',')), selected.join(QLatin1Char(',')),
-                                 BulkRows::source(connection.backend(), QStringLiteral("rows"), columns));
+                                BulkRows::source(connection.backend(), QStringLiteral("rows"), columns));
     if (!db.transaction())
         throw DbError(db.lastError().text());
     constexpr int chunk = 1000;
@@ -149,56 +153,104 @@ void generateStockData(DbConnection& connection, const StockDataSizes& sizes, un
     const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
 
     insertRows(connection, QStringLiteral("Customer"),
-               {{QStringLiteral("customerguid"), BulkRows::Type::Text}, {QStringLiteral("companyname"), BulkRows::Type::Text}, {QStringLiteral("companycode"), BulkRows::Type::Text}, {QStringLiteral("phone"), BulkRows::Type::Text}, {QStringLiteral("linkman"), BulkRows::Type::Text}, {QStringLiteral("customertype"), BulkRows::Type::Int}, {QStringLiteral("issecrecy"), BulkRows::Type::Int}, {QStringLiteral("adduserid"), BulkRows::Type::Int}, {QStringLiteral("addusername"), BulkRows::Type::Text}, {QStringLiteral("createtime"), BulkRows::Type::DateTime}, {QStringLiteral("updatetime"), BulkRows::Type::DateTime}, {QStringLiteral("updateuserid"), BulkRows::Type::Int}},
-               sizes.companies, [&](int i) {
-                   const int type = i % 10 < 6 ? 2 : (i % 10 < 9 ? 1 : 3);
-                   return QVariantList{guidText('C', std::uint64_t(i)),
-                                       QStringLiteral("深圳电子%1有限公司").arg(i),
-                                       QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0')),
-                                       QStringLiteral("0755-%1").arg(80000000 + i),
-                                       QStringLiteral("联系人%1").arg(i),
-                                       type, 0, 1, QStringLiteral("admin"), base, base, 1};
-               });
+        { { QStringLiteral("customerguid"), BulkRows::Type::Text },
+            { QStringLiteral("companyname"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text }, { QStringLiteral("phone"), BulkRows::Type::Text },
+            { QStringLiteral("linkman"), BulkRows::Type::Text },
+            { QStringLiteral("customertype"), BulkRows::Type::Int },
+            { QStringLiteral("issecrecy"), BulkRows::Type::Int }, { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("addusername"), BulkRows::Type::Text },
+            { QStringLiteral("createtime"), BulkRows::Type::DateTime },
+            { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
+            { QStringLiteral("updateuserid"), BulkRows::Type::Int } },
+        sizes.companies, [&](int i) {
+            const int type = i % 10 < 6 ? 2 : (i % 10 < 9 ? 1 : 3);
+            return QVariantList { guidText('C', std::uint64_t(i)), QStringLiteral("深圳电子%1有限公司").arg(i),
+                QStringLiteral("S%1").arg(i + 1, 4, 10, QLatin1Char('0')), QStringLiteral("0755-%1").arg(80000000 + i),
+                QStringLiteral("联系人%1").arg(i), type, 0, 1, QStringLiteral("admin"), base, base, 1 };
+        });
 
     insertRows(connection, QStringLiteral("ic"),
-               {{QStringLiteral("icguid"), BulkRows::Type::Text}, {QStringLiteral("pmodel"), BulkRows::Type::Text}, {QStringLiteral("pproductor"), BulkRows::Type::Text}, {QStringLiteral("pproductdate"), BulkRows::Type::Text}, {QStringLiteral("ppackage"), BulkRows::Type::Text}, {QStringLiteral("pquantity"), BulkRows::Type::Float}, {QStringLiteral("pcostprice"), BulkRows::Type::Float}, {QStringLiteral("pprice"), BulkRows::Type::Float}, {QStringLiteral("storelocation"), BulkRows::Type::Text}, {QStringLiteral("marking"), BulkRows::Type::Text}, {QStringLiteral("pmemo"), BulkRows::Type::Text}, {QStringLiteral("description"), BulkRows::Type::Text}, {QStringLiteral("packaging"), BulkRows::Type::Text}, {QStringLiteral("companycode"), BulkRows::Type::Text}, {QStringLiteral("punit"), BulkRows::Type::Text}, {QStringLiteral("warnquantity"), BulkRows::Type::Float}, {QStringLiteral("adduserid"), BulkRows::Type::Int}, {QStringLiteral("updateuserid"), BulkRows::Type::Int}, {QStringLiteral("updatetime"), BulkRows::Type::DateTime}, {QStringLiteral("replacemodel"), BulkRows::Type::Text}},
-               sizes.stockLines, [&](int i) {
-                   const StockRow s = stockRow(seed, sizes, i);
-                   return QVariantList{s.guid, s.model, s.brand, s.year, s.package, s.quantity, s.cost, s.price,
-                                       s.location, QString(), s.memo, QString(), QStringLiteral("REEL"), s.code,
-                                       QLatin1String(kUnits[i % 4]), 0.0, 1, 1 + i % 3, base.addSecs(i), s.replace};
-               });
+        { { QStringLiteral("icguid"), BulkRows::Type::Text }, { QStringLiteral("pmodel"), BulkRows::Type::Text },
+            { QStringLiteral("pproductor"), BulkRows::Type::Text },
+            { QStringLiteral("pproductdate"), BulkRows::Type::Text },
+            { QStringLiteral("ppackage"), BulkRows::Type::Text },
+            { QStringLiteral("pquantity"), BulkRows::Type::Float },
+            { QStringLiteral("pcostprice"), BulkRows::Type::Float },
+            { QStringLiteral("pprice"), BulkRows::Type::Float },
+            { QStringLiteral("storelocation"), BulkRows::Type::Text },
+            { QStringLiteral("marking"), BulkRows::Type::Text }, { QStringLiteral("pmemo"), BulkRows::Type::Text },
+            { QStringLiteral("description"), BulkRows::Type::Text },
+            { QStringLiteral("packaging"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text }, { QStringLiteral("punit"), BulkRows::Type::Text },
+            { QStringLiteral("warnquantity"), BulkRows::Type::Float },
+            { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("updateuserid"), BulkRows::Type::Int },
+            { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
+            { QStringLiteral("replacemodel"), BulkRows::Type::Text } },
+        sizes.stockLines, [&](int i) {
+            const StockRow s = stockRow(seed, sizes, i);
+            return QVariantList { s.guid, s.model, s.brand, s.year, s.package, s.quantity, s.cost, s.price, s.location,
+                QString(), s.memo, QString(), QStringLiteral("REEL"), s.code, QLatin1String(kUnits[i % 4]), 0.0, 1,
+                1 + i % 3, base.addSecs(i), s.replace };
+        });
 
     const int headers = qMax(1, sizes.salesLines / 5);
     insertRows(connection, QStringLiteral("SalesOrder"),
-               {{QStringLiteral("salesorderguid"), BulkRows::Type::Text}, {QStringLiteral("ordercode"), BulkRows::Type::Text}, {QStringLiteral("companycode"), BulkRows::Type::Text}, {QStringLiteral("orderdate"), BulkRows::Type::DateTime}, {QStringLiteral("adduserid"), BulkRows::Type::Int}, {QStringLiteral("addusername"), BulkRows::Type::Text}, {QStringLiteral("createtime"), BulkRows::Type::DateTime}},
-               sizes.salesLines > 0 ? headers : 0, [&](int i) {
-                   return QVariantList{guidText('D', std::uint64_t(i)),
-                                       QStringLiteral("CK%1%2").arg(20240101 + i % 28).arg(i % 10000, 4, 10, QLatin1Char('0')),
-                                       QStringLiteral("S%1").arg(1 + i % qMax(1, sizes.companies), 4, 10, QLatin1Char('0')),
-                                       base.addDays(i % 365), 1, QStringLiteral("admin"), base.addDays(i % 365)};
-               });
+        { { QStringLiteral("salesorderguid"), BulkRows::Type::Text },
+            { QStringLiteral("ordercode"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text },
+            { QStringLiteral("orderdate"), BulkRows::Type::DateTime },
+            { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("addusername"), BulkRows::Type::Text },
+            { QStringLiteral("createtime"), BulkRows::Type::DateTime } },
+        sizes.salesLines > 0 ? headers : 0, [&](int i) {
+            return QVariantList { guidText('D', std::uint64_t(i)),
+                QStringLiteral("CK%1%2").arg(20240101 + i % 28).arg(i % 10000, 4, 10, QLatin1Char('0')),
+                QStringLiteral("S%1").arg(1 + i % qMax(1, sizes.companies), 4, 10, QLatin1Char('0')),
+                base.addDays(i % 365), 1, QStringLiteral("admin"), base.addDays(i % 365) };
+        });
 
     const auto anyLine = [&](int i) {
         RowRandom r(seed, 3, std::uint64_t(i));
         return stockRow(seed, sizes, r.below(qMax(1, sizes.stockLines)));
     };
     insertRows(connection, QStringLiteral("SalesOrderDetail"),
-               {{QStringLiteral("salesorderdetailguid"), BulkRows::Type::Text}, {QStringLiteral("pmodel"), BulkRows::Type::Text}, {QStringLiteral("pproductor"), BulkRows::Type::Text}, {QStringLiteral("pproductdate"), BulkRows::Type::Text}, {QStringLiteral("ppackage"), BulkRows::Type::Text}, {QStringLiteral("punit"), BulkRows::Type::Text}, {QStringLiteral("pquantity"), BulkRows::Type::Float}, {QStringLiteral("pcostprice"), BulkRows::Type::Float}, {QStringLiteral("pprice"), BulkRows::Type::Float}, {QStringLiteral("storelocation"), BulkRows::Type::Text}, {QStringLiteral("companycode"), BulkRows::Type::Text}, {QStringLiteral("salesorderguid"), BulkRows::Type::Text}},
-               sizes.salesLines, [&](int i) {
-                   const StockRow s = anyLine(i);
-                   return QVariantList{guidText('E', std::uint64_t(i)), s.model, s.brand, s.year, s.package,
-                                       QStringLiteral("PCS"), double(1 + i % 500), s.cost, s.price, s.location, s.code,
-                                       guidText('D', std::uint64_t(i % headers))};
-               });
+        { { QStringLiteral("salesorderdetailguid"), BulkRows::Type::Text },
+            { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pproductor"), BulkRows::Type::Text },
+            { QStringLiteral("pproductdate"), BulkRows::Type::Text },
+            { QStringLiteral("ppackage"), BulkRows::Type::Text }, { QStringLiteral("punit"), BulkRows::Type::Text },
+            { QStringLiteral("pquantity"), BulkRows::Type::Float },
+            { QStringLiteral("pcostprice"), BulkRows::Type::Float },
+            { QStringLiteral("pprice"), BulkRows::Type::Float },
+            { QStringLiteral("storelocation"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text },
+            { QStringLiteral("salesorderguid"), BulkRows::Type::Text } },
+        sizes.salesLines, [&](int i) {
+            const StockRow s = anyLine(i);
+            return QVariantList { guidText('E', std::uint64_t(i)), s.model, s.brand, s.year, s.package,
+                QStringLiteral("PCS"), double(1 + i % 500), s.cost, s.price, s.location, s.code,
+                guidText('D', std::uint64_t(i % headers)) };
+        });
     insertRows(connection, QStringLiteral("QuotePrice"),
-               {{QStringLiteral("quotepriceguid"), BulkRows::Type::Text}, {QStringLiteral("pmodel"), BulkRows::Type::Text}, {QStringLiteral("pproductor"), BulkRows::Type::Text}, {QStringLiteral("pproductdate"), BulkRows::Type::Text}, {QStringLiteral("ppackage"), BulkRows::Type::Text}, {QStringLiteral("pquantity"), BulkRows::Type::Float}, {QStringLiteral("companycode"), BulkRows::Type::Text}, {QStringLiteral("adduserid"), BulkRows::Type::Int}, {QStringLiteral("addusername"), BulkRows::Type::Text}, {QStringLiteral("createtime"), BulkRows::Type::DateTime}, {QStringLiteral("updateuserid"), BulkRows::Type::Int}, {QStringLiteral("updatetime"), BulkRows::Type::DateTime}, {QStringLiteral("finished"), BulkRows::Type::Int}, {QStringLiteral("quotetype"), BulkRows::Type::Int}},
-               sizes.inquiries, [&](int i) {
-                   const StockRow s = anyLine(sizes.salesLines + i);
-                   return QVariantList{guidText('F', std::uint64_t(i)), s.model, s.brand, s.year, s.package,
-                                       double(100 * (1 + i % 50)), s.code, 1, QStringLiteral("admin"), base.addSecs(i),
-                                       1, base.addSecs(i), i % 3 == 0 ? 1 : 0, 1 + i % 2};
-               });
+        { { QStringLiteral("quotepriceguid"), BulkRows::Type::Text },
+            { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pproductor"), BulkRows::Type::Text },
+            { QStringLiteral("pproductdate"), BulkRows::Type::Text },
+            { QStringLiteral("ppackage"), BulkRows::Type::Text },
+            { QStringLiteral("pquantity"), BulkRows::Type::Float },
+            { QStringLiteral("companycode"), BulkRows::Type::Text },
+            { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("addusername"), BulkRows::Type::Text },
+            { QStringLiteral("createtime"), BulkRows::Type::DateTime },
+            { QStringLiteral("updateuserid"), BulkRows::Type::Int },
+            { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
+            { QStringLiteral("finished"), BulkRows::Type::Int }, { QStringLiteral("quotetype"), BulkRows::Type::Int } },
+        sizes.inquiries, [&](int i) {
+            const StockRow s = anyLine(sizes.salesLines + i);
+            return QVariantList { guidText('F', std::uint64_t(i)), s.model, s.brand, s.year, s.package,
+                double(100 * (1 + i % 50)), s.code, 1, QStringLiteral("admin"), base.addSecs(i), 1, base.addSecs(i),
+                i % 3 == 0 ? 1 : 0, 1 + i % 2 };
+        });
 }
 
 StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed)

@@ -15,8 +15,8 @@ struct StockDataSizes {
 
 /// Part numbers sampled from a generated data set, for the searches.
 struct StockKeywords {
-    QStringList exact;    // whole part numbers
-    QStringList prefix;   // their first 3 to 6 characters
+    QStringList exact; // whole part numbers
+    QStringList prefix; // their first 3 to 6 characters
     QStringList contains; // 3 to 6 characters from inside them
 };
 

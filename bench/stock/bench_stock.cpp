@@ -4,7 +4,8 @@
 // part-number indexes, and adding 10,000 lines in a batch.
 //
 //   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
-//               [--top=N] [--pg-port=P] [--no-pg] [--no-sqlite]
+//               [--top=N] [--pg-port=P] [--sqlite-cache-mb=N] [--sqlite-file=F]
+//               [--no-pg] [--no-sqlite]
 //               [--benchmark_...]
 #include "StockDataGenerator.h"
 
@@ -32,12 +33,15 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Options {
     StockDataSizes sizes;
     int top = 200;
     int pgPort = 55432;
+    int sqliteCacheMb = 0; // 0: the connection's own settings
+    QString sqliteFile; // empty: a temporary file
     bool pg = true;
     bool sqlite = true;
 };
@@ -113,22 +117,30 @@ void prepare(Backend& b, const Options& o)
         if (!EnsureStockSearchIndexes(setup, &error))
             throw DbError(error);
         setup.executeDirect(QStringLiteral("ANALYZE"));
-        std::fprintf(stderr, "%s: %d stock lines, %d sales lines, %d inquiries, %d companies: data %.1f s, indexes %.1f s\n",
-                     qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
-                     generated / 1000.0, (t.elapsed() - generated) / 1000.0);
+        std::fprintf(stderr,
+            "%s: %d stock lines, %d sales lines, %d inquiries, %d companies: data %.1f s, indexes %.1f s\n",
+            qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
+            generated / 1000.0, (t.elapsed() - generated) / 1000.0);
         b.keywords = sampleKeywords(setup, 50);
     }
     b.module = std::make_unique<TDataModule1>();
     b.module->ADOConnection1->setConnectionString(b.connectionString);
     b.module->ADOConnection1->Open();
+    if (o.sqliteCacheMb > 0 && b.conn().backend() == DbBackend::SQLite) {
+        b.conn().executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(o.sqliteCacheMb * 1024));
+        b.conn().executeDirect(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(o.sqliteCacheMb) * 1024 * 1024));
+    }
 }
 
 const char* matchName(StockSearch::Match m)
 {
     switch (m) {
-    case StockSearch::Match::Prefix: return "prefix";
-    case StockSearch::Match::Exact: return "exact";
-    case StockSearch::Match::Contains: return "contains";
+    case StockSearch::Match::Prefix:
+        return "prefix";
+    case StockSearch::Match::Exact:
+        return "exact";
+    case StockSearch::Match::Contains:
+        return "contains";
     }
     return "";
 }
@@ -137,9 +149,9 @@ void searchBenchmark(benchmark::State& state, Backend* b, StockSearch::Match mat
 {
     b->use();
     b->setKeywordIndexes(indexed);
-    const QStringList& words = match == StockSearch::Match::Prefix  ? b->keywords.prefix
-                               : match == StockSearch::Match::Exact ? b->keywords.exact
-                                                                    : b->keywords.contains;
+    const QStringList& words = match == StockSearch::Match::Prefix ? b->keywords.prefix
+        : match == StockSearch::Match::Exact                       ? b->keywords.exact
+                                                                   : b->keywords.contains;
     if (words.isEmpty()) {
         state.SkipWithError("no keywords");
         return;
@@ -232,14 +244,17 @@ int main(int argc, char** argv)
 {
     // Our options first; the rest goes to Google Benchmark.
     Options o;
-    std::vector<char*> rest{argv[0]};
+    std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (intOption(a, "stock", &o.sizes.stockLines) || intOption(a, "sales", &o.sizes.salesLines)
             || intOption(a, "inquiries", &o.sizes.inquiries) || intOption(a, "companies", &o.sizes.companies)
-            || intOption(a, "top", &o.top) || intOption(a, "pg-port", &o.pgPort))
+            || intOption(a, "top", &o.top) || intOption(a, "pg-port", &o.pgPort)
+            || intOption(a, "sqlite-cache-mb", &o.sqliteCacheMb))
             continue;
-        if (a == QLatin1String("--no-pg"))
+        if (a.startsWith(QLatin1String("--sqlite-file=")))
+            o.sqliteFile = a.mid(14);
+        else if (a == QLatin1String("--no-pg"))
             o.pg = false;
         else if (a == QLatin1String("--no-sqlite"))
             o.sqlite = false;
@@ -266,7 +281,8 @@ int main(int argc, char** argv)
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("sqlite");
         b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(dir.filePath(QStringLiteral("bench.db")));
+            + ConnectionString::quoteValue(
+                o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
         backends.push_back(std::move(b));
     }
     if (o.pg) {
@@ -296,15 +312,15 @@ int main(int argc, char** argv)
     for (auto& b : backends) {
         Backend* p = b.get();
         const std::string n = p->name.toStdString();
-        for (M m : {M::Prefix, M::Exact, M::Contains})
-            benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/indexed").c_str(), searchBenchmark,
-                                         p, m, true, o.top)
+        for (M m : { M::Prefix, M::Exact, M::Contains })
+            benchmark::RegisterBenchmark(
+                ("QryStock/" + n + "/" + matchName(m) + "/indexed").c_str(), searchBenchmark, p, m, true, o.top)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(200)
                 ->UseRealTime();
-        for (M m : {M::Prefix, M::Exact, M::Contains})
+        for (M m : { M::Prefix, M::Exact, M::Contains })
             benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/no_keyword_indexes").c_str(),
-                                         searchBenchmark, p, m, false, o.top)
+                searchBenchmark, p, m, false, o.top)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(10)
                 ->UseRealTime();

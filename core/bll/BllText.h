@@ -8,7 +8,8 @@
 
 #include <QString>
 
-namespace BllText {
+namespace BllText
+{
 
 /// The first `width` characters of `text`, counted as the databases count
 /// them (whole Unicode characters, never half of a surrogate pair).

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QVariantList>
 
-namespace BulkRows {
+namespace BulkRows
+{
 
 enum class Type { Text, Float, Int, DateTime };
 
@@ -23,6 +24,14 @@ struct Column {
 /// A derived table (for FROM) of the rows in the JSON text bound to
 /// `param`, with the given columns.
 QString source(DbBackend backend, const QString& param, const QList<Column>& columns);
+
+/// A subquery of the texts in the JSON array bound to `param`, to stand
+/// on the right of IN against a text column: they compare as that column
+/// compares (letter case ignored).
+QString textList(DbBackend backend, const QString& param);
+
+/// The JSON array of `texts`.
+QString json(const QStringList& texts);
 
 /// The JSON text of `rows` (each a value per column, in column order).
 QString json(const QList<Column>& columns, const QList<QVariantList>& rows);

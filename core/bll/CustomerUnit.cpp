@@ -5,40 +5,33 @@
 #include "core/Guid.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace
+{
 const QString kColumns = QStringLiteral(
     "CustomerID, CustomerGUID, CompanyName, Homepage, Address, LinkMan, Phone, Fax, Bank, BankCount, CompanyCode, "
     "PrimaryBusiness, CustomerLevel, Postcode, Introduction, Remark, CustomerType, IsSecrecy, AddUserID, AddUserName, "
     "CreateTime, UpdateTime, UpdateUserid");
-const QString kContactColumns = QStringLiteral(
-    "ContactID, CustomerContactGUID, Name, Position, Telephone, Mobile, Email, QQ, Msn, CustomerGUID");
+const QString kContactColumns
+    = QStringLiteral("ContactID, CustomerContactGUID, Name, Position, Telephone, Mobile, Email, QQ, Msn, CustomerGUID");
 
-TBaseDbMrg& pool() { return *DataModule1->DBOperate; }
+TBaseDbMrg& pool()
+{
+    return *DataModule1->DBOperate;
+}
 
 SqlParams bodyParams(const TModelcustomer& v)
 {
-    return {{QStringLiteral("CustomerGUID"), v.CustomerGuid},
-            {QStringLiteral("CompanyName"), v.CompanyName},
-            {QStringLiteral("Homepage"), v.Homepage},
-            {QStringLiteral("Address"), v.Address},
-            {QStringLiteral("LinkMan"), v.LinkMan},
-            {QStringLiteral("Phone"), v.Phone},
-            {QStringLiteral("Fax"), v.Fax},
-            {QStringLiteral("Bank"), v.Bank},
-            {QStringLiteral("BankCount"), v.BankCount},
-            {QStringLiteral("CompanyCode"), v.CompanyCode},
-            {QStringLiteral("PrimaryBusiness"), v.PrimaryBusiness},
-            {QStringLiteral("CustomerLevel"), v.CustomerLevel},
-            {QStringLiteral("Postcode"), v.Postcode},
-            {QStringLiteral("Introduction"), v.Introduction},
-            {QStringLiteral("Remark"), v.Remark},
-            {QStringLiteral("CustomerType"), v.CustomerType},
-            {QStringLiteral("IsSecrecy"), v.IsSecrecy},
-            {QStringLiteral("AddUserID"), v.AddUserID},
-            {QStringLiteral("AddUserName"), v.AddUserName},
-            {QStringLiteral("CreateTime"), v.CreateTime},
-            {QStringLiteral("UpdateTime"), v.UpdateTime},
-            {QStringLiteral("UpdateUserid"), v.UpdateUserid}};
+    return { { QStringLiteral("CustomerGUID"), v.CustomerGuid }, { QStringLiteral("CompanyName"), v.CompanyName },
+        { QStringLiteral("Homepage"), v.Homepage }, { QStringLiteral("Address"), v.Address },
+        { QStringLiteral("LinkMan"), v.LinkMan }, { QStringLiteral("Phone"), v.Phone },
+        { QStringLiteral("Fax"), v.Fax }, { QStringLiteral("Bank"), v.Bank },
+        { QStringLiteral("BankCount"), v.BankCount }, { QStringLiteral("CompanyCode"), v.CompanyCode },
+        { QStringLiteral("PrimaryBusiness"), v.PrimaryBusiness }, { QStringLiteral("CustomerLevel"), v.CustomerLevel },
+        { QStringLiteral("Postcode"), v.Postcode }, { QStringLiteral("Introduction"), v.Introduction },
+        { QStringLiteral("Remark"), v.Remark }, { QStringLiteral("CustomerType"), v.CustomerType },
+        { QStringLiteral("IsSecrecy"), v.IsSecrecy }, { QStringLiteral("AddUserID"), v.AddUserID },
+        { QStringLiteral("AddUserName"), v.AddUserName }, { QStringLiteral("CreateTime"), v.CreateTime },
+        { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("UpdateUserid"), v.UpdateUserid } };
 }
 
 /// Opens a reader's query; null when it failed (the pool showed its box).
@@ -101,8 +94,9 @@ bool BllCustomer::Exists(const QString& gid)
 
 bool BllCustomer::ExistsByCode(int customtype, const QString& code)
 {
-    auto q = openOrNull(QStringLiteral("select count(*) as n from Customer where CustomerType = :t and CompanyCode = :c"),
-                        {{QStringLiteral("t"), customtype}, {QStringLiteral("c"), code}});
+    auto q
+        = openOrNull(QStringLiteral("select count(*) as n from Customer where CustomerType = :t and CompanyCode = :c"),
+            { { QStringLiteral("t"), customtype }, { QStringLiteral("c"), code } });
     if (!q)
         return false;
     const bool found = q->AsInteger(QStringLiteral("n")) > 0;
@@ -113,14 +107,14 @@ bool BllCustomer::ExistsByCode(int customtype, const QString& code)
 bool BllCustomer::UpdateCustomerType(const QString& Guid, int value)
 {
     return pool().ExecAnSql(QStringLiteral("update Customer set CustomerType = :v where CustomerGUID = :g"),
-                            {{QStringLiteral("v"), value}, {QStringLiteral("g"), Guid}})
+               { { QStringLiteral("v"), value }, { QStringLiteral("g"), Guid } })
         > 0;
 }
 
 bool BllCustomer::UpdateCustomerSec(const QString& guid, int value)
 {
     return pool().ExecAnSql(QStringLiteral("update Customer set IsSecrecy = :v where CustomerGUID = :g"),
-                            {{QStringLiteral("v"), value}, {QStringLiteral("g"), guid}})
+               { { QStringLiteral("v"), value }, { QStringLiteral("g"), guid } })
         > 0;
 }
 
@@ -136,7 +130,8 @@ bool BllCustomer::AddCustomer(TModelcustomer& value)
     return pool().ExecAnSql(
                QStringLiteral(
                    "insert into Customer (CustomerGUID, CompanyName, Homepage, Address, LinkMan, Phone, Fax, Bank, "
-                   "BankCount, CompanyCode, PrimaryBusiness, CustomerLevel, Postcode, Introduction, Remark, CustomerType, "
+                   "BankCount, CompanyCode, PrimaryBusiness, CustomerLevel, Postcode, Introduction, Remark, "
+                   "CustomerType, "
                    "IsSecrecy, AddUserID, AddUserName, CreateTime, UpdateTime, UpdateUserid) values (:CustomerGUID, "
                    ":CompanyName, :Homepage, :Address, :LinkMan, :Phone, :Fax, :Bank, :BankCount, :CompanyCode, "
                    ":PrimaryBusiness, :CustomerLevel, :Postcode, :Introduction, :Remark, :CustomerType, :IsSecrecy, "
@@ -152,7 +147,8 @@ bool BllCustomer::DelCustomer(const TModelcustomer& value)
 
 bool BllCustomer::DelCustomer(const QString& Guid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from Customer where CustomerGUID = :g"), {{QStringLiteral("g"), Guid}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from Customer where CustomerGUID = :g"), { { QStringLiteral("g"), Guid } })
         > 0;
 }
 
@@ -163,7 +159,8 @@ bool BllCustomer::UpdateCustomer(const TModelcustomer& value)
                    "update Customer set CompanyName = :CompanyName, Homepage = :Homepage, Address = :Address, "
                    "LinkMan = :LinkMan, Phone = :Phone, Fax = :Fax, Bank = :Bank, BankCount = :BankCount, "
                    "CompanyCode = :CompanyCode, PrimaryBusiness = :PrimaryBusiness, CustomerLevel = :CustomerLevel, "
-                   "Postcode = :Postcode, Introduction = :Introduction, Remark = :Remark, CustomerType = :CustomerType, "
+                   "Postcode = :Postcode, Introduction = :Introduction, Remark = :Remark, CustomerType = "
+                   ":CustomerType, "
                    "IsSecrecy = :IsSecrecy, AddUserID = :AddUserID, AddUserName = :AddUserName, "
                    "CreateTime = :CreateTime, UpdateTime = :UpdateTime, UpdateUserid = :UpdateUserid "
                    "where CustomerGUID = :CustomerGUID"),
@@ -174,9 +171,9 @@ bool BllCustomer::UpdateCustomer(const TModelcustomer& value)
 TModelcustomer BllCustomer::GetCustomer(const QString& gid)
 {
     TModelcustomer r;
-    auto q = openOrNull(QStringLiteral("select %1 from Customer where CustomerGUID = :g order by CustomerID limit 1")
-                            .arg(kColumns),
-                        {{QStringLiteral("g"), gid}});
+    auto q = openOrNull(
+        QStringLiteral("select %1 from Customer where CustomerGUID = :g order by CustomerID limit 1").arg(kColumns),
+        { { QStringLiteral("g"), gid } });
     if (!q)
         return r;
     if (!q->IsEmpty())
@@ -191,7 +188,7 @@ TModelcustomer BllCustomer::GetCustomerByCode(const QString& code, int CustomerT
     auto q = openOrNull(QStringLiteral("select %1 from Customer where CompanyCode = :c and (CustomerType = 3 or "
                                        "CustomerType = :t) order by CustomerID limit 1")
                             .arg(kColumns),
-                        {{QStringLiteral("c"), code}, {QStringLiteral("t"), CustomerType}});
+        { { QStringLiteral("c"), code }, { QStringLiteral("t"), CustomerType } });
     if (!q)
         return r;
     if (!q->IsEmpty())
@@ -257,7 +254,7 @@ QList<TModelCustomerMan> BllCustomer::GetLinkManlist(const QString& guid)
         q = openOrNull(QStringLiteral("select %1 from CustomerMan").arg(kContactColumns), {});
     else
         q = openOrNull(QStringLiteral("select %1 from CustomerMan where CustomerGUID = :g").arg(kContactColumns),
-                       {{QStringLiteral("g"), guid}});
+            { { QStringLiteral("g"), guid } });
     if (!q)
         return list;
     for (q->First(); !q->Eof(); q->Next())
@@ -275,15 +272,12 @@ bool BllCustomer::AddLinkManList(QList<TModelCustomerMan>& value)
             QStringLiteral("insert into CustomerMan (CustomerGUID, CustomerContactGUID, Name, Position, Telephone, "
                            "Mobile, Email, QQ, Msn) values (:CustomerGUID, :CustomerContactGUID, :Name, :Position, "
                            ":Telephone, :Mobile, :Email, :QQ, :Msn)"),
-            {{QStringLiteral("CustomerGUID"), man.CustomerGUID},
-             {QStringLiteral("CustomerContactGUID"), man.CustomerContactGUID},
-             {QStringLiteral("Name"), man.Name},
-             {QStringLiteral("Position"), man.Position},
-             {QStringLiteral("Telephone"), man.Telephone},
-             {QStringLiteral("Mobile"), man.Mobile},
-             {QStringLiteral("Email"), man.Email},
-             {QStringLiteral("QQ"), man.QQ},
-             {QStringLiteral("Msn"), man.Msn}});
+            { { QStringLiteral("CustomerGUID"), man.CustomerGUID },
+                { QStringLiteral("CustomerContactGUID"), man.CustomerContactGUID },
+                { QStringLiteral("Name"), man.Name }, { QStringLiteral("Position"), man.Position },
+                { QStringLiteral("Telephone"), man.Telephone }, { QStringLiteral("Mobile"), man.Mobile },
+                { QStringLiteral("Email"), man.Email }, { QStringLiteral("QQ"), man.QQ },
+                { QStringLiteral("Msn"), man.Msn } });
         if (rows < 1)
             return false;
     }
@@ -292,8 +286,8 @@ bool BllCustomer::AddLinkManList(QList<TModelCustomerMan>& value)
 
 bool BllCustomer::DelLinkMan(const QString& guid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from CustomerMan where CustomerGUID = :g"),
-                            {{QStringLiteral("g"), guid}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from CustomerMan where CustomerGUID = :g"), { { QStringLiteral("g"), guid } })
         > 0;
 }
 
@@ -302,10 +296,8 @@ bool BllCustomer::MoveCustomersTo(int FromID, int ToID, const QString& Fromname,
     return pool().ExecAnSql(QStringLiteral("update Customer set AddUserID = :to, AddUserName = :toname where "
                                            "(CustomerType = 1 or CustomerType = 3) and AddUserID = :from and "
                                            "AddUserName = :fromname"),
-                            {{QStringLiteral("to"), ToID},
-                             {QStringLiteral("toname"), toname},
-                             {QStringLiteral("from"), FromID},
-                             {QStringLiteral("fromname"), Fromname}})
+               { { QStringLiteral("to"), ToID }, { QStringLiteral("toname"), toname },
+                   { QStringLiteral("from"), FromID }, { QStringLiteral("fromname"), Fromname } })
         > 0;
 }
 

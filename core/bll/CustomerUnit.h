@@ -14,7 +14,8 @@
 /// Writers report failure by their result. Readers show the pool's error
 /// box when their query fails and then give an empty record, an empty list
 /// or False.
-class BllCustomer {
+class BllCustomer
+{
 public:
     static bool Exists(const QString& gid);
     static bool ExistsByCode(int customtype, const QString& code);

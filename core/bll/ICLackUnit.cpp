@@ -4,38 +4,33 @@
 #include "core/Guid.h"
 #include "core/bll/BllText.h"
 
-namespace {
+namespace
+{
 const QString kColumns = QStringLiteral(
     "LackID, LackGuid, PModel, PProductor, PProductDate, PPackage, PQuantity, PCostPrice, Pprice, ExpectPrice, "
     "QuotePrice, Packaging, Remark, LackLevel, CompanyCode, CompanyName, Address, LinkMan, Phone, Fax, AddUserid, "
     "AddUsername, CreateTime, LackType, ICGUID");
 
-TBaseDbMrg& pool() { return *DataModule1->DBOperate; }
+TBaseDbMrg& pool()
+{
+    return *DataModule1->DBOperate;
+}
 
 SqlParams bodyParams(const TModelICLack& v)
 {
-    return {{QStringLiteral("LackGuid"), v.LackGuid},
-            {QStringLiteral("PModel"), v.PModel},
-            {QStringLiteral("PProductor"), v.PProductor},
-            {QStringLiteral("PProductDate"), v.PProductDate},
-            {QStringLiteral("PPackage"), v.PPackage},
-            {QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2)},
-            {QStringLiteral("PCostPrice"), BllText::round(v.PCostPrice, 2)},
-            {QStringLiteral("Pprice"), BllText::round(v.Pprice, 2)},
-            {QStringLiteral("ExpectPrice"), BllText::round(v.ExpectPrice, 2)},
-            {QStringLiteral("QuotePrice"), BllText::round(v.QuotePrice, 2)},
-            {QStringLiteral("Packaging"), v.Packaging},
-            {QStringLiteral("Remark"), v.Remark},
-            {QStringLiteral("LackLevel"), v.LackLevel},
-            {QStringLiteral("CompanyCode"), v.CompanyCode},
-            {QStringLiteral("CompanyName"), v.CompanyName},
-            {QStringLiteral("Address"), v.Address},
-            {QStringLiteral("LinkMan"), v.LinkMan},
-            {QStringLiteral("Phone"), v.Phone},
-            {QStringLiteral("Fax"), v.Fax},
-            {QStringLiteral("AddUserid"), v.AddUserid},
-            {QStringLiteral("AddUsername"), v.AddUsername},
-            {QStringLiteral("CreateTime"), v.CreateTime}};
+    return { { QStringLiteral("LackGuid"), v.LackGuid }, { QStringLiteral("PModel"), v.PModel },
+        { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
+        { QStringLiteral("PPackage"), v.PPackage }, { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
+        { QStringLiteral("PCostPrice"), BllText::round(v.PCostPrice, 2) },
+        { QStringLiteral("Pprice"), BllText::round(v.Pprice, 2) },
+        { QStringLiteral("ExpectPrice"), BllText::round(v.ExpectPrice, 2) },
+        { QStringLiteral("QuotePrice"), BllText::round(v.QuotePrice, 2) }, { QStringLiteral("Packaging"), v.Packaging },
+        { QStringLiteral("Remark"), v.Remark }, { QStringLiteral("LackLevel"), v.LackLevel },
+        { QStringLiteral("CompanyCode"), v.CompanyCode }, { QStringLiteral("CompanyName"), v.CompanyName },
+        { QStringLiteral("Address"), v.Address }, { QStringLiteral("LinkMan"), v.LinkMan },
+        { QStringLiteral("Phone"), v.Phone }, { QStringLiteral("Fax"), v.Fax },
+        { QStringLiteral("AddUserid"), v.AddUserid }, { QStringLiteral("AddUsername"), v.AddUsername },
+        { QStringLiteral("CreateTime"), v.CreateTime } };
 }
 } // namespace
 
@@ -84,7 +79,8 @@ bool BllICLack::Add(TModelICLack& value)
     params.insert(QStringLiteral("ICGUID"), value.ICGUID);
     const QString sql = QStringLiteral(
         "insert into IClack (LackGuid, PModel, PProductor, PProductDate, PPackage, PQuantity, PCostPrice, Pprice, "
-        "ExpectPrice, QuotePrice, Packaging, Remark, LackLevel, CompanyCode, CompanyName, Address, LinkMan, Phone, Fax, "
+        "ExpectPrice, QuotePrice, Packaging, Remark, LackLevel, CompanyCode, CompanyName, Address, LinkMan, Phone, "
+        "Fax, "
         "AddUserid, AddUsername, CreateTime, LackType, ICGUID) values (:LackGuid, :PModel, :PProductor, :PProductDate, "
         ":PPackage, :PQuantity, :PCostPrice, :Pprice, :ExpectPrice, :QuotePrice, :Packaging, :Remark, :LackLevel, "
         ":CompanyCode, :CompanyName, :Address, :LinkMan, :Phone, :Fax, :AddUserid, :AddUsername, :CreateTime, "
@@ -101,7 +97,8 @@ bool BllICLack::Del(const QString& Guid)
 {
     if (Guid.isEmpty())
         return false;
-    return pool().ExecAnSql(QStringLiteral("delete from IClack where LackGuid = :g"), {{QStringLiteral("g"), Guid}}) > 0;
+    return pool().ExecAnSql(QStringLiteral("delete from IClack where LackGuid = :g"), { { QStringLiteral("g"), Guid } })
+        > 0;
 }
 
 bool BllICLack::Update(const TModelICLack& value)
@@ -118,8 +115,8 @@ bool BllICLack::Update(const TModelICLack& value)
 
 std::optional<TModelICLack> BllICLack::Get(const QString& gid)
 {
-    auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from IClack where LackGuid = :g").arg(kColumns),
-                                       {{QStringLiteral("g"), gid}});
+    auto q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select %1 from IClack where LackGuid = :g").arg(kColumns), { { QStringLiteral("g"), gid } });
     std::optional<TModelICLack> r;
     if (!q->IsEmpty())
         r = fromRow(*q);
@@ -133,7 +130,7 @@ std::optional<TModelICLack> BllICLack::GetByICGUID(const QString& icguid)
     // order they arose.
     auto q = pool().OpenDatasetOrRaise(
         QStringLiteral("select %1 from IClack where ICGUID = :g order by LackID limit 1").arg(kColumns),
-        {{QStringLiteral("g"), icguid}});
+        { { QStringLiteral("g"), icguid } });
     std::optional<TModelICLack> r;
     if (!q->IsEmpty())
         r = fromRow(*q);

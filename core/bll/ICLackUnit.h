@@ -13,7 +13,8 @@
 ///
 /// Writers report failure by their result; readers show the pool's error
 /// box and throw DbError when their query fails.
-class BllICLack {
+class BllICLack
+{
 public:
     static bool Exists(const QString& gid);
     /// Inserts the record; a blank `ICGUID` first receives a new GUID

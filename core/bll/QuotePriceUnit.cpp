@@ -5,7 +5,8 @@
 #include "core/bll/BllText.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace
+{
 const QString kColumns = QStringLiteral(
     "QuotePriceID, QuotePriceGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, PMemo, CompanyCode, Linkman, "
     "Phone, ExpectPrice, QuotePrice, Remark, AddUserID, AddUserName, CreateTime, UpdateUserID, UpdateTime, Finished, "
@@ -14,27 +15,27 @@ const QString kPaireColumns = QStringLiteral(
     "QuoteDuiID, QuoteDuiGUID, QuotePriceGUID, PModel, PProductor, PMemo, PProductDate, PPackage, PQuantity, "
     "CompanyCode, PCostPrice, PPrice, Remark, AddUserID, AddUserName, CreateTime");
 
-TBaseDbMrg& pool() { return *DataModule1->DBOperate; }
+TBaseDbMrg& pool()
+{
+    return *DataModule1->DBOperate;
+}
 
-qint16 finishedOf(const TModelQuotePrice& v) { return v.QuotePrice.trimmed().isEmpty() ? 0 : 1; }
+qint16 finishedOf(const TModelQuotePrice& v)
+{
+    return v.QuotePrice.trimmed().isEmpty() ? 0 : 1;
+}
 
 SqlParams paireParams(const TmodelQuotePaire& p)
 {
-    return {{QStringLiteral("QuoteDuiGUID"), p.QuoteDuiGUID},
-            {QStringLiteral("QuotePriceGUID"), p.QuotePriceGUID},
-            {QStringLiteral("PModel"), p.PModel},
-            {QStringLiteral("PProductor"), p.PProductor},
-            {QStringLiteral("PProductDate"), p.PProductDate},
-            {QStringLiteral("PPackage"), p.PPackage},
-            {QStringLiteral("PQuantity"), BllText::round(p.PQuantity, 2)},
-            {QStringLiteral("PMemo"), p.PMemo},
-            {QStringLiteral("CompanyCode"), p.CompanyCode},
-            {QStringLiteral("PCostPrice"), BllText::round(p.PCostPrice, 4)},
-            {QStringLiteral("PPrice"), BllText::round(p.PPrice, 4)},
-            {QStringLiteral("Remark"), p.Remark},
-            {QStringLiteral("AddUserID"), p.AddUserID},
-            {QStringLiteral("AddUserName"), p.AddUserName},
-            {QStringLiteral("CreateTime"), p.CreateTime}};
+    return { { QStringLiteral("QuoteDuiGUID"), p.QuoteDuiGUID }, { QStringLiteral("QuotePriceGUID"), p.QuotePriceGUID },
+        { QStringLiteral("PModel"), p.PModel }, { QStringLiteral("PProductor"), p.PProductor },
+        { QStringLiteral("PProductDate"), p.PProductDate }, { QStringLiteral("PPackage"), p.PPackage },
+        { QStringLiteral("PQuantity"), BllText::round(p.PQuantity, 2) }, { QStringLiteral("PMemo"), p.PMemo },
+        { QStringLiteral("CompanyCode"), p.CompanyCode },
+        { QStringLiteral("PCostPrice"), BllText::round(p.PCostPrice, 4) },
+        { QStringLiteral("PPrice"), BllText::round(p.PPrice, 4) }, { QStringLiteral("Remark"), p.Remark },
+        { QStringLiteral("AddUserID"), p.AddUserID }, { QStringLiteral("AddUserName"), p.AddUserName },
+        { QStringLiteral("CreateTime"), p.CreateTime } };
 }
 } // namespace
 
@@ -113,42 +114,28 @@ bool BllQuotePrice::AddQuotePrice(TModelQuotePrice& quoteprice)
             ":PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :Linkman, :Phone, :ExpectPrice, :Remark, "
             ":AddUserID, :AddUserName, :CreateTime, :UpdateUserID, :UpdateTime, :Finished, :OrderLevel, :huoqi, "
             ":quotetype)"),
-        {{QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID},
-         {QStringLiteral("PModel"), v.PModel},
-         {QStringLiteral("PProductor"), v.PProductor},
-         {QStringLiteral("PProductDate"), v.PProductDate},
-         {QStringLiteral("PPackage"), v.PPackage},
-         {QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2)},
-         {QStringLiteral("PMemo"), v.PMemo},
-         {QStringLiteral("CompanyCode"), v.CompanyCode},
-         {QStringLiteral("Linkman"), v.Linkman},
-         {QStringLiteral("Phone"), v.Phone},
-         {QStringLiteral("ExpectPrice"), v.ExpectPrice},
-         {QStringLiteral("Remark"), v.Remark},
-         {QStringLiteral("AddUserID"), v.AddUserID},
-         {QStringLiteral("AddUserName"), v.AddUserName},
-         {QStringLiteral("CreateTime"), v.CreateTime},
-         {QStringLiteral("UpdateUserID"), v.UpdateUserID},
-         {QStringLiteral("UpdateTime"), v.UpdateTime},
-         {QStringLiteral("Finished"), int(v.Finished)},
-         {QStringLiteral("OrderLevel"), v.OrderLevel},
-         {QStringLiteral("huoqi"), v.Huoqi},
-         {QStringLiteral("quotetype"), int(v.Quotetype)}});
+        { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
+            { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
+            { QStringLiteral("PPackage"), v.PPackage }, { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
+            { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
+            { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
+            { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("Remark"), v.Remark },
+            { QStringLiteral("AddUserID"), v.AddUserID }, { QStringLiteral("AddUserName"), v.AddUserName },
+            { QStringLiteral("CreateTime"), v.CreateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
+            { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("Finished"), int(v.Finished) },
+            { QStringLiteral("OrderLevel"), v.OrderLevel }, { QStringLiteral("huoqi"), v.Huoqi },
+            { QStringLiteral("quotetype"), int(v.Quotetype) } });
     if (rows <= 0)
         return false;
     if (v.Finished == 1) {
         pool().ExecAnSql(QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, "
                                         "QuotePrice, AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, :p, "
                                         ":q, :t, :r, :u, :n)"),
-                         {{QStringLiteral("g"), v.QuotePriceGUID},
-                          {QStringLiteral("c"), v.Baocmpcode},
-                          {QStringLiteral("l"), v.BaoLinkman},
-                          {QStringLiteral("p"), v.Baophone},
-                          {QStringLiteral("q"), v.QuotePrice},
-                          {QStringLiteral("t"), v.UpdateTime},
-                          {QStringLiteral("r"), v.Remark},
-                          {QStringLiteral("u"), v.AddUserID},
-                          {QStringLiteral("n"), v.AddUserName}});
+            { { QStringLiteral("g"), v.QuotePriceGUID }, { QStringLiteral("c"), v.Baocmpcode },
+                { QStringLiteral("l"), v.BaoLinkman }, { QStringLiteral("p"), v.Baophone },
+                { QStringLiteral("q"), v.QuotePrice }, { QStringLiteral("t"), v.UpdateTime },
+                { QStringLiteral("r"), v.Remark }, { QStringLiteral("u"), v.AddUserID },
+                { QStringLiteral("n"), v.AddUserName } });
     }
     return true;
 }
@@ -161,38 +148,34 @@ bool BllQuotePrice::AddQuotePriceList(QList<TModelQuotePrice>& value)
 }
 
 bool BllQuotePrice::AddAgainQuote(const QString& quotepriceguid, const QString& baocmpcode, const QString& baolinkman,
-                                  const QString& baophone, const QString& quoteprice, const QString& remark,
-                                  const QString& addusername, int adduserid)
+    const QString& baophone, const QString& quoteprice, const QString& remark, const QString& addusername,
+    int adduserid)
 {
-    pool().ExecAnSql(QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, QuotePrice, "
-                                    "AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, :p, :q, :t, :r, :u, :n)"),
-                     {{QStringLiteral("g"), quotepriceguid},
-                      {QStringLiteral("c"), baocmpcode},
-                      {QStringLiteral("l"), baolinkman},
-                      {QStringLiteral("p"), baophone},
-                      {QStringLiteral("q"), quoteprice},
-                      {QStringLiteral("t"), platform::now()},
-                      {QStringLiteral("r"), remark},
-                      {QStringLiteral("u"), adduserid},
-                      {QStringLiteral("n"), addusername}});
-    pool().ExecAnSql(QStringLiteral("update QuotePrice set UpdateUserid = :u, updatetime = :t where QuotePriceGUID = :g"),
-                     {{QStringLiteral("u"), adduserid},
-                      {QStringLiteral("t"), platform::now()},
-                      {QStringLiteral("g"), quotepriceguid}});
+    pool().ExecAnSql(
+        QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, QuotePrice, "
+                       "AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, :p, :q, :t, :r, :u, :n)"),
+        { { QStringLiteral("g"), quotepriceguid }, { QStringLiteral("c"), baocmpcode },
+            { QStringLiteral("l"), baolinkman }, { QStringLiteral("p"), baophone }, { QStringLiteral("q"), quoteprice },
+            { QStringLiteral("t"), platform::now() }, { QStringLiteral("r"), remark },
+            { QStringLiteral("u"), adduserid }, { QStringLiteral("n"), addusername } });
+    pool().ExecAnSql(
+        QStringLiteral("update QuotePrice set UpdateUserid = :u, updatetime = :t where QuotePriceGUID = :g"),
+        { { QStringLiteral("u"), adduserid }, { QStringLiteral("t"), platform::now() },
+            { QStringLiteral("g"), quotepriceguid } });
     return true;
 }
 
 bool BllQuotePrice::SetQuoteFinished(const QString& quotepriceguid)
 {
     return pool().ExecAnSql(QStringLiteral("update QuotePrice set Finished = 1 where QuotePriceGUID = :g"),
-                            {{QStringLiteral("g"), quotepriceguid}})
+               { { QStringLiteral("g"), quotepriceguid } })
         > 0;
 }
 
 bool BllQuotePrice::DeleteAllQuote(const QString& quotepriceguid)
 {
     return pool().ExecAnSql(QStringLiteral("delete from QuoteBao where QuotePriceGUID = :g"),
-                            {{QStringLiteral("g"), quotepriceguid}})
+               { { QStringLiteral("g"), quotepriceguid } })
         >= 0;
 }
 
@@ -235,27 +218,18 @@ bool BllQuotePrice::UpdateQuotePrice(TModelQuotePrice& quoteprice)
                    "Remark = :Remark, AddUserID = :AddUserID, AddUserName = :AddUserName, CreateTime = :CreateTime, "
                    "UpdateTime = :UpdateTime, UpdateUserID = :UpdateUserID, Finished = :Finished, "
                    "OrderLevel = :OrderLevel, huoqi = :huoqi where QuotePriceGUID = :QuotePriceGUID"),
-               {{QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID},
-                {QStringLiteral("PModel"), v.PModel},
-                {QStringLiteral("PProductor"), v.PProductor},
-                {QStringLiteral("PProductDate"), v.PProductDate},
-                {QStringLiteral("PPackage"), v.PPackage},
-                {QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2)},
-                {QStringLiteral("PMemo"), v.PMemo},
-                {QStringLiteral("CompanyCode"), v.CompanyCode},
-                {QStringLiteral("Linkman"), v.Linkman},
-                {QStringLiteral("Phone"), v.Phone},
-                {QStringLiteral("ExpectPrice"), v.ExpectPrice},
-                {QStringLiteral("QuotePrice"), v.QuotePrice},
-                {QStringLiteral("Remark"), v.Remark},
-                {QStringLiteral("AddUserID"), v.AddUserID},
-                {QStringLiteral("AddUserName"), v.AddUserName},
-                {QStringLiteral("CreateTime"), v.CreateTime},
-                {QStringLiteral("UpdateTime"), v.UpdateTime},
-                {QStringLiteral("UpdateUserID"), v.UpdateUserID},
-                {QStringLiteral("Finished"), int(v.Finished)},
-                {QStringLiteral("OrderLevel"), v.OrderLevel},
-                {QStringLiteral("huoqi"), v.Huoqi}})
+               { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
+                   { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
+                   { QStringLiteral("PPackage"), v.PPackage },
+                   { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
+                   { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
+                   { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
+                   { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("QuotePrice"), v.QuotePrice },
+                   { QStringLiteral("Remark"), v.Remark }, { QStringLiteral("AddUserID"), v.AddUserID },
+                   { QStringLiteral("AddUserName"), v.AddUserName }, { QStringLiteral("CreateTime"), v.CreateTime },
+                   { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
+                   { QStringLiteral("Finished"), int(v.Finished) }, { QStringLiteral("OrderLevel"), v.OrderLevel },
+                   { QStringLiteral("huoqi"), v.Huoqi } })
         > 0;
 }
 
@@ -263,8 +237,9 @@ TmodelQuotePriceEx BllQuotePrice::GetQuotePriceEX(const QString& Guid)
 {
     TmodelQuotePriceEx r;
     auto q = pool().OpenDatasetOrRaise(
-        QStringLiteral("select %1 from QuotePrice where QuotePriceGUID = :g order by QuotePriceID limit 1").arg(kColumns),
-        {{QStringLiteral("g"), Guid}});
+        QStringLiteral("select %1 from QuotePrice where QuotePriceGUID = :g order by QuotePriceID limit 1")
+            .arg(kColumns),
+        { { QStringLiteral("g"), Guid } });
     if (!q->IsEmpty())
         static_cast<TModelQuotePrice&>(r) = fromRow(*q);
     q->Close();
@@ -303,7 +278,7 @@ QList<TmodelQuotePaire> BllQuotePrice::GetPaireList(const QString& QuotePriceGui
 {
     auto q = pool().OpenDatasetOrRaise(
         QStringLiteral("select %1 from QuotePriceDui where QuotePriceGUID = :g order by QuoteDuiID").arg(kPaireColumns),
-        {{QStringLiteral("g"), QuotePriceGuid}});
+        { { QStringLiteral("g"), QuotePriceGuid } });
     QList<TmodelQuotePaire> list;
     for (q->First(); !q->Eof(); q->Next())
         list.append(paireFromRow(*q));
@@ -338,34 +313,36 @@ bool BllQuotePrice::ExistsByGuid(const QString& Guid)
 
 bool BllQuotePrice::DelQuotePrice(int ID)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from QuotePrice where QuotePriceID = :i"), {{QStringLiteral("i"), ID}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from QuotePrice where QuotePriceID = :i"), { { QStringLiteral("i"), ID } })
         > 0;
 }
 
 bool BllQuotePrice::DelQuotePrice(const QString& guid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from QuotePrice where QuotePriceGUID = :g"),
-                            {{QStringLiteral("g"), guid}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from QuotePrice where QuotePriceGUID = :g"), { { QStringLiteral("g"), guid } })
         > 0;
 }
 
 bool BllQuotePrice::DelQuotePaire(int id)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from QuotePriceDui where QuoteDuiID = :i"), {{QStringLiteral("i"), id}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from QuotePriceDui where QuoteDuiID = :i"), { { QStringLiteral("i"), id } })
         > 0;
 }
 
 bool BllQuotePrice::DelQuotePaire(const QString& guid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from QuotePriceDui where QuoteDuiGUID = :g"),
-                            {{QStringLiteral("g"), guid}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from QuotePriceDui where QuoteDuiGUID = :g"), { { QStringLiteral("g"), guid } })
         > 0;
 }
 
 bool BllQuotePrice::DelQuotePaireByMainGuid(const QString& guid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from QuotePriceDui where QuotePriceGUID = :g"),
-                            {{QStringLiteral("g"), guid}})
+    return pool().ExecAnSql(
+               QStringLiteral("delete from QuotePriceDui where QuotePriceGUID = :g"), { { QStringLiteral("g"), guid } })
         > 0;
 }
 

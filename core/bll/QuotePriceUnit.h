@@ -13,7 +13,8 @@
 /// Writers report failure by their result. Readers (GetQuotePriceEX,
 /// GetPaireList, GetQuotePriceEXList) show the pool's error box and throw
 /// DbError when their query fails.
-class BllQuotePrice {
+class BllQuotePrice
+{
 public:
     /// Stores the inquiry (stamped now, texts cut to their widths, finished
     /// when it carries a quote) and, when quoted, its first quote. True when
@@ -23,8 +24,8 @@ public:
     static bool AddQuotePriceList(QList<TModelQuotePrice>& value);
     /// Adds one quote to an inquiry and stamps the inquiry.
     static bool AddAgainQuote(const QString& quotepriceguid, const QString& baocmpcode, const QString& baolinkman,
-                              const QString& baophone, const QString& quoteprice, const QString& remark,
-                              const QString& addusername, int adduserid);
+        const QString& baophone, const QString& quoteprice, const QString& remark, const QString& addusername,
+        int adduserid);
     static bool SetQuoteFinished(const QString& quotepriceguid);
     static bool DeleteAllQuote(const QString& quotepriceguid);
     /// The inquiry and its pairs, all or nothing.

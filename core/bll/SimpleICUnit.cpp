@@ -18,27 +18,35 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 const QString kColumns = QStringLiteral(
     "ICID, ICGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, PCostPrice, PPrice, StoreLocation, Marking, "
     "PMemo, Description, Packaging, CompanyCode, PUnit, WarnQuantity, AddUserID, UpdateUserID, UpdateTime, "
     "ReplaceModel");
 
 // Columns of a new line, in insert order.
-const QStringList kInsertColumns = {
-    QStringLiteral("ICGUID"),       QStringLiteral("PModel"),      QStringLiteral("PProductor"),
-    QStringLiteral("PProductDate"), QStringLiteral("PPackage"),    QStringLiteral("PQuantity"),
-    QStringLiteral("PCostPrice"),   QStringLiteral("PPrice"),      QStringLiteral("StoreLocation"),
-    QStringLiteral("Marking"),      QStringLiteral("PMemo"),       QStringLiteral("Description"),
-    QStringLiteral("Packaging"),    QStringLiteral("CompanyCode"), QStringLiteral("AddUserID"),
-    QStringLiteral("UpdateUserID"), QStringLiteral("PUnit"),       QStringLiteral("WarnQuantity"),
-    QStringLiteral("UpdateTime"),   QStringLiteral("ReplaceModel")};
+const QStringList kInsertColumns = { QStringLiteral("ICGUID"), QStringLiteral("PModel"), QStringLiteral("PProductor"),
+    QStringLiteral("PProductDate"), QStringLiteral("PPackage"), QStringLiteral("PQuantity"),
+    QStringLiteral("PCostPrice"), QStringLiteral("PPrice"), QStringLiteral("StoreLocation"), QStringLiteral("Marking"),
+    QStringLiteral("PMemo"), QStringLiteral("Description"), QStringLiteral("Packaging"), QStringLiteral("CompanyCode"),
+    QStringLiteral("AddUserID"), QStringLiteral("UpdateUserID"), QStringLiteral("PUnit"),
+    QStringLiteral("WarnQuantity"), QStringLiteral("UpdateTime"), QStringLiteral("ReplaceModel") };
 
-TBaseDbMrg& pool() { return *DataModule1->DBOperate; }
+TBaseDbMrg& pool()
+{
+    return *DataModule1->DBOperate;
+}
 
-bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+bool blank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
 
-QString nowText(const QDateTime& now) { return MemDataSet::valueText(QVariant(now)); }
+QString nowText(const QDateTime& now)
+{
+    return MemDataSet::valueText(QVariant(now));
+}
 
 /// The texts cut to the widths of their columns.
 void cutWidths(TModelsimpleIC& v)
@@ -60,40 +68,25 @@ void cutWidths(TModelsimpleIC& v)
 /// Values of one new line, in the order of kInsertColumns.
 QVariantList insertValues(const TModelsimpleIC& v, const QDateTime& now)
 {
-    return {v.ICGUID,
-            v.PModel,
-            v.PProductor,
-            v.PProductDate,
-            v.PPackage,
-            BllText::round(v.PQuantity, 4),
-            BllText::round(v.PCostPrice, 4),
-            BllText::round(v.PPrice, 4),
-            v.StoreLocation,
-            v.Marking,
-            v.PMemo,
-            v.Description,
-            v.Packaging,
-            v.CompanyCode,
-            v.AddUserID,
-            v.UpdateUserID,
-            v.Punit,
-            BllText::round(v.WarnQuantity, 2),
-            now,
-            v.ReplaceModel};
+    return { v.ICGUID, v.PModel, v.PProductor, v.PProductDate, v.PPackage, BllText::round(v.PQuantity, 4),
+        BllText::round(v.PCostPrice, 4), BllText::round(v.PPrice, 4), v.StoreLocation, v.Marking, v.PMemo,
+        v.Description, v.Packaging, v.CompanyCode, v.AddUserID, v.UpdateUserID, v.Punit,
+        BllText::round(v.WarnQuantity, 2), now, v.ReplaceModel };
 }
 
 // The same columns, as many lines travel in one statement.
-const QList<BulkRows::Column> kBulkColumns = {
-    {QStringLiteral("icguid"), BulkRows::Type::Text},       {QStringLiteral("pmodel"), BulkRows::Type::Text},
-    {QStringLiteral("pproductor"), BulkRows::Type::Text},   {QStringLiteral("pproductdate"), BulkRows::Type::Text},
-    {QStringLiteral("ppackage"), BulkRows::Type::Text},     {QStringLiteral("pquantity"), BulkRows::Type::Float},
-    {QStringLiteral("pcostprice"), BulkRows::Type::Float},  {QStringLiteral("pprice"), BulkRows::Type::Float},
-    {QStringLiteral("storelocation"), BulkRows::Type::Text}, {QStringLiteral("marking"), BulkRows::Type::Text},
-    {QStringLiteral("pmemo"), BulkRows::Type::Text},        {QStringLiteral("description"), BulkRows::Type::Text},
-    {QStringLiteral("packaging"), BulkRows::Type::Text},    {QStringLiteral("companycode"), BulkRows::Type::Text},
-    {QStringLiteral("adduserid"), BulkRows::Type::Int},     {QStringLiteral("updateuserid"), BulkRows::Type::Int},
-    {QStringLiteral("punit"), BulkRows::Type::Text},        {QStringLiteral("warnquantity"), BulkRows::Type::Float},
-    {QStringLiteral("updatetime"), BulkRows::Type::DateTime}, {QStringLiteral("replacemodel"), BulkRows::Type::Text}};
+const QList<BulkRows::Column> kBulkColumns = { { QStringLiteral("icguid"), BulkRows::Type::Text },
+    { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pproductor"), BulkRows::Type::Text },
+    { QStringLiteral("pproductdate"), BulkRows::Type::Text }, { QStringLiteral("ppackage"), BulkRows::Type::Text },
+    { QStringLiteral("pquantity"), BulkRows::Type::Float }, { QStringLiteral("pcostprice"), BulkRows::Type::Float },
+    { QStringLiteral("pprice"), BulkRows::Type::Float }, { QStringLiteral("storelocation"), BulkRows::Type::Text },
+    { QStringLiteral("marking"), BulkRows::Type::Text }, { QStringLiteral("pmemo"), BulkRows::Type::Text },
+    { QStringLiteral("description"), BulkRows::Type::Text }, { QStringLiteral("packaging"), BulkRows::Type::Text },
+    { QStringLiteral("companycode"), BulkRows::Type::Text }, { QStringLiteral("adduserid"), BulkRows::Type::Int },
+    { QStringLiteral("updateuserid"), BulkRows::Type::Int }, { QStringLiteral("punit"), BulkRows::Type::Text },
+    { QStringLiteral("warnquantity"), BulkRows::Type::Float },
+    { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
+    { QStringLiteral("replacemodel"), BulkRows::Type::Text } };
 
 /// Inserts new lines; the rows stored, -1 on failure.
 int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
@@ -108,7 +101,7 @@ int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
         }
         return pool().ExecAnSql(QStringLiteral("insert into ic (%1) values (%2)")
                                     .arg(kInsertColumns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-                                params);
+            params);
     }
     QList<QVariantList> rows;
     rows.reserve(lines.size());
@@ -119,11 +112,14 @@ int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
         columns << QStringLiteral("s.") + c.name;
     const QString sql = QStringLiteral("insert into ic (%1) select %2 from %3 s")
                             .arg(kInsertColumns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
-                                 BulkRows::source(pool().GetConn()->backend(), QStringLiteral("rows"), kBulkColumns));
-    return pool().ExecAnSql(sql, {{QStringLiteral("rows"), BulkRows::json(kBulkColumns, rows)}});
+                                BulkRows::source(pool().GetConn()->backend(), QStringLiteral("rows"), kBulkColumns));
+    return pool().ExecAnSql(sql, { { QStringLiteral("rows"), BulkRows::json(kBulkColumns, rows) } });
 }
 
-double deficit(double quantity) { return quantity < 0 ? -quantity : 0; }
+double deficit(double quantity)
+{
+    return quantity < 0 ? -quantity : 0;
+}
 
 /// Adds an automatic shortage record of `amount` for `line`.
 bool addAutoShortage(const TModelsimpleIC& line, double amount)
@@ -193,8 +189,7 @@ bool hasPriceRight(const char* code)
 
 /// The rewrite of one line from `newstock`; `key` is the WHERE condition
 /// over the placeholder :sd_key.
-int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newstock,
-            TBaseDbMrg::OnError onError)
+int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newstock, TBaseDbMrg::OnError onError)
 {
     newstock.UpdateUserID = CurUserID;
     const QDateTime now = platform::now();
@@ -204,23 +199,17 @@ int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newsto
         "PMemo = :PMemo, Description = :Description, Packaging = :Packaging, CompanyCode = :CompanyCode, "
         "UpdateUserID = :UpdateUserID, UpdateTime = :UpdateTime, PUnit = :PUnit, WarnQuantity = :WarnQuantity, "
         "ReplaceModel = :ReplaceModel");
-    SqlParams params{{QStringLiteral("PModel"), newstock.PModel},
-                     {QStringLiteral("PProductor"), newstock.PProductor},
-                     {QStringLiteral("PProductDate"), newstock.PProductDate},
-                     {QStringLiteral("PPackage"), newstock.PPackage},
-                     {QStringLiteral("PQuantity"), BllText::round(newstock.PQuantity, 2)},
-                     {QStringLiteral("StoreLocation"), newstock.StoreLocation},
-                     {QStringLiteral("Marking"), newstock.Marking},
-                     {QStringLiteral("PMemo"), newstock.PMemo},
-                     {QStringLiteral("Description"), newstock.Description},
-                     {QStringLiteral("Packaging"), newstock.Packaging},
-                     {QStringLiteral("CompanyCode"), newstock.CompanyCode},
-                     {QStringLiteral("UpdateUserID"), newstock.UpdateUserID},
-                     {QStringLiteral("UpdateTime"), now},
-                     {QStringLiteral("PUnit"), newstock.Punit},
-                     {QStringLiteral("WarnQuantity"), BllText::round(newstock.WarnQuantity, 2)},
-                     {QStringLiteral("ReplaceModel"), newstock.ReplaceModel},
-                     {QStringLiteral("sd_key"), keyValue}};
+    SqlParams params { { QStringLiteral("PModel"), newstock.PModel },
+        { QStringLiteral("PProductor"), newstock.PProductor },
+        { QStringLiteral("PProductDate"), newstock.PProductDate }, { QStringLiteral("PPackage"), newstock.PPackage },
+        { QStringLiteral("PQuantity"), BllText::round(newstock.PQuantity, 2) },
+        { QStringLiteral("StoreLocation"), newstock.StoreLocation }, { QStringLiteral("Marking"), newstock.Marking },
+        { QStringLiteral("PMemo"), newstock.PMemo }, { QStringLiteral("Description"), newstock.Description },
+        { QStringLiteral("Packaging"), newstock.Packaging }, { QStringLiteral("CompanyCode"), newstock.CompanyCode },
+        { QStringLiteral("UpdateUserID"), newstock.UpdateUserID }, { QStringLiteral("UpdateTime"), now },
+        { QStringLiteral("PUnit"), newstock.Punit },
+        { QStringLiteral("WarnQuantity"), BllText::round(newstock.WarnQuantity, 2) },
+        { QStringLiteral("ReplaceModel"), newstock.ReplaceModel }, { QStringLiteral("sd_key"), keyValue } };
     if (hasPriceRight("1003")) {
         sql += QStringLiteral(", PCostPrice = :PCostPrice");
         params.insert(QStringLiteral("PCostPrice"), newstock.PCostPrice);
@@ -239,8 +228,7 @@ int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newsto
 /// Runs `work` in a batch: a batch of its own, committed when `work`
 /// succeeds and cancelled otherwise; inside a caller's batch, `work` runs
 /// in it and a failure is left to the caller to cancel.
-template<typename Work>
-bool inBatch(Work work)
+template <typename Work> bool inBatch(Work work)
 {
     DbConnection* conn = pool().GetConn();
     if (conn->InTransaction())
@@ -268,9 +256,9 @@ bool inBatch(Work work)
 // changes with one update per chunk.
 
 struct PendingLine {
-    TModelsimpleIC rec;  // as read (existing) or as it will be inserted (new)
+    TModelsimpleIC rec; // as read (existing) or as it will be inserted (new)
     double quantity = 0; // the quantity as the list leaves it so far
-    double delta = 0;    // the change to write to an existing line
+    double delta = 0; // the change to write to an existing line
     bool isNew = false;
     bool ok = true;
 };
@@ -281,7 +269,6 @@ struct ShortageStep {
     double change;
 };
 
-constexpr int kChunk = 400;
 constexpr std::size_t kBulkChunk = 1000;
 
 bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
@@ -320,17 +307,10 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
             }
         }
     }
-    for (int from = 0; from < models.size(); from += kChunk) {
-        QStringList names;
-        SqlParams params;
-        for (int i = from; i < qMin(from + kChunk, int(models.size())); ++i) {
-            const QString name = QStringLiteral("m%1").arg(i - from);
-            names << QLatin1Char(':') + name;
-            params.insert(name, models[i]);
-        }
-        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in (%2)")
-                                               .arg(kColumns, names.join(QStringLiteral(", "))),
-                                           params);
+    for (int from = 0; from < models.size(); from += int(kBulkChunk)) {
+        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in %2")
+                                               .arg(kColumns, BulkRows::textList(backend, QStringLiteral("models"))),
+            { { QStringLiteral("models"), BulkRows::json(models.mid(from, kBulkChunk)) } });
         for (q->First(); !q->Eof(); q->Next()) {
             PendingLine line;
             line.rec = BllSimpleIC::fromRow(*q);
@@ -344,7 +324,7 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
     // SQLite to walk the whole table in ICID order instead of the index).
     for (auto& list : byModel)
         std::sort(list.begin(), list.end(),
-                  [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
+            [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
     return plan;
 }
 
@@ -373,7 +353,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
         }
         if (found) {
             PendingLine& line = lines[*found];
-            steps.push_back({*found, line.quantity, v.PQuantity});
+            steps.push_back({ *found, line.quantity, v.PQuantity });
             line.quantity += v.PQuantity;
             line.delta += v.PQuantity;
             target[i] = *found;
@@ -387,7 +367,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
         line.isNew = true;
         lines.push_back(line);
         candidates.push_back(lines.size() - 1);
-        steps.push_back({lines.size() - 1, 0, v.PQuantity});
+        steps.push_back({ lines.size() - 1, 0, v.PQuantity });
         target[i] = lines.size() - 1;
     }
 
@@ -407,7 +387,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             continue;
         // One of them failed: store them one by one, so only that one fails.
         for (std::size_t k = from; k < std::min(from + kBulkChunk, fresh.size()); ++k)
-            lines[fresh[k]].ok = insertLines({&lines[fresh[k]].rec}, now) == 1;
+            lines[fresh[k]].ok = insertLines({ &lines[fresh[k]].rec }, now) == 1;
     }
 
     // Quantity changes of existing lines.
@@ -415,20 +395,21 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     for (std::size_t l = 0; l < lines.size(); ++l)
         if (!lines[l].isNew && lines[l].delta != 0)
             changed.push_back(l);
-    const QList<BulkRows::Column> changeColumns{{QStringLiteral("g"), BulkRows::Type::Text},
-                                                {QStringLiteral("d"), BulkRows::Type::Float}};
+    const QList<BulkRows::Column> changeColumns { { QStringLiteral("g"), BulkRows::Type::Text },
+        { QStringLiteral("d"), BulkRows::Type::Float } };
     const QString update = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICGUID = v.g")
                                .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
     for (std::size_t from = 0; from < changed.size(); from += kBulkChunk) {
         const std::size_t to = std::min(from + kBulkChunk, changed.size());
         QList<QVariantList> rows;
         for (std::size_t k = from; k < to; ++k)
-            rows << QVariantList{lines[changed[k]].rec.ICGUID, lines[changed[k]].delta};
-        if (pool().ExecAnSql(update, {{QStringLiteral("rows"), BulkRows::json(changeColumns, rows)}}) < int(to - from)) {
+            rows << QVariantList { lines[changed[k]].rec.ICGUID, lines[changed[k]].delta };
+        if (pool().ExecAnSql(update, { { QStringLiteral("rows"), BulkRows::json(changeColumns, rows) } })
+            < int(to - from)) {
             for (std::size_t k = from; k < to; ++k) {
                 PendingLine& line = lines[changed[k]];
                 line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICGUID = :g"),
-                                           {{QStringLiteral("d"), line.delta}, {QStringLiteral("g"), line.rec.ICGUID}})
+                              { { QStringLiteral("d"), line.delta }, { QStringLiteral("g"), line.rec.ICGUID } })
                     > 0;
             }
         }
@@ -446,9 +427,8 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     return ok;
 }
 
-const QString kParts[] = {QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PPackage"),
-                          QStringLiteral("PProductDate"), QStringLiteral("StoreLocation"),
-                          QStringLiteral("CompanyCode")};
+const QString kParts[] = { QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PPackage"),
+    QStringLiteral("PProductDate"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode") };
 } // namespace
 
 TModelsimpleIC BllSimpleIC::fromRow(const MemDataSet& q)
@@ -478,17 +458,16 @@ TModelsimpleIC BllSimpleIC::fromRow(const MemDataSet& q)
     return r;
 }
 
-bool BllSimpleIC::IcExists(const QString& model, const QString& productor, const QString& package,
-                           const QString& year, const QString& location, const QString& CompanyCode)
+bool BllSimpleIC::IcExists(const QString& model, const QString& productor, const QString& package, const QString& year,
+    const QString& location, const QString& CompanyCode)
 {
     return IcExist(model, productor, package, year, location, CompanyCode).has_value();
 }
 
 std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const QString& productor,
-                                                   const QString& package, const QString& year,
-                                                   const QString& location, const QString& CompanyCode)
+    const QString& package, const QString& year, const QString& location, const QString& CompanyCode)
 {
-    const QString values[] = {model, productor, package, year, location, CompanyCode};
+    const QString values[] = { model, productor, package, year, location, CompanyCode };
     QStringList tests;
     SqlParams params;
     for (int i = 0; i < 6; ++i) {
@@ -502,7 +481,7 @@ std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const Q
         return std::nullopt;
     auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where %2 order by ICID limit 1")
                                            .arg(kColumns, tests.join(QStringLiteral(" and "))),
-                                       params);
+        params);
     std::optional<TModelsimpleIC> r;
     if (!q->IsEmpty())
         r = fromRow(*q);
@@ -551,13 +530,12 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
 
 bool BllSimpleIC::AddQryhistory(const QString& keyword)
 {
-    return pool().ExecAnSql(QStringLiteral("insert into ICHistory (ICQryHistoryGUID, QryKeyWord, Createtime, AddUserID, "
-                                           "AddUserName) values (:g, :k, :t, :u, :n)"),
-                            {{QStringLiteral("g"), NewGuidText()},
-                             {QStringLiteral("k"), keyword.trimmed()},
-                             {QStringLiteral("t"), platform::now()},
-                             {QStringLiteral("u"), CurUserID},
-                             {QStringLiteral("n"), CurUserName}})
+    return pool().ExecAnSql(
+               QStringLiteral("insert into ICHistory (ICQryHistoryGUID, QryKeyWord, Createtime, AddUserID, "
+                              "AddUserName) values (:g, :k, :t, :u, :n)"),
+               { { QStringLiteral("g"), NewGuidText() }, { QStringLiteral("k"), keyword.trimmed() },
+                   { QStringLiteral("t"), platform::now() }, { QStringLiteral("u"), CurUserID },
+                   { QStringLiteral("n"), CurUserName } })
         > 0;
 }
 
@@ -565,7 +543,7 @@ QStringList BllSimpleIC::GetQryhistory()
 {
     auto q = pool().OpenDatasetOrRaise(
         QStringLiteral("select QryKeyWord from ICHistory where AddUserID = :u order by Createtime desc limit 20"),
-        {{QStringLiteral("u"), CurUserID}});
+        { { QStringLiteral("u"), CurUserID } });
     QStringList list;
     for (q->First(); !q->Eof(); q->Next()) {
         const QString keyword = q->AsString(QStringLiteral("QryKeyWord"));
@@ -582,8 +560,7 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
     try {
         if (needchk) {
             const std::optional<TModelsimpleIC> found = IcExist(value.PModel, value.PProductor, value.PPackage,
-                                                                value.PProductDate, value.StoreLocation,
-                                                                value.CompanyCode);
+                value.PProductDate, value.StoreLocation, value.CompanyCode);
             if (blank(value.ICGUID))
                 value.ICGUID = NewGuidText();
             if (found)
@@ -592,7 +569,7 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
         cutWidths(value);
         const QDateTime now = platform::now();
         value.UpdateTime = nowText(now);
-        if (insertLines({&value}, now) != 1)
+        if (insertLines({ &value }, now) != 1)
             return false;
         // A new line made below zero lacks its whole (negative) quantity.
         return !needchk || keepShortages(value, 0, value.PQuantity);
@@ -603,8 +580,9 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
 
 std::optional<TModelsimpleIC> BllSimpleIC::GetModel(const QString& icguid)
 {
-    auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where ICGUID = :g order by ICID limit 1").arg(kColumns),
-                                       {{QStringLiteral("g"), icguid}});
+    auto q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select %1 from ic where ICGUID = :g order by ICID limit 1").arg(kColumns),
+        { { QStringLiteral("g"), icguid } });
     std::optional<TModelsimpleIC> r;
     if (!q->IsEmpty())
         r = fromRow(*q);
@@ -614,18 +592,18 @@ std::optional<TModelsimpleIC> BllSimpleIC::GetModel(const QString& icguid)
 
 bool BllSimpleIC::DelByGid(const QString& gid)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from ic where ICGUID = :g"), {{QStringLiteral("g"), gid}}) > 0;
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ICGUID = :g"), { { QStringLiteral("g"), gid } }) > 0;
 }
 
 bool BllSimpleIC::DelByid(int id)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from ic where ICID = :i"), {{QStringLiteral("i"), id}}) > 0;
+    return pool().ExecAnSql(QStringLiteral("delete from ic where ICID = :i"), { { QStringLiteral("i"), id } }) > 0;
 }
 
 bool BllSimpleIC::DeleteUnic(const QString& model, const QString& productor, const QString& package,
-                             const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode)
+    const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode)
 {
-    const QString values[] = {model, productor, package, pproductdate, Storelocation, CompanyCode};
+    const QString values[] = { model, productor, package, pproductdate, Storelocation, CompanyCode };
     QStringList tests;
     SqlParams params;
     for (int i = 0; i < 6; ++i) {
@@ -638,22 +616,21 @@ bool BllSimpleIC::DeleteUnic(const QString& model, const QString& productor, con
 bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
 {
     return pool().ExecAnSql(QStringLiteral("update ic set WarnQuantity = :w where ICGUID = :g"),
-                            {{QStringLiteral("w"), warncount}, {QStringLiteral("g"), gid}})
+               { { QStringLiteral("w"), warncount }, { QStringLiteral("g"), gid } })
         > 0;
 }
 
 bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
 {
     const int rows = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :a where ICGUID = :g"),
-                                      {{QStringLiteral("a"), addcount}, {QStringLiteral("g"), tmpmodel.ICGUID}});
+        { { QStringLiteral("a"), addcount }, { QStringLiteral("g"), tmpmodel.ICGUID } });
     if (rows <= 0)
         return false;
     return keepShortages(tmpmodel, tmpmodel.PQuantity, addcount);
 }
 
 bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, const QString& package,
-                              const QString& year, const QString& location, const QString& CompanyCode,
-                              double Addcount)
+    const QString& year, const QString& location, const QString& CompanyCode, double Addcount)
 {
     try {
         const std::optional<TModelsimpleIC> found = IcExist(model, productor, package, year, location, CompanyCode);
@@ -782,14 +759,14 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
     // costs what it finds, not the size of those tables.
     const QString sameP = QStringLiteral("%1.PModel = ic.PModel and %1.PProductor = ic.PProductor and "
                                          "%1.PPackage = ic.PPackage and %1.PProductDate = ic.PProductDate");
-    QString sql = QStringLiteral(
-                      "select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
-                      "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
-                      "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
-                      "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
-                      "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
-                      "left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2")
-                      .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")));
+    QString sql
+        = QStringLiteral("select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
+                         "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
+                         "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
+                         "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
+                         "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
+                         "left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2")
+              .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")));
     SqlParams all = params;
     if (!blank(wherestr))
         sql += QStringLiteral(" where ") + wherestr;
@@ -823,7 +800,7 @@ bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpl
 bool BllSimpleIC::ReplaceCode(const QString& oldcode, const QString& newcode)
 {
     return pool().ExecAnSql(QStringLiteral("update ic set CompanyCode = :n where CompanyCode = :o"),
-                            {{QStringLiteral("n"), newcode}, {QStringLiteral("o"), oldcode}})
+               { { QStringLiteral("n"), newcode }, { QStringLiteral("o"), oldcode } })
         >= 0;
 }
 

@@ -29,13 +29,13 @@
 /// Writers report failure by their result; readers (IcExist, GetModel,
 /// GetQryhistory, GetAllCompanyCode) show the pool's error box and throw
 /// DbError when their query fails.
-class BllSimpleIC {
+class BllSimpleIC
+{
 public:
     static bool IcExists(const QString& model, const QString& productor, const QString& package, const QString& year,
-                         const QString& location, const QString& CompanyCode);
-    static std::optional<TModelsimpleIC> IcExist(const QString& model, const QString& productor,
-                                                 const QString& package, const QString& year,
-                                                 const QString& location, const QString& CompanyCode);
+        const QString& location, const QString& CompanyCode);
+    static std::optional<TModelsimpleIC> IcExist(const QString& model, const QString& productor, const QString& package,
+        const QString& year, const QString& location, const QString& CompanyCode);
     static bool Exists(const QString& gid);
     /// AddSimple with the identity check for every item in list order; a
     /// failing item does not stop the others. True when every item was
@@ -56,7 +56,7 @@ public:
     /// Deletes the rows equal in all six identity columns (blank compares
     /// as blank here, not as a wildcard).
     static bool DeleteUnic(const QString& model, const QString& productor, const QString& package,
-                           const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode);
+        const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode);
     static bool SetWarnCount(const QString& gid, double warncount);
     /// Adds a signed change to the line `tmpmodel` names by its GUID
     /// (`tmpmodel.PQuantity` is the quantity before the change) and keeps
@@ -64,15 +64,14 @@ public:
     static bool UpdateCount(const TModelsimpleIC& tmpmodel, double addcount);
     /// The same by identity; a line not found is created with the change as
     /// its quantity (without shortage records).
-    static bool UpdateCount(const QString& model, const QString& productor, const QString& package,
-                            const QString& year, const QString& location, const QString& CompanyCode,
-                            double Addcount);
+    static bool UpdateCount(const QString& model, const QString& productor, const QString& package, const QString& year,
+        const QString& location, const QString& CompanyCode, double Addcount);
     // Rewrites of a line from `newstock`. Prices are written only for an
     // administrator or a holder of "1003" (cost) / "1004" (list); the GUID,
     // `ICID` and `AddUserID` are never rewritten.
     static bool Updatestock(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock);
     static bool Updatestock(const QString& icguid, TModelsimpleIC& newstock); // errors: False, no box
-    static bool Updatestock(int icid, TModelsimpleIC& newstock);              // errors: the pool's box
+    static bool Updatestock(int icid, TModelsimpleIC& newstock); // errors: the pool's box
     static bool Updatestock(TModelsimpleIC& newstock);
     /// Rewrites pair by pair; True when every pair was rewritten.
     static bool Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TModelsimpleIC>& newstocks);

@@ -20,12 +20,13 @@ struct TmodelAccount {
     QString RealName;
     QString Tel;
     QDateTime LastLoginTime; // database server's clock; invalid when never logged in
-    QString LastLoginIp;     // computer name of the last login
+    QString LastLoginIp; // computer name of the last login
     int LoginTimes = 0;
 };
 
 /// User types and account states as stored.
-namespace AccountValues {
+namespace AccountValues
+{
 inline constexpr int UserTypeNormal = 0;
 inline constexpr int UserTypeAdmin = 1;
 inline constexpr int UserTypeOthersQuotes = 2;

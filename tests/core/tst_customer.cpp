@@ -11,7 +11,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 TModelcustomer company(const QString& code, int type, const QString& name = QStringLiteral("深圳华强"))
 {
     TModelcustomer c;
@@ -43,7 +44,8 @@ struct Login {
 };
 } // namespace
 
-class TestCustomer : public QObject {
+class TestCustomer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -89,10 +91,11 @@ private slots:
         QVERIFY(BllCustomer::ExistsByCode(1, QStringLiteral("c01")));
 
         // Lists by type: type 3 in both.
-        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 1)), (QStringList{"B01", "C01"}));
-        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 2)), (QStringList{"B01", "S01"}));
-        QCOMPARE(codes(BllCustomer::GetCusomers(QStringLiteral("CompanyCode like :c"), 2, {{QStringLiteral("c"), "S%"}})),
-                 QStringList{"S01"});
+        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 1)), (QStringList { "B01", "C01" }));
+        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 2)), (QStringList { "B01", "S01" }));
+        QCOMPARE(codes(BllCustomer::GetCusomers(
+                     QStringLiteral("CompanyCode like :c"), 2, { { QStringLiteral("c"), "S%" } })),
+            QStringList { "S01" });
 
         // Rewrites.
         TModelcustomer changed = read;
@@ -105,7 +108,7 @@ private slots:
         QVERIFY(BllCustomer::UpdateCustomerSec(read.CustomerGuid, 1));
         QCOMPARE(BllCustomer::GetCustomer(read.CustomerGuid).IsSecrecy, 1);
         QVERIFY(!BllCustomer::UpdateCustomerType(QStringLiteral("{NONE}"), 3));
-        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 2)), (QStringList{"B01", "C01", "S01"}));
+        QCOMPARE(codes(BllCustomer::GetCusomers(QString(), 2)), (QStringList { "B01", "C01", "S01" }));
         QVERIFY(BllCustomer::DelCustomer(supplier));
         QVERIFY(!BllCustomer::DelCustomer(supplier.CustomerGuid));
     }
@@ -129,7 +132,7 @@ private slots:
             QVERIFY(BllCustomer::AddCustomer(theirs));
         }
         QList<TModelCustomerMan> men;
-        for (const char* name : {"张三", "李四", "王五"}) {
+        for (const char* name : { "张三", "李四", "王五" }) {
             TModelCustomerMan m;
             m.Name = QString::fromUtf8(name);
             m.CustomerGUID = mine.CustomerGuid;
@@ -146,8 +149,8 @@ private slots:
         for (int i = 0; i < 2; ++i)
             QCOMPARE(module->DBOperate->ExecAnSql(QStringLiteral("insert into QuotePrice (QuotePriceGUID, CompanyCode) "
                                                                  "values (:g, 'c01')"),
-                                                  {{QStringLiteral("g"), QStringLiteral("{Q%1}").arg(i)}}),
-                     1);
+                         { { QStringLiteral("g"), QStringLiteral("{Q%1}").arg(i) } }),
+                1);
 
         DbQuery q;
         {
@@ -174,8 +177,8 @@ private slots:
         {
             // An ordinary user sees his own companies, whatever he asks.
             Login login(6, QStringLiteral("wang"), 0);
-            QVERIFY(BllCustomer::GetViewCustomers(QStringLiteral("Customer.AddUserID = :u or 1 = 1"), 1, q,
-                                                  {{QStringLiteral("u"), 5}}));
+            QVERIFY(BllCustomer::GetViewCustomers(
+                QStringLiteral("Customer.AddUserID = :u or 1 = 1"), 1, q, { { QStringLiteral("u"), 5 } }));
             QCOMPARE(q.RecordCount(), 1);
             QCOMPARE(q.AsString(QStringLiteral("CompanyCode")), QStringLiteral("C02"));
             QVERIFY(!BllCustomer::GetViewCustomers(QStringLiteral("Customer.CompanyCode = 'X'"), 1, q));
@@ -208,7 +211,7 @@ private slots:
         QCOMPARE(boxes.shown().size(), 3);
         QCOMPARE(boxes.shown().last().caption, QStringLiteral("错误"));
         TModelCustomerMan m;
-        QList<TModelCustomerMan> men{m};
+        QList<TModelCustomerMan> men { m };
         QVERIFY(!BllCustomer::AddLinkManList(men));
         QCOMPARE(boxes.shown().size(), 3);
     }

@@ -3,9 +3,9 @@
 // its pairs as one batch, reading and rewriting them, deleting, and readers
 // that raise when their query fails.
 #include "core/DBModal.h"
-#include "core/UpdateDataBase.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
+#include "core/UpdateDataBase.h"
 #include "core/bll/QuotePriceUnit.h"
 #include "platform/Clock.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -13,7 +13,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 struct Fixture {
     explicit Fixture(DbBackend backend)
         : db(backend)
@@ -78,7 +79,8 @@ TmodelQuotePaire paire(const QString& guid, const QString& inquiryGuid)
 }
 } // namespace
 
-class TestQuotePrice : public QObject {
+class TestQuotePrice : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -146,8 +148,8 @@ private slots:
         REQUIRE_DB(f.db);
         // The second fails (expected price wider than its column); the
         // others are stored.
-        QList<TModelQuotePrice> list{inquiry(QStringLiteral("{A}")), inquiry(QStringLiteral("{B}")),
-                                     inquiry(QStringLiteral("{C}"))};
+        QList<TModelQuotePrice> list { inquiry(QStringLiteral("{A}")), inquiry(QStringLiteral("{B}")),
+            inquiry(QStringLiteral("{C}")) };
         list[1].ExpectPrice = QString(21, QLatin1Char('9'));
         list[2].Huoqi = QString(30, QLatin1Char('h'));
         QVERIFY(BllQuotePrice::AddQuotePriceList(list));
@@ -157,8 +159,7 @@ private slots:
 
         // More quotes, also for an inquiry that does not exist.
         QVERIFY(BllQuotePrice::AddAgainQuote(QStringLiteral("{A}"), QStringLiteral("S01"), QStringLiteral("李"),
-                                             QStringLiteral("1"), QStringLiteral("0.3"), QStringLiteral("含税"),
-                                             QStringLiteral("li"), 9));
+            QStringLiteral("1"), QStringLiteral("0.3"), QStringLiteral("含税"), QStringLiteral("li"), 9));
         QVERIFY(BllQuotePrice::AddAgainQuote(QStringLiteral("{NONE}"), {}, {}, {}, QStringLiteral("1"), {}, {}, 9));
         QCOMPARE(f.count(QStringLiteral("select count(*) from QuoteBao")), 2);
         TmodelQuotePriceEx a = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{A}"));
@@ -179,8 +180,8 @@ private slots:
         QCOMPARE(int(again.Finished), 1);
         QCOMPARE(again.UpdateUserID, 3);
 
-        const auto listed = BllQuotePrice::GetQuotePriceEXList(QStringLiteral("PModel like :m"),
-                                                               {{QStringLiteral("m"), QStringLiteral("lm358%")}});
+        const auto listed = BllQuotePrice::GetQuotePriceEXList(
+            QStringLiteral("PModel like :m"), { { QStringLiteral("m"), QStringLiteral("lm358%") } });
         QCOMPARE(listed.size(), 2);
         QCOMPARE(BllQuotePrice::GetQuotePriceEXList(QString()).size(), 2);
         QVERIFY(BllQuotePrice::Exists(again.QuotePriceID));
@@ -201,7 +202,8 @@ private slots:
 
         TmodelQuotePriceEx ok;
         static_cast<TModelQuotePrice&>(ok) = inquiry(QStringLiteral("{E1}"), QStringLiteral("1.2"));
-        ok.pairlist = {paire(QStringLiteral("{P1}"), QStringLiteral("{E1}")), paire(QStringLiteral("{P2}"), QStringLiteral("{E1}"))};
+        ok.pairlist = { paire(QStringLiteral("{P1}"), QStringLiteral("{E1}")),
+            paire(QStringLiteral("{P2}"), QStringLiteral("{E1}")) };
         QVERIFY(BllQuotePrice::AddQuotePriceEX(ok));
         QCOMPARE(ok.pairlist[0].AddUserName, QStringLiteral("zhang"));
         TmodelQuotePriceEx read = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{E1}"));
@@ -214,7 +216,8 @@ private slots:
         // The second pair fails: nothing of this inquiry is stored.
         TmodelQuotePriceEx bad;
         static_cast<TModelQuotePrice&>(bad) = inquiry(QStringLiteral("{E2}"), QStringLiteral("1.2"));
-        bad.pairlist = {paire(QStringLiteral("{P3}"), QStringLiteral("{E2}")), paire(QStringLiteral("{P1}"), QStringLiteral("{E2}"))};
+        bad.pairlist = { paire(QStringLiteral("{P3}"), QStringLiteral("{E2}")),
+            paire(QStringLiteral("{P1}"), QStringLiteral("{E2}")) };
         QVERIFY(!BllQuotePrice::AddQuotePriceEX(bad));
         QVERIFY(!BllQuotePrice::ExistsByGuid(QStringLiteral("{E2}")));
         QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePriceDui")), 2);
@@ -225,7 +228,7 @@ private slots:
         TmodelQuotePriceEx badInquiry;
         static_cast<TModelQuotePrice&>(badInquiry) = inquiry(QStringLiteral("{E3}"));
         badInquiry.ExpectPrice = QString(30, QLatin1Char('1'));
-        badInquiry.pairlist = {paire(QStringLiteral("{P5}"), QStringLiteral("{E3}"))};
+        badInquiry.pairlist = { paire(QStringLiteral("{P5}"), QStringLiteral("{E3}")) };
         QVERIFY(!BllQuotePrice::AddQuotePriceEX(badInquiry));
         QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePriceDui")), 2);
 

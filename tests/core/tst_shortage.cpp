@@ -10,7 +10,8 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 TModelICLack demand(const QString& model, double quantity)
 {
     TModelICLack l;
@@ -30,7 +31,8 @@ TModelICLack demand(const QString& model, double quantity)
 }
 } // namespace
 
-class TestShortage : public QObject {
+class TestShortage : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -70,10 +72,11 @@ private slots:
         QVERIFY(!BllICLack::Get(QStringLiteral("{NONE}")));
 
         QCOMPARE(BllICLack::Getlist().size(), 3);
-        const auto automatic = BllICLack::Getlist(QStringLiteral("LackType = :t"), {{QStringLiteral("t"), 1}});
+        const auto automatic = BllICLack::Getlist(QStringLiteral("LackType = :t"), { { QStringLiteral("t"), 1 } });
         QCOMPARE(automatic.size(), 2);
-        QVERIFY(BllICLack::Getlist(QStringLiteral("PModel = :m"), {{QStringLiteral("m"), QStringLiteral("lm358")}}).size()
-                == 1);
+        QVERIFY(BllICLack::Getlist(QStringLiteral("PModel = :m"), { { QStringLiteral("m"), QStringLiteral("lm358") } })
+                    .size()
+            == 1);
     }
 
     void updateAndDelete_data() { TestDb::addBackendRows(); }
@@ -90,7 +93,7 @@ private slots:
         TModelICLack changed = l;
         changed.PQuantity = 12.345;
         changed.Remark = QStringLiteral("催货");
-        changed.LackType = 0;                       // stays
+        changed.LackType = 0; // stays
         changed.ICGUID = QStringLiteral("{OTHER}"); // stays
         QVERIFY(BllICLack::Update(changed));
         const TModelICLack stored = *BllICLack::Get(l.LackGuid);

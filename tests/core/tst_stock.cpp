@@ -5,9 +5,9 @@
 // many lines at once, and the stock list with its joins and the keyword
 // searches served by the search indexes.
 #include "core/DBModal.h"
-#include "core/UpdateDataBase.h"
 #include "core/GlobalUnit.h"
 #include "core/StockSearchIndexes.h"
+#include "core/UpdateDataBase.h"
 #include "core/bll/ICLackUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
@@ -15,12 +15,13 @@
 #include "tests/support/TestDb.h"
 
 #include <QSqlError>
-#include <algorithm>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <algorithm>
 
-namespace {
+namespace
+{
 
 struct Fixture {
     explicit Fixture(DbBackend backend)
@@ -54,8 +55,8 @@ struct Fixture {
     }
     double quantity(const QString& guid)
     {
-        auto q = pool().OpenDataset(QStringLiteral("select PQuantity from ic where ICGUID = :g"),
-                                    {{QStringLiteral("g"), guid}});
+        auto q = pool().OpenDataset(
+            QStringLiteral("select PQuantity from ic where ICGUID = :g"), { { QStringLiteral("g"), guid } });
         const double n = q->AsFloat(QStringLiteral("PQuantity"));
         q->Close();
         return n;
@@ -64,7 +65,7 @@ struct Fixture {
     {
         QList<double> list;
         for (const TModelICLack& l :
-             BllICLack::Getlist(QStringLiteral("ICGUID = :g order by LackID"), {{QStringLiteral("g"), icguid}}))
+            BllICLack::Getlist(QStringLiteral("ICGUID = :g order by LackID"), { { QStringLiteral("g"), icguid } }))
             list << l.PQuantity;
         return list;
     }
@@ -74,8 +75,8 @@ struct Fixture {
 };
 
 TModelsimpleIC line(const QString& model, double quantity, const QString& brand = QStringLiteral("TI"),
-                    const QString& package = QStringLiteral("SOP8"), const QString& year = QStringLiteral("2023"),
-                    const QString& location = QStringLiteral("A1"), const QString& code = QStringLiteral("SUP1"))
+    const QString& package = QStringLiteral("SOP8"), const QString& year = QStringLiteral("2023"),
+    const QString& location = QStringLiteral("A1"), const QString& code = QStringLiteral("SUP1"))
 {
     TModelsimpleIC v;
     v.PModel = model;
@@ -94,7 +95,8 @@ TModelsimpleIC line(const QString& model, double quantity, const QString& brand 
 
 } // namespace
 
-class TestStock : public QObject {
+class TestStock : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -124,7 +126,7 @@ private slots:
         TModelsimpleIC neg = line(QStringLiteral("NE555"), -5);
         QVERIFY(BllSimpleIC::AddSimple(true, neg));
         QCOMPARE(f.quantity(neg.ICGUID), -5.0);
-        QCOMPARE(f.lacks(neg.ICGUID), QList<double>{5});
+        QCOMPARE(f.lacks(neg.ICGUID), QList<double> { 5 });
         const TModelICLack lack = *BllICLack::GetByICGUID(neg.ICGUID);
         QCOMPARE(lack.LackType, 1);
         QCOMPARE(lack.PModel, QStringLiteral("NE555"));
@@ -134,12 +136,12 @@ private slots:
         // Further below zero: a record of the amount newly lacking.
         QVERIFY(BllSimpleIC::UpdateCount(*BllSimpleIC::GetModel(neg.ICGUID), -3));
         QCOMPARE(f.quantity(neg.ICGUID), -8.0);
-        QCOMPARE(f.lacks(neg.ICGUID), (QList<double>{5, 3}));
+        QCOMPARE(f.lacks(neg.ICGUID), (QList<double> { 5, 3 }));
 
         // A partial refill settles the oldest record and lowers the next.
         QVERIFY(BllSimpleIC::UpdateCount(*BllSimpleIC::GetModel(neg.ICGUID), 6));
         QCOMPARE(f.quantity(neg.ICGUID), -2.0);
-        QCOMPARE(f.lacks(neg.ICGUID), QList<double>{2});
+        QCOMPARE(f.lacks(neg.ICGUID), QList<double> { 2 });
 
         // Refilled above zero: settled; only what was lacking is used up.
         TModelsimpleIC refill = line(QStringLiteral("NE555"), 7);
@@ -155,13 +157,13 @@ private slots:
         QVERIFY(f.lacks(three.ICGUID).isEmpty());
         b = *BllSimpleIC::GetModel(three.ICGUID);
         QVERIFY(BllSimpleIC::UpdateCount(b, -2));
-        QCOMPARE(f.lacks(three.ICGUID), QList<double>{2});
+        QCOMPARE(f.lacks(three.ICGUID), QList<double> { 2 });
 
         // A change of 0 succeeds and touches no record.
         b = *BllSimpleIC::GetModel(three.ICGUID);
         QVERIFY(BllSimpleIC::UpdateCount(b, 0));
         QCOMPARE(f.quantity(three.ICGUID), -2.0);
-        QCOMPARE(f.lacks(three.ICGUID), QList<double>{2});
+        QCOMPARE(f.lacks(three.ICGUID), QList<double> { 2 });
 
         // No row changed: no bookkeeping either.
         TModelsimpleIC ghost = line(QStringLiteral("GHOST"), 0);
@@ -171,7 +173,7 @@ private slots:
 
         // By identity: an unknown identity makes a new line without records.
         QVERIFY(BllSimpleIC::UpdateCount(QStringLiteral("BAT54"), QStringLiteral("NXP"), QStringLiteral("SOT23"),
-                                         QStringLiteral("2022"), QStringLiteral("B2"), QStringLiteral("SUP2"), -4));
+            QStringLiteral("2022"), QStringLiteral("B2"), QStringLiteral("SUP2"), -4));
         const auto bat = BllSimpleIC::IcExist(QStringLiteral("BAT54"), {}, {}, {}, {}, {});
         QVERIFY(bat);
         QCOMPARE(bat->PQuantity, -4.0);
@@ -185,21 +187,21 @@ private slots:
     {
         QTest::addColumn<int>("backend");
         QTest::addColumn<QStringList>("parts"); // model, brand, package, year, location, code
-        QTest::addColumn<int>("expected");      // index of the line found, -1 none
+        QTest::addColumn<int>("expected"); // index of the line found, -1 none
         const QList<DbBackend> backends = TestDb::backends();
         for (DbBackend b : backends) {
             const QString n = SqlDialect::backendName(b);
             const auto row = [&](const char* name, QStringList parts, int expected) {
                 QTest::newRow(qPrintable(n + QLatin1Char(' ') + QLatin1String(name))) << int(b) << parts << expected;
             };
-            row("all parts", {"LM358", "TI", "SOP8", "2023", "A1", "SUP1"}, 0);
-            row("other case", {"lm358", "ti", "sop8", "2023", "a1", "sup1"}, 0);
-            row("blank brand takes the oldest", {"LM358", "", "SOP8", "2023", "A1", "SUP1"}, 0);
-            row("blanks are wildcards", {"LM358", " ", "", "", "", ""}, 0);
-            row("second brand", {"LM358", "ST", "", "", "", ""}, 1);
-            row("other location", {"LM358", "TI", "SOP8", "2023", "Z9", "SUP1"}, -1);
-            row("all blank matches nothing", {"", " ", "", "", "", ""}, -1);
-            row("unknown model", {"LM359", "", "", "", "", ""}, -1);
+            row("all parts", { "LM358", "TI", "SOP8", "2023", "A1", "SUP1" }, 0);
+            row("other case", { "lm358", "ti", "sop8", "2023", "a1", "sup1" }, 0);
+            row("blank brand takes the oldest", { "LM358", "", "SOP8", "2023", "A1", "SUP1" }, 0);
+            row("blanks are wildcards", { "LM358", " ", "", "", "", "" }, 0);
+            row("second brand", { "LM358", "ST", "", "", "", "" }, 1);
+            row("other location", { "LM358", "TI", "SOP8", "2023", "Z9", "SUP1" }, -1);
+            row("all blank matches nothing", { "", " ", "", "", "", "" }, -1);
+            row("unknown model", { "LM359", "", "", "", "", "" }, -1);
         }
     }
     void identity()
@@ -208,7 +210,8 @@ private slots:
         QFETCH(int, expected);
         Fixture f(TestDb::currentBackend());
         REQUIRE_DB(f.db);
-        QList<TModelsimpleIC> lines{line(QStringLiteral("LM358"), 1), line(QStringLiteral("LM358"), 2, QStringLiteral("ST"))};
+        QList<TModelsimpleIC> lines { line(QStringLiteral("LM358"), 1),
+            line(QStringLiteral("LM358"), 2, QStringLiteral("ST")) };
         // Without the check both go in, the TI line first.
         for (TModelsimpleIC& l : lines) {
             l.ICGUID = QStringLiteral("{%1}").arg(l.PProductor);
@@ -251,16 +254,15 @@ private slots:
         CurUserID = 2;
         t = t.addSecs(1);
         QVERIFY(BllSimpleIC::AddQryhistory(QStringLiteral("other")));
-        QCOMPARE(BllSimpleIC::GetQryhistory(), QStringList{QStringLiteral("other")});
+        QCOMPARE(BllSimpleIC::GetQryhistory(), QStringList { QStringLiteral("other") });
         CurUserID = 1;
 
         // The 20 newest rows, newest first, each keyword once.
-        const QStringList expected{QStringLiteral("k3"), QStringLiteral("NEW1"), QStringLiteral("new2"),
-                                   QStringLiteral("new1"), QStringLiteral("K9"), QStringLiteral("K8"),
-                                   QStringLiteral("K7"), QStringLiteral("K6"), QStringLiteral("K5"),
-                                   QStringLiteral("K4"), QStringLiteral("K2"), QStringLiteral("K1"),
-                                   QStringLiteral("K0"), QStringLiteral("k9"), QStringLiteral("k8"),
-                                   QStringLiteral("k7")};
+        const QStringList expected { QStringLiteral("k3"), QStringLiteral("NEW1"), QStringLiteral("new2"),
+            QStringLiteral("new1"), QStringLiteral("K9"), QStringLiteral("K8"), QStringLiteral("K7"),
+            QStringLiteral("K6"), QStringLiteral("K5"), QStringLiteral("K4"), QStringLiteral("K2"),
+            QStringLiteral("K1"), QStringLiteral("K0"), QStringLiteral("k9"), QStringLiteral("k8"),
+            QStringLiteral("k7") };
         QStringList want;
         for (const QString& k : expected)
             if (!want.contains(k, Qt::CaseInsensitive))
@@ -278,9 +280,10 @@ private slots:
         for (DbBackend b : TestDb::backends()) {
             const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
             QTest::newRow(qPrintable(n + "administrator")) << int(b) << 1 << QStringList() << true << true;
-            QTest::newRow(qPrintable(n + "no rights")) << int(b) << 0 << QStringList{"1001", "1002"} << false << false;
-            QTest::newRow(qPrintable(n + "cost only")) << int(b) << 0 << QStringList{"1003"} << true << false;
-            QTest::newRow(qPrintable(n + "list only")) << int(b) << 2 << QStringList{"1004"} << false << true;
+            QTest::newRow(qPrintable(n + "no rights"))
+                << int(b) << 0 << QStringList { "1001", "1002" } << false << false;
+            QTest::newRow(qPrintable(n + "cost only")) << int(b) << 0 << QStringList { "1003" } << true << false;
+            QTest::newRow(qPrintable(n + "list only")) << int(b) << 2 << QStringList { "1004" } << false << true;
         }
     }
     void rewrite()
@@ -331,10 +334,10 @@ private slots:
         QVERIFY(!BllSimpleIC::Updatestock(0, n));
 
         // Pairwise: lists of different lengths change nothing.
-        QList<TModelsimpleIC> olds{after};
-        QList<TModelsimpleIC> news{n, n};
+        QList<TModelsimpleIC> olds { after };
+        QList<TModelsimpleIC> news { n, n };
         QVERIFY(!BllSimpleIC::Updatestocks(olds, news));
-        news = {n};
+        news = { n };
         news[0].PModel = QStringLiteral("LM358P");
         QVERIFY(BllSimpleIC::Updatestocks(olds, news));
         QCOMPARE(BllSimpleIC::GetModel(old.ICGUID)->PModel, QStringLiteral("LM358P"));
@@ -365,9 +368,10 @@ private slots:
         Fixture f(TestDb::currentBackend());
         REQUIRE_DB(f.db);
         ScriptedAnswerer boxes;
-        QList<TModelsimpleIC> lines{line(QStringLiteral("A1"), 1), line(QStringLiteral("A2"), 2, QStringLiteral("ST")),
-                                    line(QStringLiteral("A3"), 3, QStringLiteral("ST"), {}, {}, {}, QStringLiteral("OLD")),
-                                    line(QStringLiteral("A4"), 4)};
+        QList<TModelsimpleIC> lines { line(QStringLiteral("A1"), 1),
+            line(QStringLiteral("A2"), 2, QStringLiteral("ST")),
+            line(QStringLiteral("A3"), 3, QStringLiteral("ST"), {}, {}, {}, QStringLiteral("OLD")),
+            line(QStringLiteral("A4"), 4) };
         QVERIFY(BllSimpleIC::Add(lines));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 4);
 
@@ -388,7 +392,7 @@ private slots:
         // A condition that fails to run is a failure; one that matches
         // nothing is not.
         QVERIFY(!BllSimpleIC::CleanStock(QStringLiteral("NoSuchColumn = 1")));
-        QVERIFY(BllSimpleIC::CleanStock(QStringLiteral("ic.PQuantity > :q"), {{QStringLiteral("q"), 100}}));
+        QVERIFY(BllSimpleIC::CleanStock(QStringLiteral("ic.PQuantity > :q"), { { QStringLiteral("q"), 100 } }));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 1);
         QVERIFY(BllSimpleIC::CleanStock(QStringLiteral("  ")));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 0);
@@ -405,25 +409,25 @@ private slots:
         QVERIFY(BllSimpleIC::AddSimple(true, whole));
 
         // Split: the old line goes, the parts come.
-        QList<TModelsimpleIC> parts{line(QStringLiteral("LM358"), 6, QStringLiteral("TI"), QStringLiteral("SOP8"),
-                                         QStringLiteral("2023"), QStringLiteral("B1")),
-                                    line(QStringLiteral("LM358"), 4, QStringLiteral("TI"), QStringLiteral("SOP8"),
-                                         QStringLiteral("2023"), QStringLiteral("B2"))};
+        QList<TModelsimpleIC> parts { line(QStringLiteral("LM358"), 6, QStringLiteral("TI"), QStringLiteral("SOP8"),
+                                          QStringLiteral("2023"), QStringLiteral("B1")),
+            line(QStringLiteral("LM358"), 4, QStringLiteral("TI"), QStringLiteral("SOP8"), QStringLiteral("2023"),
+                QStringLiteral("B2")) };
         QVERIFY(BllSimpleIC::SplitStock(whole, parts));
         QVERIFY(!BllSimpleIC::Exists(whole.ICGUID));
         QCOMPARE(f.count(QStringLiteral("select sum(PQuantity) from ic")), 10);
         QVERIFY(!f.conn().InTransaction());
 
         // Split of a line already gone: nothing is added.
-        QList<TModelsimpleIC> again{line(QStringLiteral("LM358"), 10, {}, {}, {}, QStringLiteral("C1"))};
+        QList<TModelsimpleIC> again { line(QStringLiteral("LM358"), 10, {}, {}, {}, QStringLiteral("C1")) };
         QVERIFY(!BllSimpleIC::SplitStock(whole, again));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 2);
         QCOMPARE(f.count(QStringLiteral("select sum(PQuantity) from ic")), 10);
 
         // Merge where one old line is missing: everything stays.
-        QList<TModelsimpleIC> olds{parts[0], parts[1], whole};
+        QList<TModelsimpleIC> olds { parts[0], parts[1], whole };
         TModelsimpleIC merged = line(QStringLiteral("LM358"), 10, QStringLiteral("TI"), QStringLiteral("SOP8"),
-                                     QStringLiteral("2023"), QStringLiteral("M1"));
+            QStringLiteral("2023"), QStringLiteral("M1"));
         merged.ICGUID = QStringLiteral("{22222222-2222-2222-2222-222222222222}");
         QVERIFY(!BllSimpleIC::MergeStock(olds, merged));
         QVERIFY(BllSimpleIC::Exists(parts[0].ICGUID));
@@ -438,7 +442,7 @@ private slots:
 
         // Inside a caller's batch: cancelling it undoes the merge.
         BllSimpleIC::StartBatch();
-        QList<TModelsimpleIC> one{merged};
+        QList<TModelsimpleIC> one { merged };
         TModelsimpleIC back = line(QStringLiteral("LM358"), 10);
         back.ICGUID = QStringLiteral("{33333333-3333-3333-3333-333333333333}");
         QVERIFY(BllSimpleIC::MergeStock(one, back));
@@ -456,18 +460,18 @@ private slots:
         TModelsimpleIC existing = line(QStringLiteral("STM32F103"), 2);
         QVERIFY(BllSimpleIC::AddSimple(true, existing));
 
-        QList<TModelsimpleIC> list{
-            line(QStringLiteral("stm32f103"), 3),               // to the existing line
-            line(QStringLiteral("NEW_1"), 5),                   // a new line
-            line(QStringLiteral("new_1"), -8),                  // to that new line: -3, lacks 3
-            line(QStringLiteral("STM32F103"), -10),             // existing: 5 -> -5, lacks 5
+        QList<TModelsimpleIC> list {
+            line(QStringLiteral("stm32f103"), 3), // to the existing line
+            line(QStringLiteral("NEW_1"), 5), // a new line
+            line(QStringLiteral("new_1"), -8), // to that new line: -3, lacks 3
+            line(QStringLiteral("STM32F103"), -10), // existing: 5 -> -5, lacks 5
             line(QStringLiteral("STM32F103"), 1, QStringLiteral("ST")), // other brand: new line
-            line(QStringLiteral("NEW_1"), 4),                   // -3 -> 1, settles 3
+            line(QStringLiteral("NEW_1"), 4), // -3 -> 1, settles 3
         };
         QVERIFY(BllSimpleIC::Add(list));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 3);
         QCOMPARE(f.quantity(existing.ICGUID), -5.0);
-        QCOMPARE(f.lacks(existing.ICGUID), QList<double>{5});
+        QCOMPARE(f.lacks(existing.ICGUID), QList<double> { 5 });
         QCOMPARE(list[0].ICGUID.size(), 38);
         const TModelsimpleIC fresh = *BllSimpleIC::IcExist(QStringLiteral("NEW_1"), {}, {}, {}, {}, {});
         QCOMPARE(fresh.ICGUID, list[1].ICGUID);
@@ -477,11 +481,11 @@ private slots:
 
         // Items without a part number go one by one; here they match the
         // oldest line of the other parts and settle part of its shortage.
-        QList<TModelsimpleIC> blanks{line(QString(), 1), line(QString(), 2)};
+        QList<TModelsimpleIC> blanks { line(QString(), 1), line(QString(), 2) };
         QVERIFY(BllSimpleIC::Add(blanks));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 3);
         QCOMPARE(f.quantity(existing.ICGUID), -2.0);
-        QCOMPARE(f.lacks(existing.ICGUID), QList<double>{2});
+        QCOMPARE(f.lacks(existing.ICGUID), QList<double> { 2 });
 
         // Many lines: several chunks of new lines and of changes.
         QList<TModelsimpleIC> many;
@@ -513,24 +517,28 @@ private slots:
         QVERIFY(BllSimpleIC::AddSimple(true, a));
         QVERIFY(BllSimpleIC::AddSimple(true, b));
         QVERIFY(BllSimpleIC::AddSimple(true, c));
-        QVERIFY(f.pool().ExecAnSql(QStringLiteral("insert into Customer (CustomerGUID, CompanyCode, Phone, CustomerType) "
-                                                  "values ('{S}', 'sup1', '555-1', 2), ('{B}', 'BOTH', '555-3', 3)"))
-                == 2);
+        QVERIFY(
+            f.pool().ExecAnSql(QStringLiteral("insert into Customer (CustomerGUID, CompanyCode, Phone, CustomerType) "
+                                              "values ('{S}', 'sup1', '555-1', 2), ('{B}', 'BOTH', '555-3', 3)"))
+            == 2);
         for (int i = 0; i < 2; ++i)
             QCOMPARE(f.pool().ExecAnSql(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, "
                                                        "PProductor, PPackage, PProductDate, SalesOrderGUID) values "
                                                        "(:g, 'lm358dr', 'TI', 'SOP8', '2023', '{SO}')"),
-                                        {{QStringLiteral("g"), QStringLiteral("{D%1}").arg(i)}}),
-                     1);
+                         { { QStringLiteral("g"), QStringLiteral("{D%1}").arg(i) } }),
+                1);
         // A line whose header is missing does not count.
         QCOMPARE(f.pool().ExecAnSql(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, "
                                                    "PProductor, PPackage, PProductDate, SalesOrderGUID) values "
                                                    "('{D9}', 'LM358DR', 'TI', 'SOP8', '2023', '{GONE}')")),
-                 1);
-        QCOMPARE(f.pool().ExecAnSql(QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode) values ('{SO}', 'CK1')")), 1);
-        QCOMPARE(f.pool().ExecAnSql(QStringLiteral("insert into QuotePrice (QuotePriceGUID, PModel, PProductor, PPackage, "
-                                                   "PProductDate) values ('{Q}', 'LM358DR', 'ti', 'SOP8', '2023')")),
-                 1);
+            1);
+        QCOMPARE(f.pool().ExecAnSql(
+                     QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode) values ('{SO}', 'CK1')")),
+            1);
+        QCOMPARE(
+            f.pool().ExecAnSql(QStringLiteral("insert into QuotePrice (QuotePriceGUID, PModel, PProductor, PPackage, "
+                                              "PProductDate) values ('{Q}', 'LM358DR', 'ti', 'SOP8', '2023')")),
+            1);
 
         DbQuery q;
         QVERIFY(BllSimpleIC::QryStock(0, QString(), {}, q));
@@ -554,8 +562,8 @@ private slots:
         QVERIFY(!BllSimpleIC::QryStock(0, QStringLiteral("NoSuchColumn = 1"), {}, q));
         QCOMPARE(boxes.shown().size(), 1);
 
-        auto pooled = BllSimpleIC::QryStock(0, QStringLiteral("ICGUID, PModel"), QStringLiteral("ic.PQuantity > :q"),
-                                            {{QStringLiteral("q"), 4}});
+        auto pooled = BllSimpleIC::QryStock(
+            0, QStringLiteral("ICGUID, PModel"), QStringLiteral("ic.PQuantity > :q"), { { QStringLiteral("q"), 4 } });
         QCOMPARE(pooled->RecordCount(), 2);
         pooled->Close();
         pooled = BllSimpleIC::QryStock(0, QStringLiteral("PModel; delete from ic"), QString(), {});
@@ -575,17 +583,17 @@ private slots:
             const auto row = [&](const char* name, M m, const char* k, QStringList e) {
                 QTest::newRow(qPrintable(n + QLatin1String(name))) << int(b) << int(m) << QString::fromUtf8(k) << e;
             };
-            row("prefix", M::Prefix, "stm32", {"STM32F103C8T6", "stm32f407"});
-            row("prefix underscore literal", M::Prefix, "AB_", {"AB_12"});
-            row("prefix via replacement", M::Prefix, "gd32", {"STM32F103C8T6"});
-            row("exact other case", M::Exact, "stm32F407", {"stm32f407"});
-            row("exact replacement", M::Exact, "GD32F103C8T6", {"STM32F103C8T6"});
+            row("prefix", M::Prefix, "stm32", { "STM32F103C8T6", "stm32f407" });
+            row("prefix underscore literal", M::Prefix, "AB_", { "AB_12" });
+            row("prefix via replacement", M::Prefix, "gd32", { "STM32F103C8T6" });
+            row("exact other case", M::Exact, "stm32F407", { "stm32f407" });
+            row("exact replacement", M::Exact, "GD32F103C8T6", { "STM32F103C8T6" });
             row("exact none", M::Exact, "STM32", {});
-            row("contains", M::Contains, "32f", {"STM32F103C8T6", "stm32f407"});
-            row("contains underscore literal", M::Contains, "b_1", {"AB_12"});
-            row("contains percent literal", M::Contains, "%", {"X%Y"});
-            row("contains two letters", M::Contains, "c8", {"STM32F103C8T6"});
-            row("contains quote", M::Contains, "a\"b", {"A\"B"});
+            row("contains", M::Contains, "32f", { "STM32F103C8T6", "stm32f407" });
+            row("contains underscore literal", M::Contains, "b_1", { "AB_12" });
+            row("contains percent literal", M::Contains, "%", { "X%Y" });
+            row("contains two letters", M::Contains, "c8", { "STM32F103C8T6" });
+            row("contains quote", M::Contains, "a\"b", { "A\"B" });
         }
     }
     void keywordSearch()
@@ -597,7 +605,7 @@ private slots:
         REQUIRE_DB(f.db);
         QString error;
         QVERIFY2(EnsureStockSearchIndexes(*f.module->ADOConnection1, &error), qPrintable(error));
-        const QStringList models{"STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358"};
+        const QStringList models { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358" };
         QList<TModelsimpleIC> lines;
         for (const QString& m : models)
             lines << line(m, 1);
@@ -612,8 +620,8 @@ private slots:
         moved.PModel = QStringLiteral("LM317");
         QVERIFY(BllSimpleIC::Updatestock(moved.ICGUID, moved));
 
-        const auto cond = StockSearch::keywordCondition(*f.module->DBOperate->GetConn(), keyword,
-                                                        StockSearch::Match(match));
+        const auto cond
+            = StockSearch::keywordCondition(*f.module->DBOperate->GetConn(), keyword, StockSearch::Match(match));
         DbQuery q;
         QVERIFY(BllSimpleIC::QryStock(0, cond.sql, cond.params, q));
         QStringList found;
@@ -666,8 +674,8 @@ private slots:
         std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
         for (const QString& key : keys)
             sql.replace(QLatin1Char(':') + key,
-                        QLatin1Char('\'') + cond.params.value(key).toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                            + QLatin1Char('\''));
+                QLatin1Char('\'') + cond.params.value(key).toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+                    + QLatin1Char('\''));
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
         QString plan;
         while (q.next())
@@ -675,7 +683,7 @@ private slots:
         if (pg)
             q.exec(QStringLiteral("reset enable_seqscan"));
         QVERIFY2(!plan.contains(QStringLiteral("SCAN ic\n")) && !plan.contains(QStringLiteral("Seq Scan")),
-                 qPrintable(plan));
+            qPrintable(plan));
         if (match == int(StockSearch::Match::Contains) && !pg)
             QVERIFY2(plan.contains(QStringLiteral("ic_search")), qPrintable(plan));
         else
