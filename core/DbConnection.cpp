@@ -141,12 +141,36 @@ void DbConnection::executeDirect(const QString& sql)
     }
 }
 
+namespace {
+QAtomicInt& schemaGeneration()
+{
+    static QAtomicInt generation;
+    return generation;
+}
+} // namespace
+
+void DbConnection::noteSchemaChanged()
+{
+    schemaGeneration().fetchAndAddOrdered(1);
+}
+
+bool DbConnection::isSchemaStatement(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
+        || head.startsWith(QLatin1String("DROP"));
+}
+
 void DbConnection::refreshSchema()
 {
     if (m_backend != DbBackend::SQLite)
         return;
+    const int generation = schemaGeneration().loadAcquire();
+    if (generation == m_schemaSeen)
+        return;
     QSqlQuery q(database());
     q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    m_schemaSeen = generation;
 }
 
 bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function<void(QSqlQuery&)>& consume)
@@ -161,10 +185,14 @@ bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function
         }
     }
     const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
-    if (!ok)
+    if (!ok) {
         m_lastError = errorText(q.lastError());
-    else if (consume)
-        consume(q);
+    } else {
+        if (isSchemaStatement(sql.isEmpty() ? q.lastQuery() : sql))
+            noteSchemaChanged();
+        if (consume)
+            consume(q);
+    }
     if (savepoint) {
         QSqlQuery sp(db);
         sp.exec(ok ? QStringLiteral("RELEASE SAVEPOINT sd_statement")

@@ -50,10 +50,16 @@ public:
     /// being fetched would be lost by the next statement on the connection.
     bool execute(QSqlQuery& q, const QString& sql = {}, const std::function<void(QSqlQuery&)>& consume = {});
 
-    /// On SQLite, brings this connection's view of the schema up to date, so
-    /// a statement prepared next sees columns another connection (the
-    /// upgrade thread) added meanwhile. Nothing on other back ends.
+    /// On SQLite, brings this connection's view of the schema up to date
+    /// when any connection of this program changed the schema since this one
+    /// last looked, so a statement prepared next sees columns another
+    /// connection (the upgrade thread) added meanwhile. Nothing on other
+    /// back ends.
     void refreshSchema();
+    /// Records that a statement changed the schema (CREATE, ALTER, DROP).
+    static void noteSchemaChanged();
+    /// True for a statement that changes the schema.
+    static bool isSchemaStatement(const QString& sql);
     /// Runs one statement without values (DDL, SET ...); throws DbError.
     void executeDirect(const QString& sql);
 
@@ -68,6 +74,7 @@ private:
     QString m_lastError;
     DbBackend m_backend = DbBackend::PostgreSQL;
     bool m_inTransaction = false;
+    int m_schemaSeen = -1;
 };
 
 /// Begins a transaction; rolls it back on destruction unless commit() ran.

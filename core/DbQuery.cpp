@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +15,7 @@ DbQuery::DbQuery(DbConnection* connection)
 QStringList DbQuery::placeholderNames(const QString& sql)
 {
     QStringList names;
+    QSet<QString> seen;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
@@ -46,8 +48,10 @@ QStringList DbQuery::placeholderNames(const QString& sql)
             ++j;
         if (j > i + 1 && !sql[i + 1].isDigit()) {
             const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name))
+            if (!seen.contains(name)) {
+                seen.insert(name);
                 names << name;
+            }
         }
         i = j - 1;
     }

@@ -3,7 +3,7 @@
 #include "core/DbConnection.h"
 #include "core/Errors.h"
 #include "core/SqlDialect.h"
-#include "core/bll/BulkRows.h"
+#include "core/BulkRows.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -6,7 +6,7 @@
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
 #include "core/bll/BllText.h"
-#include "core/bll/BulkRows.h"
+#include "core/BulkRows.h"
 #include "core/bll/ICLackUnit.h"
 #include "platform/Clock.h"
 

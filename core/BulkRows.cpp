@@ -1,4 +1,4 @@
-#include "core/bll/BulkRows.h"
+#include "core/BulkRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

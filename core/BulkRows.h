@@ -1,6 +1,6 @@
 #pragma once
 
-// Many rows as one bound value: writing thousands of rows with one value per
+// Part of the SQL dialect layer. Many rows as one bound value: writing thousands of rows with one value per
 // column and row costs more in binding than in storing, so batches of rows
 // travel as one JSON text that the statement unpacks into a relation.
 
