@@ -23,10 +23,7 @@ namespace
 /// Brings the fresh database up to this release's schema, as start-up does.
 bool upgrade(TDataModule1& module)
 {
-    const SchemaUpgradeResult result = RunSchemaUpgrade(*module.ADOConnection1, QStringLiteral("admin"));
-    if (!result.completed)
-        qWarning("schema upgrade: %s", qPrintable(result.error));
-    return result.completed;
+    return TestDb::upgrade(*module.ADOConnection1);
 }
 
 const QDate kDay(2011, 3, 15);

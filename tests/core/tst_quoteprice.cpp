@@ -22,9 +22,7 @@ struct Fixture {
         if (!db.ok())
             return;
         module = db.connect();
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(*module->ADOConnection1, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            qWarning("schema upgrade: %s", qPrintable(upgrade.error));
+        TestDb::upgrade(*module->ADOConnection1);
         CurUserID = 3;
         CurUserName = QStringLiteral("zhang");
         CurUserType = 0;

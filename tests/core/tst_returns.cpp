@@ -21,10 +21,7 @@ namespace
 /// Brings the fresh database up to this release's schema, as start-up does.
 bool upgrade(TDataModule1& module)
 {
-    const SchemaUpgradeResult result = RunSchemaUpgrade(*module.ADOConnection1, QStringLiteral("admin"));
-    if (!result.completed)
-        qWarning("schema upgrade: %s", qPrintable(result.error));
-    return result.completed;
+    return TestDb::upgrade(*module.ADOConnection1);
 }
 
 const QDateTime kNow(QDate(2011, 3, 20), QTime(14, 30, 15, 250));

@@ -107,10 +107,7 @@ struct Fixture {
             return;
         module = db.connect();
         DbConnection& c = *module->ADOConnection1;
-        RunSchemaUpgrade(c, QStringLiteral("admin"));
-        QString error;
-        if (!EnsureStockSearchIndexes(c, &error))
-            qWarning("%s", qPrintable(error));
+        TestDb::upgrade(c);
         platform::setProgramFolder(db.folder());
         login(1, 1, {}, {});
     }

@@ -4,6 +4,7 @@
 #include "core/ConnectionString.h"
 #include "core/Errors.h"
 #include "core/MD5Ex.h"
+#include "core/UpdateDataBase.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -99,6 +100,14 @@ std::unique_ptr<TDataModule1> TestDb::connect(bool baseSchema)
     }
     module->ADOConnection1->Open();
     return module;
+}
+
+bool TestDb::upgrade(DbConnection& connection)
+{
+    const SchemaUpgradeResult result = RunSchemaUpgrade(connection, QStringLiteral("admin"));
+    if (!result.completed)
+        qWarning("schema upgrade: %s", qPrintable(result.error));
+    return result.completed;
 }
 
 QList<DbBackend> TestDb::backends()

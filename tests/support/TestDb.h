@@ -42,6 +42,11 @@ public:
 
     static QString pgConnectionString(const QString& database);
 
+    /// Brings a fresh database up to this release's schema, as start-up
+    /// does (the schema upgrade, search indexes included); warns and gives
+    /// false when the run did not complete.
+    static bool upgrade(DbConnection& connection);
+
 private:
     DbBackend m_backend;
     QTemporaryDir m_dir;
