@@ -382,9 +382,9 @@ void TStockQryFooter::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------ detail rows
 
-TStockQryDetailModel::TStockQryDetailModel(QList<Spec> specs, MemDataSet rows, QObject* parent)
+TStockQryDetailModel::TStockQryDetailModel(QList<DetailColumn> columnDefs, MemDataSet rows, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_specs(std::move(specs))
+    , m_columns(std::move(columnDefs))
     , m_rows(std::move(rows))
 {
 }
@@ -396,13 +396,13 @@ int TStockQryDetailModel::rowCount(const QModelIndex& parent) const
 
 int TStockQryDetailModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_specs.size());
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 int TStockQryDetailModel::columnOf(const QString& field) const
 {
-    for (int c = 0; c < m_specs.size(); ++c) {
-        if (m_specs[c].field.compare(field, Qt::CaseInsensitive) == 0)
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     }
     return -1;
@@ -412,14 +412,14 @@ QVariant TStockQryDetailModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    const Spec& spec = m_specs[index.column()];
-    if (role == Qt::ToolTipRole && !spec.tip)
+    const DetailColumn& column = m_columns[index.column()];
+    if (role == Qt::ToolTipRole && !column.tip)
         return {};
-    const int field = m_rows.fieldIndex(spec.field);
+    const int field = m_rows.fieldIndex(column.field);
     if (field < 0)
         return {};
     const QVariant v = m_rows.value(index.row(), field);
-    if (spec.date) {
+    if (column.date) {
         const QDateTime t = MemDataSet::toDateTime(v);
         return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
     }
@@ -428,8 +428,8 @@ QVariant TStockQryDetailModel::data(const QModelIndex& index, int role) const
 
 QVariant TStockQryDetailModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_specs.size())
-        return m_specs[section].caption;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns[section].caption;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -500,7 +500,7 @@ int TStockQryDetail::load(
         params);
     const int total = sales.RecordCount() + quotes.RecordCount();
 
-    using Spec = TStockQryDetailModel::Spec;
+    using DetailColumn = TStockQryDetailModel::DetailColumn;
     auto* salesModel
         = new TStockQryDetailModel({ { QStringLiteral("OrderCode"), QStringLiteral("销售订单\n订单号") },
                                        { QStringLiteral("pmodel"), QStringLiteral("型号") },
@@ -512,7 +512,7 @@ int TStockQryDetail::load(
                                        { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
                                        { QStringLiteral("CompanyName"), QStringLiteral("客户名称") },
                                        { QStringLiteral("SalesUserName"), QStringLiteral("销售员") },
-                                       Spec { QStringLiteral("CreateTime"), QStringLiteral("开单日期"), true },
+                                       DetailColumn { QStringLiteral("CreateTime"), QStringLiteral("开单日期"), true },
                                        { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
             std::move(sales), this);
     auto* quotesModel
@@ -524,9 +524,9 @@ int TStockQryDetail::load(
                                        { QStringLiteral("ExpectPrice"), QStringLiteral("期望价") },
                                        { QStringLiteral("QuotePrice"), QStringLiteral("报价") },
                                        { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
-                                       Spec { QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true },
+                                       DetailColumn { QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true },
                                        { QStringLiteral("Remark"), QStringLiteral("备注") },
-                                       Spec { QStringLiteral("CreateTime"), QStringLiteral("日期"), true },
+                                       DetailColumn { QStringLiteral("CreateTime"), QStringLiteral("日期"), true },
                                        { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
             std::move(quotes), this);
     m_sales->setModel(salesModel);

@@ -101,13 +101,13 @@ private:
 class TStockQryDetailModel : public QAbstractTableModel
 {
 public:
-    struct Spec {
+    struct DetailColumn {
         QString field;
         QString caption;
         bool date = false; // shown as yyyy-mm-dd
         bool tip = false; // the whole text as a tool tip
     };
-    TStockQryDetailModel(QList<Spec> specs, MemDataSet rows, QObject* parent = nullptr);
+    TStockQryDetailModel(QList<DetailColumn> columnDefs, MemDataSet rows, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -116,7 +116,7 @@ public:
     [[nodiscard]] int columnOf(const QString& field) const;
 
 private:
-    QList<Spec> m_specs;
+    QList<DetailColumn> m_columns;
     MemDataSet m_rows;
 };
 
