@@ -96,7 +96,7 @@ private:
     QPointer<TStockQryGrid> m_grid;
 };
 
-/// Rows of a finished query shown by column specifications: the sales
+/// Rows of a finished query shown by column definitions: the sales
 /// lines and inquiries of the detail panel.
 class TStockQryDetailModel : public QAbstractTableModel
 {
