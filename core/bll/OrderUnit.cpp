@@ -170,7 +170,6 @@ double quantity(double x)
     return RoundDecimal(2, x);
 }
 
-
 QString insertSql(const QString& table, const QStringList& columns)
 {
     QStringList values;

@@ -39,7 +39,6 @@ const QStringList& writtenColumns()
     return columns;
 }
 
-
 SqlParams paramsOf(const TModelSellReturn& r)
 {
     return {
