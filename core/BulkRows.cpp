@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace BulkRows
 {
@@ -20,6 +22,9 @@ QString source(DbBackend backend, const QString& param, const QList<Column>& col
         switch (c.type) {
         case Type::Text:
             type = QStringLiteral("text");
+            break;
+        case Type::CaseText:
+            type = QStringLiteral("citext");
             break;
         case Type::Float:
             type = QStringLiteral("double precision");
@@ -44,6 +49,89 @@ QString textList(DbBackend backend, const QString& param)
     return QStringLiteral("(select cast(value as citext) from json_array_elements_text(cast(:%1 as json)))").arg(param);
 }
 
+namespace
+{
+
+/// SQLite: the rows go into a temporary table of this connection with one
+/// prepared insert run per row (cheap: no index, no trigger), then into
+/// `table` with one INSERT ... SELECT, so the table's indexes and triggers
+/// (the trigram index kept by triggers flushes its work at every statement)
+/// run in one statement.
+int insertThroughTemp(DbConnection& connection, const QString& table, const QList<Column>& columns,
+    const QList<QVariantList>& rows, QString* error)
+{
+    QStringList names;
+    QStringList marks;
+    for (const Column& c : columns) {
+        names << c.name;
+        marks << QStringLiteral("?");
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    const QString temp = QStringLiteral("temp.sd_rows_") + table;
+    QSqlDatabase db = connection.database();
+    QSqlQuery q(db);
+    const auto fail = [&](const QSqlQuery& failed) {
+        *error = DbConnection::errorText(failed.lastError());
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS ") + temp);
+        return -1;
+    };
+    // A table of this connection only; its columns take values as bound.
+    if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sd_rows_%1 (%2)").arg(table, list))
+        || !q.exec(QStringLiteral("DELETE FROM ") + temp))
+        return fail(q);
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(temp, list, marks.join(QStringLiteral(", ")))))
+        return fail(q);
+    for (const QVariantList& row : rows) {
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            q.bindValue(int(c), SqlDialect::toBindValue(DbBackend::SQLite, c < row.size() ? row[c] : QVariant()));
+        if (!q.exec())
+            return fail(q);
+    }
+    q.finish();
+    QSqlQuery move(db);
+    if (!move.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(table, list, temp)))
+        return fail(move);
+    const int stored = move.numRowsAffected();
+    move.finish();
+    QSqlQuery(db).exec(QStringLiteral("DELETE FROM ") + temp);
+    return stored;
+}
+
+} // namespace
+
+int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
+    const QList<QVariantList>& rows, QString* error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (rows.isEmpty())
+        return 0;
+    if (!connection.Connected()) {
+        *error = QStringLiteral("数据库连接已关闭");
+        return -1;
+    }
+    connection.refreshSchema();
+    if (connection.backend() == DbBackend::SQLite)
+        return insertThroughTemp(connection, table, columns, rows, error);
+    QStringList names;
+    for (const Column& c : columns)
+        names << c.name;
+    QSqlQuery q(connection.database());
+    if (!q.prepare(QStringLiteral("insert into %1 (%2) select %2 from %3 s")
+                       .arg(table, names.join(QStringLiteral(", ")),
+                           source(connection.backend(), QStringLiteral("rows"), columns)))) {
+        *error = DbConnection::errorText(q.lastError());
+        return -1;
+    }
+    q.bindValue(QStringLiteral(":rows"), json(columns, rows));
+    if (!connection.execute(q)) {
+        *error = connection.lastError();
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
 QString json(const QStringList& texts)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
@@ -56,8 +144,13 @@ QString json(const QList<Column>& columns, const QList<QVariantList>& rows)
         QJsonObject o;
         for (qsizetype c = 0; c < columns.size() && c < row.size(); ++c) {
             const QVariant& v = row[c];
+            if (!v.isValid()) {
+                o.insert(columns[c].name, QJsonValue::Null);
+                continue;
+            }
             switch (columns[c].type) {
             case Type::Text:
+            case Type::CaseText:
                 o.insert(columns[c].name, v.toString());
                 break;
             case Type::Float:

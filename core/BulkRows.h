@@ -4,6 +4,7 @@
 // column and row costs more in binding than in storing, so batches of rows
 // travel as one JSON text that the statement unpacks into a relation.
 
+#include "core/DbConnection.h"
 #include "core/DbQuery.h"
 #include "core/SqlDialect.h"
 
@@ -14,7 +15,9 @@
 namespace BulkRows
 {
 
-enum class Type { Text, Float, Int, DateTime };
+/// Column types. `CaseText` is text that compares as the stored text
+/// columns do, without regard to letter case; `Text` compares as given.
+enum class Type { Text, CaseText, Float, Int, DateTime };
 
 struct Column {
     QString name; // lower case: the key in the JSON text and the column of the relation
@@ -30,10 +33,20 @@ QString source(DbBackend backend, const QString& param, const QList<Column>& col
 /// compares (letter case ignored).
 QString textList(DbBackend backend, const QString& param);
 
+/// Inserts `rows` into `table`, whose columns `columns` name (program
+/// text, never user input); each row holds a value per column. All rows or
+/// none are stored, as by one statement: the count stored, or -1 with the
+/// reason in `error`. SQLite passes the rows through a temporary table
+/// (unpacking JSON in SQL costs more there than the insert itself);
+/// PostgreSQL takes them as one JSON value.
+int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
+    const QList<QVariantList>& rows, QString* error = nullptr);
+
 /// The JSON array of `texts`.
 QString json(const QStringList& texts);
 
-/// The JSON text of `rows` (each a value per column, in column order).
+/// The JSON text of `rows` (each a value per column, in column order); an
+/// invalid QVariant travels as null and arrives as NULL.
 QString json(const QList<Column>& columns, const QList<QVariantList>& rows);
 
 } // namespace BulkRows

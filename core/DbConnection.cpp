@@ -16,7 +16,9 @@ QString nextConnectionName()
     return QStringLiteral("sd_connection_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-QString errorText(const QSqlError& error)
+} // namespace
+
+QString DbConnection::errorText(const QSqlError& error)
 {
     QString text = error.databaseText().trimmed();
     const QString driver = error.driverText().trimmed();
@@ -26,7 +28,6 @@ QString errorText(const QSqlError& error)
         text = driver + QStringLiteral(": ") + text;
     return text;
 }
-} // namespace
 
 DbConnection::DbConnection(QObject* parent)
     : QObject(parent)
@@ -104,6 +105,11 @@ void DbConnection::Open()
     if (m_backend == DbBackend::SQLite) {
         executeDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
         executeDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A page cache of up to 64 MiB (SQLite's default is 2 MiB): the
+        // stock table and its indexes run to hundreds of megabytes, and a
+        // batch that touches index pages all over them would otherwise
+        // read most pages back from the file again.
+        executeDirect(QStringLiteral("PRAGMA cache_size=-65536"));
     } else {
         executeDirect(QStringLiteral("SET client_min_messages TO warning"));
         QSqlQuery q(db);

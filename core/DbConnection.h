@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QSqlError;
 class QSqlQuery;
 
 /// One database connection described by a connection string (see
@@ -64,6 +65,8 @@ public:
     void executeDirect(const QString& sql);
 
     [[nodiscard]] const QString& lastError() const { return m_lastError; }
+    /// The text of a driver error as the program shows it.
+    static QString errorText(const QSqlError& error);
 
     std::function<void()> AfterConnect;
     std::function<void()> AfterDisconnect;

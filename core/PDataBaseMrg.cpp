@@ -88,6 +88,17 @@ int TBaseDbMrg::ExecAnSql(const QString& Isql, const SqlParams& params, OnError 
     return result;
 }
 
+int TBaseDbMrg::InsertRows(
+    const QString& table, const QList<BulkRows::Column>& columns, const QList<QVariantList>& rows, OnError onError)
+{
+    QMutexLocker lock(&Frtlcrt);
+    QString error;
+    const int stored = BulkRows::insert(*FConn, table, columns, rows, &error);
+    if (stored < 0 && onError == OnError::ShowBox)
+        ShowDbError(DbErrorText(DbError(error)));
+    return stored;
+}
+
 DbQueryPtr TBaseDbMrg::OpenDataset(const QString& ISql, const SqlParams& params)
 {
     QMutexLocker lock(&Frtlcrt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BulkRows.h"
 #include "core/DbConnection.h"
 #include "core/DbQuery.h"
 
@@ -41,6 +42,11 @@ public:
     /// Runs a statement; the rows it affected, or -1 when it failed (no box
     /// unless asked for).
     int ExecAnSql(const QString& Isql, const SqlParams& params = {}, OnError onError = OnError::Silent);
+
+    /// Inserts many rows in one go (see BulkRows::insert): all or none; the
+    /// rows stored, or -1 when it failed (no box unless asked for).
+    int InsertRows(const QString& table, const QList<BulkRows::Column>& columns, const QList<QVariantList>& rows,
+        OnError onError = OnError::Silent);
 
     /// Opens a pooled query on the result. On failure: the error box, and
     /// the query comes back closed.

@@ -1,5 +1,7 @@
 #include "core/SqlDialect.h"
 
+#include <cstdio>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -96,7 +98,18 @@ bool needsStatementSavepoints(DbBackend backend)
 
 QString dateTimeText(const QDateTime& value)
 {
-    return value.toString(kDateTimeFormat);
+    if (!value.isValid())
+        return {};
+    // "yyyy-MM-dd HH:mm:ss.zzz", written by hand for the same reason the
+    // reader above is.
+    const QDate d = value.date();
+    const QTime t = value.time();
+    if (d.year() < 0 || d.year() > 9999)
+        return value.toString(kDateTimeFormat);
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), t.hour(),
+        t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buffer, 23);
 }
 
 QVariant toBindValue(DbBackend backend, const QVariant& value)
@@ -124,14 +137,30 @@ QVariant fromDbValue(DbBackend backend, const QVariant& value)
 {
     if (backend != DbBackend::SQLite || value.typeId() != QMetaType::QString)
         return value;
+    // Only the exact stored form is taken for a date-time. Read by hand:
+    // this runs for every text value of every row read, and the general
+    // format parser costs tens of microseconds a call.
     const QString text = value.toString();
-    // Only the exact stored form is taken for a date-time.
-    if (text.size() == 23 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char(' ') && text[19] == QLatin1Char('.')) {
-        const QDateTime dt = QDateTime::fromString(text, kDateTimeFormat);
-        if (dt.isValid())
-            return dt;
+    if (text.size() != 23)
+        return value;
+    const QChar* c = text.constData();
+    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (int i = 0; i < 23; ++i) {
+        const char want = kShape[i];
+        if (want == 'd' ? !(c[i] >= QLatin1Char('0') && c[i] <= QLatin1Char('9')) : c[i] != QLatin1Char(want))
+            return value;
     }
-    return value;
+    const auto number = [c](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i)
+            n = n * 10 + (c[i].unicode() - '0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!date.isValid() || !time.isValid())
+        return value;
+    return QDateTime(date, time);
 }
 
 QString escapeLike(const QString& text)

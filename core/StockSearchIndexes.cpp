@@ -50,6 +50,18 @@ const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "
 const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user" };
 
+/// How many of the keyword indexes exist (PostgreSQL).
+int keywordIndexCount(DbConnection& connection)
+{
+    QSqlQuery q(connection.database());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'ic' AND indexname IN "
+                               "('ix_ic_pmodel_lower', 'ix_ic_replacemodel_lower', 'ix_ic_pmodel_trgm', "
+                               "'ix_ic_replacemodel_trgm')"))
+        || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
 bool hasSearchTable(DbConnection& connection)
 {
     QSqlQuery q(connection.database());
@@ -88,10 +100,18 @@ void ensureSearchTable(DbConnection& connection)
 bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
 {
     try {
+        const bool postgres = connection.backend() == DbBackend::PostgreSQL;
+        const int before = postgres ? keywordIndexCount(connection) : 0;
         for (const QString& sql : createStatements(connection.backend()))
             connection.executeDirect(sql);
-        if (connection.backend() == DbBackend::SQLite)
+        if (!postgres)
             ensureSearchTable(connection);
+        // PostgreSQL keeps statistics of an indexed expression only from
+        // the table's next ANALYZE; until then it guesses how many lines a
+        // keyword matches, and with a row limit it prefers reading the
+        // whole table to the new indexes. Gather them now.
+        if (postgres && keywordIndexCount(connection) != before)
+            connection.executeDirect(QStringLiteral("ANALYZE ic"));
         return true;
     } catch (const std::exception& e) {
         if (error)

@@ -203,7 +203,7 @@ double RoundDecimal(int N, double X)
         kept = d.digits.substr(0, std::size_t(keep));
         if (d.digits[std::size_t(keep)] >= '5') {
             if (kept.empty()) {
-                kept = "1";
+                kept.push_back('1'); // (an assignment trips a false -Wrestrict at -O3)
                 ++point;
             } else if (!incrementDigits(kept)) {
                 kept.insert(kept.begin(), '1');

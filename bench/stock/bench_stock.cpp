@@ -5,7 +5,10 @@
 //
 //   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
 //               [--top=N] [--pg-port=P] [--sqlite-cache-mb=N] [--sqlite-file=F]
-//               [--no-pg] [--no-sqlite]
+//               [--no-pg] [--no-sqlite] [--keep]
+//
+// --keep reuses a data set left by an earlier run with --keep (the SQLite
+// file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
 //               [--benchmark_...]
 #include "StockDataGenerator.h"
 
@@ -23,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -44,6 +48,7 @@ struct Options {
     QString sqliteFile; // empty: a temporary file
     bool pg = true;
     bool sqlite = true;
+    bool keep = false;
 };
 
 const QString kPgDatabase = QStringLiteral("sd_bench_stock");
@@ -98,6 +103,12 @@ struct Backend {
     }
 };
 
+bool hasStockData(DbConnection& connection)
+{
+    QSqlQuery q(connection.database());
+    return q.exec(QStringLiteral("select 1 from ic limit 1")) && q.next();
+}
+
 void prepare(Backend& b, const Options& o)
 {
     QElapsedTimer t;
@@ -107,20 +118,28 @@ void prepare(Backend& b, const Options& o)
         setup.setConnectionString(b.connectionString);
         setup.Open();
         QString error;
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
-        generateStockData(setup, o.sizes);
-        const qint64 generated = t.elapsed();
-        if (!EnsureStockSearchIndexes(setup, &error))
-            throw DbError(error);
-        setup.executeDirect(QStringLiteral("ANALYZE"));
-        std::fprintf(stderr,
-            "%s: %d stock lines, %d sales lines, %d inquiries, %d companies: data %.1f s, indexes %.1f s\n",
-            qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
-            generated / 1000.0, (t.elapsed() - generated) / 1000.0);
+        if (o.keep && hasStockData(setup)) {
+            std::fprintf(stderr, "%s: reusing the data set\n", qPrintable(b.name));
+            // An earlier run may have stopped with the search indexes dropped.
+            if (!EnsureStockSearchIndexes(setup, &error))
+                throw DbError(error);
+            setup.executeDirect(QStringLiteral("ANALYZE"));
+        } else {
+            if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
+                throw DbError(error);
+            const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
+            if (!upgrade.completed)
+                throw DbError(upgrade.error);
+            generateStockData(setup, o.sizes);
+            const qint64 generated = t.elapsed();
+            if (!EnsureStockSearchIndexes(setup, &error))
+                throw DbError(error);
+            setup.executeDirect(QStringLiteral("ANALYZE"));
+            std::fprintf(stderr,
+                "%s: %d stock lines, %d sales lines, %d inquiries, %d companies: data %.1f s, indexes %.1f s\n",
+                qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
+                generated / 1000.0, (t.elapsed() - generated) / 1000.0);
+        }
         b.keywords = sampleKeywords(setup, 50);
     }
     b.module = std::make_unique<TDataModule1>();
@@ -195,11 +214,18 @@ QList<TModelsimpleIC> newLines(int batch, int count)
     return list;
 }
 
+/// Batches of new part numbers differ between runs, so a kept data set
+/// gets new lines again.
+int firstBatch()
+{
+    return int(QDateTime::currentSecsSinceEpoch() % 100000) * 10000;
+}
+
 void addBatchBenchmark(benchmark::State& state, Backend* b)
 {
     b->use();
     b->setKeywordIndexes(true);
-    static int batch = 0;
+    static int batch = firstBatch();
     for (auto _ : state) {
         state.PauseTiming();
         QList<TModelsimpleIC> lines = newLines(++batch, 10000);
@@ -216,7 +242,7 @@ void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
 {
     b->use();
     b->setKeywordIndexes(true);
-    static int batch = 1000;
+    static int batch = firstBatch() + 1000;
     for (auto _ : state) {
         state.PauseTiming();
         QList<TModelsimpleIC> lines = newLines(++batch, 10000);
@@ -258,6 +284,8 @@ int main(int argc, char** argv)
             o.pg = false;
         else if (a == QLatin1String("--no-sqlite"))
             o.sqlite = false;
+        else if (a == QLatin1String("--keep"))
+            o.keep = true;
         else
             rest.push_back(argv[i]);
     }
@@ -287,8 +315,15 @@ int main(int argc, char** argv)
     }
     if (o.pg) {
         QString error;
-        if (!pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
-            || !pgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error)) {
+        const bool reuse = o.keep
+            && pgAdmin(o.pgPort,
+                QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = '%1') "
+                               "THEN RAISE EXCEPTION 'none'; END IF; END$$")
+                    .arg(kPgDatabase),
+                &error);
+        if (!reuse
+            && (!pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
+                || !pgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error))) {
             std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
             return 1;
         }
@@ -337,7 +372,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     DataModule1 = nullptr;
     backends.clear();
-    if (o.pg) {
+    if (o.pg && !o.keep) {
         QString error;
         pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
     }

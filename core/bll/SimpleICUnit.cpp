@@ -25,14 +25,6 @@ const QString kColumns = QStringLiteral(
     "PMemo, Description, Packaging, CompanyCode, PUnit, WarnQuantity, AddUserID, UpdateUserID, UpdateTime, "
     "ReplaceModel");
 
-// Columns of a new line, in insert order.
-const QStringList kInsertColumns = { QStringLiteral("ICGUID"), QStringLiteral("PModel"), QStringLiteral("PProductor"),
-    QStringLiteral("PProductDate"), QStringLiteral("PPackage"), QStringLiteral("PQuantity"),
-    QStringLiteral("PCostPrice"), QStringLiteral("PPrice"), QStringLiteral("StoreLocation"), QStringLiteral("Marking"),
-    QStringLiteral("PMemo"), QStringLiteral("Description"), QStringLiteral("Packaging"), QStringLiteral("CompanyCode"),
-    QStringLiteral("AddUserID"), QStringLiteral("UpdateUserID"), QStringLiteral("PUnit"),
-    QStringLiteral("WarnQuantity"), QStringLiteral("UpdateTime"), QStringLiteral("ReplaceModel") };
-
 TBaseDbMrg& pool()
 {
     return *DataModule1->DBOperate;
@@ -65,7 +57,7 @@ void cutWidths(TModelsimpleIC& v)
     v.CompanyCode = BllText::cut(v.CompanyCode, 30);
 }
 
-/// Values of one new line, in the order of kInsertColumns.
+/// Values of one new line, in the order of kBulkColumns.
 QVariantList insertValues(const TModelsimpleIC& v, const QDateTime& now)
 {
     return { v.ICGUID, v.PModel, v.PProductor, v.PProductDate, v.PPackage, BllText::round(v.PQuantity, 4),
@@ -74,7 +66,7 @@ QVariantList insertValues(const TModelsimpleIC& v, const QDateTime& now)
         BllText::round(v.WarnQuantity, 2), now, v.ReplaceModel };
 }
 
-// The same columns, as many lines travel in one statement.
+// Columns of a new line, in insert order.
 const QList<BulkRows::Column> kBulkColumns = { { QStringLiteral("icguid"), BulkRows::Type::Text },
     { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pproductor"), BulkRows::Type::Text },
     { QStringLiteral("pproductdate"), BulkRows::Type::Text }, { QStringLiteral("ppackage"), BulkRows::Type::Text },
@@ -88,32 +80,14 @@ const QList<BulkRows::Column> kBulkColumns = { { QStringLiteral("icguid"), BulkR
     { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
     { QStringLiteral("replacemodel"), BulkRows::Type::Text } };
 
-/// Inserts new lines; the rows stored, -1 on failure.
+/// Inserts new lines, all or none; the rows stored, -1 on failure.
 int insertLines(const QList<const TModelsimpleIC*>& lines, const QDateTime& now)
 {
-    if (lines.size() == 1) {
-        const QVariantList values = insertValues(*lines.first(), now);
-        QStringList names;
-        SqlParams params;
-        for (int c = 0; c < values.size(); ++c) {
-            names << QLatin1Char(':') + kInsertColumns[c];
-            params.insert(kInsertColumns[c], values[c]);
-        }
-        return pool().ExecAnSql(QStringLiteral("insert into ic (%1) values (%2)")
-                                    .arg(kInsertColumns.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
-            params);
-    }
     QList<QVariantList> rows;
     rows.reserve(lines.size());
     for (const TModelsimpleIC* line : lines)
         rows << insertValues(*line, now);
-    QStringList columns;
-    for (const BulkRows::Column& c : kBulkColumns)
-        columns << QStringLiteral("s.") + c.name;
-    const QString sql = QStringLiteral("insert into ic (%1) select %2 from %3 s")
-                            .arg(kInsertColumns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
-                                BulkRows::source(pool().GetConn()->backend(), QStringLiteral("rows"), kBulkColumns));
-    return pool().ExecAnSql(sql, { { QStringLiteral("rows"), BulkRows::json(kBulkColumns, rows) } });
+    return pool().InsertRows(QStringLiteral("ic"), kBulkColumns, rows);
 }
 
 double deficit(double quantity)
@@ -249,11 +223,14 @@ template <typename Work> bool inBatch(Work work)
 }
 
 // ---------------------------------------------------------------------------
-// Adding many lines at once: the lines of the same part numbers are read
-// once, identities are matched in memory in list order (as one AddSimple
-// after the other would match them, including lines made earlier in the
-// same list), then new lines go in with multi-row inserts and quantity
-// changes with one update per chunk.
+// Adding many lines at once. One AddSimple after the other would match each
+// item with the oldest line of its identity, among the lines stored before
+// the list and the lines made by earlier items. The stored lines are all
+// older than the lines the list makes, so the database answers the first
+// half for every item at once (the oldest stored line of its identity, or
+// none) and only the lines the list itself makes are matched in memory.
+// New lines then go in with multi-row inserts and quantity changes with one
+// update per chunk.
 
 struct PendingLine {
     TModelsimpleIC rec; // as read (existing) or as it will be inserted (new)
@@ -282,49 +259,80 @@ bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModel
 }
 
 struct ManyPlan {
-    std::vector<PendingLine> lines;
-    QHash<QString, std::vector<std::size_t>> byModel; // folded model -> lines, oldest first
+    std::vector<PendingLine> lines; // the stored lines matched, then the new ones
+    std::vector<std::optional<std::size_t>> stored; // per item: its stored line
 };
 
-/// Reads the existing lines of the models in the list, oldest first.
-/// Throws when a read fails.
+/// An identity part as the matching statement takes it: NULL when blank
+/// (a blank part matches any value).
+QVariant identityPart(const QString& part)
+{
+    return blank(part) ? QVariant() : QVariant(part);
+}
+
+/// Finds, for every item, the oldest stored line of its identity and reads
+/// those lines. Throws when a read fails.
 ManyPlan readLines(const QList<TModelsimpleIC>& value)
 {
     const DbBackend backend = pool().GetConn()->backend();
-    ManyPlan plan;
-    std::vector<PendingLine>& lines = plan.lines;
-    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
+    const QList<BulkRows::Column> itemColumns { { QStringLiteral("i"), BulkRows::Type::Int },
+        { QStringLiteral("m"), BulkRows::Type::CaseText }, { QStringLiteral("p"), BulkRows::Type::CaseText },
+        { QStringLiteral("k"), BulkRows::Type::CaseText }, { QStringLiteral("y"), BulkRows::Type::CaseText },
+        { QStringLiteral("l"), BulkRows::Type::CaseText }, { QStringLiteral("c"), BulkRows::Type::CaseText } };
+    // The text columns compare without regard to case on both back ends;
+    // the part number index finds a model's lines in ICID order.
+    const QString match
+        = QStringLiteral("select s.i as i, (select ic.ICID from ic where ic.PModel = s.m "
+                         "and (s.p is null or ic.PProductor = s.p) and (s.k is null or ic.PPackage = s.k) "
+                         "and (s.y is null or ic.PProductDate = s.y) and (s.l is null or ic.StoreLocation = s.l) "
+                         "and (s.c is null or ic.CompanyCode = s.c) order by ic.ICID limit 1) as icid from %1 s")
+              .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns));
+    const QList<BulkRows::Column> idColumns { { QStringLiteral("id"), BulkRows::Type::Int } };
+    const QString read = QStringLiteral("select %1 from ic where ICID in (select s.id from %2 s)")
+                             .arg(kColumns, BulkRows::source(backend, QStringLiteral("ids"), idColumns));
 
-    // Existing lines of the models in the list, oldest first.
-    QStringList models;
-    {
-        QSet<QString> seen;
-        for (const TModelsimpleIC& v : value) {
-            const QString key = StockSearch::foldText(backend, v.PModel);
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                models << v.PModel;
+    ManyPlan plan;
+    plan.stored.resize(value.size());
+    QHash<int, std::size_t> lineOf; // ICID -> line
+    for (qsizetype from = 0; from < value.size(); from += qsizetype(kBulkChunk)) {
+        const qsizetype to = std::min(from + qsizetype(kBulkChunk), value.size());
+        QList<QVariantList> items;
+        for (qsizetype i = from; i < to; ++i) {
+            const TModelsimpleIC& v = value[i];
+            items << QVariantList { int(i), v.PModel, identityPart(v.PProductor), identityPart(v.PPackage),
+                identityPart(v.PProductDate), identityPart(v.StoreLocation), identityPart(v.CompanyCode) };
+        }
+        auto q = pool().OpenDatasetOrRaise(match, { { QStringLiteral("items"), BulkRows::json(itemColumns, items) } });
+        QHash<qsizetype, int> found; // item -> ICID
+        QList<QVariantList> ids;
+        for (q->First(); !q->Eof(); q->Next()) {
+            if (q->IsNull(QStringLiteral("icid")))
+                continue;
+            const int id = q->AsInteger(QStringLiteral("icid"));
+            found.insert(q->AsInteger(QStringLiteral("i")), id);
+            if (!lineOf.contains(id)) {
+                lineOf.insert(id, std::size_t(-1));
+                ids << QVariantList { id };
             }
         }
-    }
-    for (int from = 0; from < models.size(); from += int(kBulkChunk)) {
-        auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where PModel in %2")
-                                               .arg(kColumns, BulkRows::textList(backend, QStringLiteral("models"))),
-            { { QStringLiteral("models"), BulkRows::json(models.mid(from, kBulkChunk)) } });
-        for (q->First(); !q->Eof(); q->Next()) {
-            PendingLine line;
-            line.rec = BllSimpleIC::fromRow(*q);
-            line.quantity = line.rec.PQuantity;
-            lines.push_back(line);
-            byModel[StockSearch::foldText(backend, line.rec.PModel)].push_back(lines.size() - 1);
-        }
         q->Close();
+        if (!ids.isEmpty()) {
+            auto rows = pool().OpenDatasetOrRaise(read, { { QStringLiteral("ids"), BulkRows::json(idColumns, ids) } });
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                PendingLine line;
+                line.rec = BllSimpleIC::fromRow(*rows);
+                line.quantity = line.rec.PQuantity;
+                plan.lines.push_back(line);
+                lineOf[line.rec.ICID] = plan.lines.size() - 1;
+            }
+            rows->Close();
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            const std::size_t line = lineOf.value(it.value(), std::size_t(-1));
+            if (line != std::size_t(-1)) // (a line deleted in between is not found)
+                plan.stored[it.key()] = line;
+        }
     }
-    // Oldest first within each model (sorted here: an ORDER BY would lead
-    // SQLite to walk the whole table in ICID order instead of the index).
-    for (auto& list : byModel)
-        std::sort(list.begin(), list.end(),
-            [&lines](std::size_t a, std::size_t b) { return lines[a].rec.ICID < lines[b].rec.ICID; });
     return plan;
 }
 
@@ -333,22 +341,25 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
 {
     const DbBackend backend = pool().GetConn()->backend();
     std::vector<PendingLine>& lines = plan.lines;
-    QHash<QString, std::vector<std::size_t>>& byModel = plan.byModel;
 
-    // Match in list order.
+    // Match in list order: an item's stored line when it has one, else a
+    // line an earlier item of the list made.
     const QDateTime now = platform::now();
+    QHash<QString, std::vector<std::size_t>> newByModel; // folded model -> new lines, in order made
     std::vector<std::size_t> target(value.size());
     std::vector<ShortageStep> steps;
     for (qsizetype i = 0; i < value.size(); ++i) {
         TModelsimpleIC& v = value[i];
         if (blank(v.ICGUID))
             v.ICGUID = NewGuidText();
-        std::vector<std::size_t>& candidates = byModel[StockSearch::foldText(backend, v.PModel)];
-        std::optional<std::size_t> found;
-        for (std::size_t c : candidates) {
-            if (identityMatches(backend, lines[c].rec, v)) {
-                found = c;
-                break;
+        std::optional<std::size_t> found = plan.stored[std::size_t(i)];
+        std::vector<std::size_t>& made = newByModel[StockSearch::foldText(backend, v.PModel)];
+        if (!found) {
+            for (std::size_t c : made) {
+                if (identityMatches(backend, lines[c].rec, v)) {
+                    found = c;
+                    break;
+                }
             }
         }
         if (found) {
@@ -366,7 +377,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
         line.quantity = v.PQuantity;
         line.isNew = true;
         lines.push_back(line);
-        candidates.push_back(lines.size() - 1);
+        made.push_back(lines.size() - 1);
         steps.push_back({ lines.size() - 1, 0, v.PQuantity });
         target[i] = lines.size() - 1;
     }

@@ -2,6 +2,7 @@
 // failure results of every operation, batches with a failing statement,
 // bound values, case-insensitive text, date-times, widths, and the data
 // module replacing its pool when the main connection reconnects.
+#include "core/BulkRows.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/SqlDialect.h"
@@ -232,6 +233,89 @@ private slots:
         QVERIFY(qAbs(q->AsDateTime(QStringLiteral("now")).secsTo(QDateTime::currentDateTime())) < 120);
         q->Close();
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void insertRows_data() { TestDb::addBackendRows(); }
+    void insertRows()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        const QList<BulkRows::Column> columns{{QStringLiteral("icguid"), BulkRows::Type::Text},
+                                              {QStringLiteral("pmodel"), BulkRows::Type::Text},
+                                              {QStringLiteral("pquantity"), BulkRows::Type::Float},
+                                              {QStringLiteral("adduserid"), BulkRows::Type::Int},
+                                              {QStringLiteral("updatetime"), BulkRows::Type::DateTime},
+                                              {QStringLiteral("pmemo"), BulkRows::Type::Text}};
+        const QDateTime when(QDate(2026, 12, 17), QTime(9, 5, 7, 42));
+
+        // All or none: one row too wide for its column stores no row.
+        QList<QVariantList> rows;
+        for (int i = 0; i < 30; ++i)
+            rows << QVariantList{QStringLiteral("{R%1}").arg(i), QStringLiteral("M%1").arg(i), i + 0.5, i, when,
+                                 QStringLiteral("它's \"%1\"").arg(i)};
+        QList<QVariantList> bad = rows;
+        bad[17][1] = QString(51, QLatin1Char('X'));
+        QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, bad), -1);
+        QCOMPARE(countRows(pool, QStringLiteral("ic")), 0);
+        QVERIFY(boxes.shown().isEmpty()); // silent unless asked
+
+        // Inside a batch the failure leaves the batch usable.
+        QVERIFY(pool.GetConn()->BeginTrans());
+        QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, bad), -1);
+        QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, rows), 30);
+        QVERIFY(pool.GetConn()->CommitTrans());
+        QCOMPARE(countRows(pool, QStringLiteral("ic")), 30);
+
+        // Values arrive as given, an invalid value as NULL; and again on the
+        // same connection (the staging of the rows is reused).
+        QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns,
+                                 {{QStringLiteral("{N}"), QStringLiteral("NULLS"), 1.0, 1, QVariant(), QVariant()}}),
+                 1);
+        auto q = pool.OpenDataset(QStringLiteral("select * from ic where ICGUID = :g"),
+                                  {{QStringLiteral("g"), QStringLiteral("{R17}")}});
+        QCOMPARE(q->AsString(QStringLiteral("PModel")), QStringLiteral("M17"));
+        QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 17.5);
+        QCOMPARE(q->AsInteger(QStringLiteral("AddUserID")), 17);
+        QCOMPARE(q->AsDateTime(QStringLiteral("UpdateTime")), when);
+        QCOMPARE(q->AsString(QStringLiteral("PMemo")), QStringLiteral("它's \"17\""));
+        q->Close();
+        q = pool.OpenDataset(QStringLiteral("select count(*) as n from ic where UpdateTime is null and PMemo is null"));
+        QCOMPARE(q->AsInteger(QStringLiteral("n")), 1);
+        q->Close();
+
+        QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, bad, TBaseDbMrg::OnError::ShowBox), -1);
+        QCOMPARE(boxes.shown().size(), 1);
+    }
+
+    void storedDateTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected"); // invalid: stays text
+        QTest::newRow("stored form") << QStringLiteral("2026-12-17 08:30:15.123")
+                                     << QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123));
+        QTest::newRow("leap day") << QStringLiteral("2024-02-29 23:59:59.999")
+                                  << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+        QTest::newRow("no such day") << QStringLiteral("2023-02-29 00:00:00.000") << QDateTime();
+        QTest::newRow("no such hour") << QStringLiteral("2023-01-01 24:00:00.000") << QDateTime();
+        QTest::newRow("other shape") << QStringLiteral("2023/01/01 00:00:00.000") << QDateTime();
+        QTest::newRow("a digit short") << QStringLiteral("2023-01-01 0:00:00.0000") << QDateTime();
+        QTest::newRow("part number") << QStringLiteral("STM32F103C8T6-TR-REEL01") << QDateTime();
+    }
+    void storedDateTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const QVariant v = SqlDialect::fromDbValue(DbBackend::SQLite, text);
+        if (!expected.isValid()) {
+            QCOMPARE(v.typeId(), int(QMetaType::QString));
+            QCOMPARE(v.toString(), text);
+            return;
+        }
+        QCOMPARE(v.toDateTime(), expected);
+        QCOMPARE(SqlDialect::dateTimeText(expected), text);
     }
 
     void reconnectReplacesPool_data() { TestDb::addBackendRows(); }

@@ -499,6 +499,63 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("select sum(PQuantity) from ic where PModel like 'P%'")), 3000);
     }
 
+    void addManyMatchesStoredLines_data() { TestDb::addBackendRows(); }
+    void addManyMatchesStoredLines()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        // Per model: two stored lines of one identity but the place, the
+        // older at A1, and one of another brand.
+        const auto store = [](const QString& model, const QString& guidTail) {
+            QList<TModelsimpleIC> stored { line(model, 1, QStringLiteral("ADI"), QStringLiteral("DIP8"),
+                                               QStringLiteral("2022"), QStringLiteral("A1")),
+                line(model, 1, QStringLiteral("ADI"), QStringLiteral("DIP8"), QStringLiteral("2022"),
+                    QStringLiteral("B2")),
+                line(model, 1, QStringLiteral("TI")) };
+            for (int i = 0; i < 3; ++i) {
+                stored[i].ICGUID = QStringLiteral("{00000000-0000-0000-0000-0000000000%1%2}").arg(i).arg(guidTail);
+                if (!BllSimpleIC::AddSimple(false, stored[i]))
+                    stored.clear();
+            }
+            return stored;
+        };
+        const auto items = [](const QString& model) {
+            return QList<TModelsimpleIC> {
+                line(model.toLower(), 10, QStringLiteral("adi"), {}, {}, {}, {}), // blank parts: the older line
+                line(model, 20, QStringLiteral("ADI"), QStringLiteral(" \t"), QStringLiteral("2022"),
+                    QStringLiteral("b2"), QStringLiteral("  ")), // blank-looking parts are blank: the newer
+                line(model, 5, QStringLiteral("ROHM")), // no stored line: a new one
+                line(model, 7, QStringLiteral("rohm")), // the line the item before made
+                line(model, 100, {}, {}, {}, {}, {}), // every part blank but the model: the older
+                line(model, -200, QStringLiteral("TI")), // the other brand's line goes short
+            };
+        };
+        const QList<TModelsimpleIC> listed = store(QStringLiteral("AD620"), QStringLiteral("A"));
+        const QList<TModelsimpleIC> oneByOne = store(QStringLiteral("AD621"), QStringLiteral("B"));
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(oneByOne.size(), 3);
+
+        QList<TModelsimpleIC> list = items(QStringLiteral("AD620"));
+        QVERIFY(BllSimpleIC::Add(list));
+        // The same items one after the other through AddSimple end the same.
+        QList<TModelsimpleIC> single = items(QStringLiteral("AD621"));
+        for (TModelsimpleIC& v : single)
+            QVERIFY(BllSimpleIC::AddSimple(true, v));
+
+        for (const QList<TModelsimpleIC>* stored : { &listed, &oneByOne }) {
+            QCOMPARE(f.quantity((*stored)[0].ICGUID), 111.0);
+            QCOMPARE(f.quantity((*stored)[1].ICGUID), 21.0);
+            QCOMPARE(f.quantity((*stored)[2].ICGUID), -199.0);
+            QCOMPARE(f.lacks((*stored)[2].ICGUID), QList<double> { 199 });
+            const TModelsimpleIC rohm
+                = *BllSimpleIC::IcExist((*stored)[0].PModel, QStringLiteral("ROHM"), {}, {}, {}, {});
+            QCOMPARE(rohm.PQuantity, 12.0);
+        }
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 8);
+        QCOMPARE(BllSimpleIC::IcExist(QStringLiteral("AD620"), QStringLiteral("ROHM"), {}, {}, {}, {})->ICGUID,
+            list[2].ICGUID);
+    }
+
     void stockList_data() { TestDb::addBackendRows(); }
     void stockList()
     {
