@@ -97,6 +97,32 @@ int insertThroughTemp(DbConnection& connection, const QString& table, const QLis
     return stored;
 }
 
+/// One row: a plain insert with its values bound.
+int insertOne(DbConnection& connection, const QString& table, const QList<Column>& columns, const QVariantList& row,
+    QString* error)
+{
+    QStringList names;
+    QStringList marks;
+    for (const Column& c : columns) {
+        names << c.name;
+        marks << QStringLiteral(":c%1").arg(marks.size());
+    }
+    QSqlQuery q(connection.database());
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+        *error = DbConnection::errorText(q.lastError());
+        return -1;
+    }
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        q.bindValue(QStringLiteral(":c%1").arg(c),
+            SqlDialect::toBindValue(connection.backend(), c < row.size() ? row[c] : QVariant()));
+    if (!connection.execute(q)) {
+        *error = connection.lastError();
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
 } // namespace
 
 int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
@@ -112,6 +138,8 @@ int insert(DbConnection& connection, const QString& table, const QList<Column>& 
         return -1;
     }
     connection.refreshSchema();
+    if (rows.size() == 1)
+        return insertOne(connection, table, columns, rows.first(), error);
     if (connection.backend() == DbBackend::SQLite)
         return insertThroughTemp(connection, table, columns, rows, error);
     QStringList names;

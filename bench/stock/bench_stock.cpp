@@ -226,6 +226,10 @@ void addBatchBenchmark(benchmark::State& state, Backend* b)
     b->use();
     b->setKeywordIndexes(true);
     static int batch = firstBatch();
+    // One batch untimed first: the steady rate, not the first touch of the
+    // table's pages after the searches.
+    QList<TModelsimpleIC> warmUp = newLines(++batch, 10000);
+    BllSimpleIC::Add(warmUp);
     for (auto _ : state) {
         state.PauseTiming();
         QList<TModelsimpleIC> lines = newLines(++batch, 10000);
