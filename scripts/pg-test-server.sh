@@ -4,7 +4,9 @@
 #   pg-test-server.sh start|stop|status
 # Settings (environment): SD_TEST_PG_PORT (55432; CTest passes the build
 # folder's own port), SD_TEST_PG_DIR
-# (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root).
+# (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root),
+# SD_TEST_PG_SHARED_BUFFERS (the server's default, 128MB; the benchmarks are
+# measured with 1GB, as a database host serving a desk would run).
 # The server's superuser is "sdtest" with password "sdtest"; tests make a
 # scratch database of their own on it.
 set -euo pipefail
@@ -50,6 +52,9 @@ fsync = off
 synchronous_commit = off
 full_page_writes = off
 CONF
+    if [ -n "${SD_TEST_PG_SHARED_BUFFERS:-}" ]; then
+      echo "shared_buffers = '${SD_TEST_PG_SHARED_BUFFERS//\'/}'" >>"$dir/data/postgresql.conf"
+    fi
     run "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null \
       || { cat "$dir/server.log" >&2; exit 1; }
     echo "PostgreSQL test server on 127.0.0.1:$port"
