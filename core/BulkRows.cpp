@@ -1,5 +1,7 @@
 #include "core/BulkRows.h"
 
+#include "core/Errors.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +54,29 @@ QString textList(DbBackend backend, const QString& param)
 namespace
 {
 
+QString columnList(const QList<Column>& columns)
+{
+    QStringList names;
+    for (const Column& c : columns)
+        names << c.name;
+    return names.join(QStringLiteral(", "));
+}
+
+/// Runs one statement through DbQuery (bound values, the savepoint of a
+/// batch): the rows it affected, or -1 with the reason in `error`.
+int run(DbConnection& connection, const QString& sql, const SqlParams& params, QString* error)
+{
+    DbQuery q(&connection);
+    q.setSQL(sql);
+    q.setParams(params);
+    try {
+        return q.ExecSQL();
+    } catch (const std::exception& e) {
+        *error = exceptionMessage(e);
+        return -1;
+    }
+}
+
 /// SQLite: the rows go into a temporary table of this connection with one
 /// prepared insert run per row (cheap: no index, no trigger), then into
 /// `table` with one INSERT ... SELECT, so the table's indexes and triggers
@@ -60,13 +85,7 @@ namespace
 int insertThroughTemp(DbConnection& connection, const QString& table, const QList<Column>& columns,
     const QList<QVariantList>& rows, QString* error)
 {
-    QStringList names;
-    QStringList marks;
-    for (const Column& c : columns) {
-        names << c.name;
-        marks << QStringLiteral("?");
-    }
-    const QString list = names.join(QStringLiteral(", "));
+    const QString list = columnList(columns);
     const QString temp = QStringLiteral("temp.sd_rows_") + table;
     QSqlDatabase db = connection.database();
     QSqlQuery q(db);
@@ -79,11 +98,12 @@ int insertThroughTemp(DbConnection& connection, const QString& table, const QLis
     if (!q.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS sd_rows_%1 (%2)").arg(table, list))
         || !q.exec(QStringLiteral("DELETE FROM ") + temp))
         return fail(q);
+    const QStringList marks(columns.size(), QStringLiteral("?"));
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(temp, list, marks.join(QStringLiteral(", ")))))
         return fail(q);
     for (const QVariantList& row : rows) {
         for (qsizetype c = 0; c < columns.size(); ++c)
-            q.bindValue(int(c), SqlDialect::toBindValue(DbBackend::SQLite, c < row.size() ? row[c] : QVariant()));
+            q.bindValue(int(c), SqlDialect::toBindValue(DbBackend::SQLite, row.value(c)));
         if (!q.exec())
             return fail(q);
     }
@@ -97,32 +117,6 @@ int insertThroughTemp(DbConnection& connection, const QString& table, const QLis
     return stored;
 }
 
-/// One row: a plain insert with its values bound.
-int insertOne(DbConnection& connection, const QString& table, const QList<Column>& columns, const QVariantList& row,
-    QString* error)
-{
-    QStringList names;
-    QStringList marks;
-    for (const Column& c : columns) {
-        names << c.name;
-        marks << QStringLiteral(":c%1").arg(marks.size());
-    }
-    QSqlQuery q(connection.database());
-    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
-        *error = DbConnection::errorText(q.lastError());
-        return -1;
-    }
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        q.bindValue(QStringLiteral(":c%1").arg(c),
-            SqlDialect::toBindValue(connection.backend(), c < row.size() ? row[c] : QVariant()));
-    if (!connection.execute(q)) {
-        *error = connection.lastError();
-        return -1;
-    }
-    return q.numRowsAffected();
-}
-
 } // namespace
 
 int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
@@ -133,31 +127,31 @@ int insert(DbConnection& connection, const QString& table, const QList<Column>& 
         error = &ignored;
     if (rows.isEmpty())
         return 0;
-    if (!connection.Connected()) {
-        *error = QStringLiteral("数据库连接已关闭");
-        return -1;
+    if (rows.size() == 1) {
+        // One row: a plain insert with its values bound.
+        QStringList marks;
+        SqlParams params;
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            marks << QStringLiteral(":c%1").arg(c);
+            params.insert(QStringLiteral("c%1").arg(c), rows.first().value(c));
+        }
+        return run(connection,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columnList(columns), marks.join(QStringLiteral(", "))),
+            params, error);
     }
-    connection.refreshSchema();
-    if (rows.size() == 1)
-        return insertOne(connection, table, columns, rows.first(), error);
-    if (connection.backend() == DbBackend::SQLite)
+    if (connection.backend() == DbBackend::SQLite) {
+        if (!connection.Connected()) {
+            *error = QStringLiteral("数据库连接已关闭");
+            return -1;
+        }
+        connection.refreshSchema();
         return insertThroughTemp(connection, table, columns, rows, error);
-    QStringList names;
-    for (const Column& c : columns)
-        names << c.name;
-    QSqlQuery q(connection.database());
-    if (!q.prepare(QStringLiteral("insert into %1 (%2) select %2 from %3 s")
-                       .arg(table, names.join(QStringLiteral(", ")),
-                           source(connection.backend(), QStringLiteral("rows"), columns)))) {
-        *error = DbConnection::errorText(q.lastError());
-        return -1;
     }
-    q.bindValue(QStringLiteral(":rows"), json(columns, rows));
-    if (!connection.execute(q)) {
-        *error = connection.lastError();
-        return -1;
-    }
-    return q.numRowsAffected();
+    return run(connection,
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 s")
+            .arg(table, columnList(columns), source(connection.backend(), QStringLiteral("rows"), columns)),
+        { { QStringLiteral("rows"), json(columns, rows) } }, error);
 }
 
 QString json(const QStringList& texts)

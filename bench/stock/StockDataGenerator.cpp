@@ -1,9 +1,9 @@
 #include "StockDataGenerator.h"
 
+#include "core/BulkRows.h"
 #include "core/DbConnection.h"
 #include "core/Errors.h"
 #include "core/SqlDialect.h"
-#include "core/BulkRows.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -100,38 +100,24 @@ StockRow stockRow(unsigned seed, const StockDataSizes& sizes, int i)
 }
 
 /// Inserts `count` rows of `columns` in one transaction, a thousand rows
-/// per statement (as one JSON value); `values(i)` gives row i.
+/// at a time; `values(i)` gives row i.
 void insertRows(DbConnection& connection, const QString& table, const QList<BulkRows::Column>& columns, int count,
     const std::function<QVariantList(int)>& values)
 {
     if (count <= 0)
         return;
-    QSqlDatabase db = connection.database();
-    QStringList names;
-    QStringList selected;
-    for (const BulkRows::Column& c : columns) {
-        names << c.name;
-        selected << QStringLiteral("s.") + c.name;
-    }
-    const QString sql = QStringLiteral("insert into %1 (%2) select %3 from %4 s")
-                            .arg(table, names.join(QLatin1Char(',')), selected.join(QLatin1Char(',')),
-                                BulkRows::source(connection.backend(), QStringLiteral("rows"), columns));
-    if (!db.transaction())
-        throw DbError(db.lastError().text());
+    DbTransaction transaction(connection);
     constexpr int chunk = 1000;
     for (int from = 0; from < count; from += chunk) {
         QList<QVariantList> rows;
         for (int i = from; i < qMin(from + chunk, count); ++i)
             rows << values(i);
-        QSqlQuery q(db);
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text());
-        q.bindValue(QStringLiteral(":rows"), BulkRows::json(columns, rows));
-        if (!q.exec())
-            throw DbError(q.lastError().text() + QStringLiteral(" (") + table + QLatin1Char(')'));
+        QString error;
+        if (BulkRows::insert(connection, table, columns, rows, &error) < 0)
+            throw DbError(error + QStringLiteral(" (") + table + QLatin1Char(')'));
     }
-    if (!db.commit())
-        throw DbError(db.lastError().text());
+    if (!transaction.commit())
+        throw DbError(connection.lastError());
 }
 
 } // namespace
