@@ -4,9 +4,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cmath>
 
 namespace BulkRows
 {
@@ -159,37 +161,86 @@ QString json(const QStringList& texts)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
+namespace
+{
+
+/// Appends `text` as a JSON string.
+void appendJsonString(QString& out, const QString& text)
+{
+    out += QLatin1Char('"');
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u'"' || u == u'\\') {
+            out += QLatin1Char('\\');
+            out += ch;
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += QLatin1String("\\u00");
+            out += QLatin1Char(hex[u >> 4]);
+            out += QLatin1Char(hex[u & 15]);
+        } else {
+            out += ch;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
 QString json(const QList<Column>& columns, const QList<QVariantList>& rows)
 {
-    QJsonArray array;
-    for (const QVariantList& row : rows) {
-        QJsonObject o;
+    // Written directly: building a QJsonArray of objects cost more than the
+    // database's work on the rows.
+    QStringList keys;
+    for (const Column& c : columns) {
+        QString key;
+        appendJsonString(key, c.name);
+        keys << key + QLatin1Char(':');
+    }
+    QString out;
+    out.reserve(rows.size() * columns.size() * 24 + 2);
+    out += QLatin1Char('[');
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList& row = rows[r];
+        if (r > 0)
+            out += QLatin1Char(',');
+        out += QLatin1Char('{');
         for (qsizetype c = 0; c < columns.size() && c < row.size(); ++c) {
+            if (c > 0)
+                out += QLatin1Char(',');
+            out += keys[c];
             const QVariant& v = row[c];
             if (!v.isValid()) {
-                o.insert(columns[c].name, QJsonValue::Null);
+                out += QLatin1String("null");
                 continue;
             }
             switch (columns[c].type) {
             case Type::Text:
             case Type::CaseText:
-                o.insert(columns[c].name, v.toString());
+                appendJsonString(out, v.toString());
                 break;
-            case Type::Float:
-                o.insert(columns[c].name, v.toDouble());
+            case Type::Float: {
+                const double d = v.toDouble();
+                // JSON has no NaN or infinity: they travel as null.
+                if (std::isfinite(d))
+                    out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+                else
+                    out += QLatin1String("null");
                 break;
+            }
             case Type::Int:
-                o.insert(columns[c].name, v.toInt());
+                out += QString::number(v.toInt());
                 break;
             case Type::DateTime:
                 // The one stored form, which both back ends read as a time.
-                o.insert(columns[c].name, SqlDialect::dateTimeText(v.toDateTime()));
+                appendJsonString(out, SqlDialect::dateTimeText(v.toDateTime()));
                 break;
             }
         }
-        array.append(o);
+        out += QLatin1Char('}');
     }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    out += QLatin1Char(']');
+    return out;
 }
 
 } // namespace BulkRows

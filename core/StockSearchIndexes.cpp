@@ -3,6 +3,8 @@
 #include "core/DbConnection.h"
 #include "core/Errors.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace
@@ -11,26 +13,24 @@ namespace
 // Statements that create the indexes; each one may run again safely.
 QStringList createStatements(DbBackend backend)
 {
-    QStringList s;
-    if (backend == DbBackend::SQLite) {
-        // NOCASE indexes: equality and LIKE 'abc%' (case-insensitive LIKE
-        // uses an index only when it is NOCASE).
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON ic (PModel COLLATE NOCASE)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON ic (ReplaceModel COLLATE NOCASE)");
-    } else {
-        s << QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON ic (PModel)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON ic (ReplaceModel)")
-          // citext has no pattern or trigram operator class: the searches
-          // compare lower(column::text), and these index that expression.
-          << QStringLiteral(
-                 "CREATE INDEX IF NOT EXISTS ix_ic_pmodel_lower ON ic (lower(PModel::text) text_pattern_ops)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_lower ON ic "
-                            "(lower(ReplaceModel::text) text_pattern_ops)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_trgm ON ic USING gin "
+    QStringList s = StockSearch::partNumberIndexStatements(backend);
+    if (backend == DbBackend::PostgreSQL) {
+        s.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_trgm ON ic USING gin "
                             "(lower(PModel::text) gin_trgm_ops)")
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_trgm ON ic USING gin "
-                            "(lower(ReplaceModel::text) gin_trgm_ops)");
+                            "(lower(ReplaceModel::text) gin_trgm_ops)")
+          // The counts of the stock list look a part up by one hash of its
+          // four parts: comparing four citext values at every step of a
+          // btree descent cost several times the whole probe.
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorderdetail_partkey ON SalesOrderDetail "
+                            "USING hash ((%1))")
+                 .arg(StockSearch::partKey(backend, QString()))
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_partkey ON QuotePrice USING hash ((%1))")
+                 .arg(StockSearch::partKey(backend, QString()))
+          // The stock list's supplier, by company code, the same way.
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_customer_codekey ON Customer USING hash "
+                            "(lower(CompanyCode::text))");
     }
     // Lookups by GUID and the keys the stock list joins on.
     s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_icguid ON ic (ICGUID)")
@@ -45,21 +45,53 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_lower",
-    "ix_ic_replacemodel_lower", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_trgm",
+    "ix_ic_replacemodel_trgm" };
 const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
-    "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user" };
+    "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user",
+    "ix_salesorderdetail_partkey", "ix_quoteprice_partkey", "ix_customer_codekey" };
 
-/// How many of the keyword indexes exist (PostgreSQL).
-int keywordIndexCount(DbConnection& connection)
+/// The indexes of the tables the search uses, one text per table
+/// (PostgreSQL): what changed after the statements needs new statistics.
+QHash<QString, QString> indexDefinitions(DbConnection& connection)
 {
     QSqlQuery q(connection.database());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'ic' AND indexname IN "
-                               "('ix_ic_pmodel_lower', 'ix_ic_replacemodel_lower', 'ix_ic_pmodel_trgm', "
-                               "'ix_ic_replacemodel_trgm')"))
-        || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    if (!q.exec(QStringLiteral("SELECT tablename, string_agg(indexdef, ';' ORDER BY indexname) FROM pg_indexes "
+                               "WHERE schemaname = current_schema() AND tablename IN "
+                               "('ic', 'salesorderdetail', 'quoteprice', 'customer') GROUP BY tablename")))
+        throw DbError(q.lastError().text());
+    QHash<QString, QString> d;
+    while (q.next())
+        d.insert(q.value(0).toString(), q.value(1).toString());
+    return d;
+}
+
+/// Earlier databases of PostgreSQL have the part-number indexes on the
+/// citext columns themselves, and a second pair on lower(column): the
+/// first pair is made again on lower(column), the second dropped. An index
+/// on a citext column compares by lower-casing both sides at every step,
+/// which made adding stock lines several times slower than the other
+/// indexes together, while the searches use only the lower(column) pair.
+void replaceCitextPartIndexes(DbConnection& connection)
+{
+    QSqlQuery q(connection.database());
+    if (!q.exec(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND "
+                               "tablename = 'ic' AND indexname IN ('ix_ic_tpmodel', 'ix_ic_replacemodel') "
+                               "AND indexdef NOT LIKE '%lower(%'")))
+        throw DbError(q.lastError().text());
+    QStringList plain;
+    while (q.next())
+        plain << q.value(0).toString();
+    q.finish();
+    DbTransaction t(connection);
+    for (const QString& index : plain)
+        connection.executeDirect(QStringLiteral("DROP INDEX %1").arg(index));
+    for (const QString& sql : StockSearch::partNumberIndexStatements(DbBackend::PostgreSQL))
+        connection.executeDirect(sql);
+    connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_pmodel_lower"));
+    connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_replacemodel_lower"));
+    if (!t.commit())
+        throw DbError(connection.lastError());
 }
 
 bool hasSearchTable(DbConnection& connection)
@@ -101,17 +133,25 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
 {
     try {
         const bool postgres = connection.backend() == DbBackend::PostgreSQL;
-        const int before = postgres ? keywordIndexCount(connection) : 0;
+        QHash<QString, QString> before;
+        if (postgres) {
+            before = indexDefinitions(connection);
+            replaceCitextPartIndexes(connection);
+        }
         for (const QString& sql : createStatements(connection.backend()))
             connection.executeDirect(sql);
-        if (!postgres)
+        if (!postgres) {
             ensureSearchTable(connection);
+            return true;
+        }
         // PostgreSQL keeps statistics of an indexed expression only from
         // the table's next ANALYZE; until then it guesses how many lines a
         // keyword matches, and with a row limit it prefers reading the
         // whole table to the new indexes. Gather them now.
-        if (postgres && keywordIndexCount(connection) != before)
-            connection.executeDirect(QStringLiteral("ANALYZE ic"));
+        const QHash<QString, QString> after = indexDefinitions(connection);
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                connection.executeDirect(QStringLiteral("ANALYZE %1").arg(it.key()));
         return true;
     } catch (const std::exception& e) {
         if (error)
@@ -143,6 +183,38 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString
 
 namespace StockSearch
 {
+
+QStringList partNumberIndexStatements(DbBackend backend)
+{
+    if (backend == DbBackend::SQLite)
+        // NOCASE indexes: equality and LIKE 'abc%' (case-insensitive LIKE
+        // uses an index only when it is NOCASE).
+        return { QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON ic (PModel COLLATE NOCASE)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON ic (ReplaceModel COLLATE NOCASE)") };
+    // citext has no pattern operator class: equality and prefix compare
+    // lower(column::text), and these index that expression.
+    return { QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON ic (lower(PModel::text) text_pattern_ops)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON ic (lower(ReplaceModel::text) text_pattern_ops)") };
+}
+
+QString partEquals(DbBackend backend, const QString& column, const QString& value)
+{
+    if (backend == DbBackend::PostgreSQL)
+        return QStringLiteral("lower(%1::text) = lower(%2)").arg(column, value);
+    return QStringLiteral("%1 = %2").arg(column, value);
+}
+
+QString partKey(DbBackend backend, const QString& alias)
+{
+    if (backend != DbBackend::PostgreSQL)
+        return {};
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    // chr(31) keeps the parts apart ("AB" + "C" is not "A" + "BC").
+    return QStringLiteral("lower(%1PModel::text || chr(31) || %1PProductor::text || chr(31) || "
+                          "%1PPackage::text || chr(31) || %1PProductDate::text)")
+        .arg(a);
+}
 
 QString foldText(DbBackend backend, const QString& text)
 {

@@ -11,8 +11,10 @@ class DbConnection;
 /// back end; running it again changes nothing. Needs `ic.ReplaceModel`.
 ///
 /// - part numbers (`PModel`, `ReplaceModel`), exact and prefix, ignoring
-///   letter case: ordinary indexes (SQLite: NOCASE indexes, which LIKE uses;
-///   PostgreSQL: indexes on lower(column) with text_pattern_ops);
+///   letter case: `ix_ic_tpmodel` and `ix_ic_ReplaceModel` (SQLite: NOCASE
+///   indexes, which LIKE uses; PostgreSQL: indexes on lower(column) with
+///   text_pattern_ops, which also serve equality; older databases' indexes
+///   on the citext columns themselves are made again this way);
 /// - "contains": trigram indexes (SQLite: the FTS5 table `ic_search` with
 ///   the trigram tokenizer over `ic`, kept by triggers; PostgreSQL: pg_trgm
 ///   GIN indexes on lower(column));
@@ -44,6 +46,21 @@ struct Condition {
 /// so several keywords can be combined in one statement.
 Condition keywordCondition(
     DbConnection& connection, const QString& keyword, Match match, const QString& name = QStringLiteral("kw"));
+
+/// The statements that create the two part-number indexes of `ic`
+/// (`ix_ic_tpmodel`, `ix_ic_ReplaceModel`), as the back end needs them.
+QStringList partNumberIndexStatements(DbBackend backend);
+
+/// "column equals value" for a part-number column of `ic`, written so that
+/// its part-number index serves it. `value` is SQL (a placeholder or a
+/// column); letter case is ignored as in every comparison of those columns.
+QString partEquals(DbBackend backend, const QString& column, const QString& value);
+
+/// PostgreSQL: one text of the four parts of a part (`PModel`,
+/// `PProductor`, `PPackage`, `PProductDate`) of the row `alias` (none: the
+/// table's own columns), folded as citext compares them; the count indexes
+/// of sales lines and inquiries are on it. Empty on SQLite.
+QString partKey(DbBackend backend, const QString& alias);
 
 /// A text folded as the back end folds letter case when it compares text
 /// columns: two texts compare equal there exactly when their folds are

@@ -238,8 +238,9 @@ private:
 
     void createIndexes()
     {
-        m_conn.executeDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_tpmodel ON IC (pmodel)"));
-        m_conn.executeDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_ReplaceModel ON IC (ReplaceModel)"));
+        // Both ignore letter case, as every comparison of part numbers does.
+        for (const QString& sql : StockSearch::partNumberIndexStatements(m_backend))
+            m_conn.executeDirect(sql);
     }
 
     /// Administrator accounts cannot be deleted: the trigger puts every

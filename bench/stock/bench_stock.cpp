@@ -227,6 +227,27 @@ QList<TModelsimpleIC> newLines(int batch, int count)
     return list;
 }
 
+int maxLineId(DbConnection& connection)
+{
+    QSqlQuery q(connection.database());
+    return q.exec(QStringLiteral("select coalesce(max(ICID), 0) from ic")) && q.next() ? q.value(0).toInt() : 0;
+}
+
+/// Removes the lines an adding benchmark made, so a kept data set stays as
+/// generated: lines appended run after run would make their part numbers a
+/// large family stored at the end of the table, which no real search sees.
+void removeLinesAfter(Backend* b, int lastId)
+{
+    QSqlQuery q(b->conn().database());
+    q.prepare(QStringLiteral("delete from ic where ICID > ?"));
+    q.addBindValue(lastId);
+    if (!q.exec())
+        std::fprintf(stderr, "%s: removing added lines: %s\n", qPrintable(b->name), qPrintable(q.lastError().text()));
+    q.finish();
+    b->conn().executeDirect(b->conn().backend() == DbBackend::PostgreSQL ? QStringLiteral("VACUUM ANALYZE ic")
+                                                                         : QStringLiteral("ANALYZE ic"));
+}
+
 /// Batches of new part numbers differ between runs, so a kept data set
 /// gets new lines again.
 int firstBatch()
@@ -239,6 +260,7 @@ void addBatchBenchmark(benchmark::State& state, Backend* b)
     b->use();
     b->setKeywordIndexes(true);
     static int batch = firstBatch();
+    const int lastId = maxLineId(b->conn());
     // One batch untimed first: the steady rate, not the first touch of the
     // table's pages after the searches.
     QList<TModelsimpleIC> warmUp = newLines(++batch, 10000);
@@ -249,10 +271,11 @@ void addBatchBenchmark(benchmark::State& state, Backend* b)
         state.ResumeTiming();
         if (!BllSimpleIC::Add(lines)) {
             state.SkipWithError("Add failed");
-            return;
+            break;
         }
     }
     state.SetItemsProcessed(state.iterations() * 10000);
+    removeLinesAfter(b, lastId);
 }
 
 void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
@@ -260,6 +283,7 @@ void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
     b->use();
     b->setKeywordIndexes(true);
     static int batch = firstBatch() + 1000;
+    const int lastId = maxLineId(b->conn());
     for (auto _ : state) {
         state.PauseTiming();
         QList<TModelsimpleIC> lines = newLines(++batch, 10000);
@@ -270,6 +294,7 @@ void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
         BllSimpleIC::CommitBatch();
     }
     state.SetItemsProcessed(state.iterations() * 10000);
+    removeLinesAfter(b, lastId);
 }
 
 int intOption(const QString& arg, const char* name, int* value)

@@ -282,11 +282,13 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
     // The text columns compare without regard to case on both back ends;
     // the part number index finds a model's lines in ICID order.
     const QString match
-        = QStringLiteral("select s.i as i, (select ic.ICID from ic where ic.PModel = s.m "
+        = QStringLiteral("select s.i as i, (select ic.ICID from ic where %2 "
                          "and (s.p is null or ic.PProductor = s.p) and (s.k is null or ic.PPackage = s.k) "
                          "and (s.y is null or ic.PProductDate = s.y) and (s.l is null or ic.StoreLocation = s.l) "
                          "and (s.c is null or ic.CompanyCode = s.c) order by ic.ICID limit 1) as icid from %1 s")
-              .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns));
+              .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns),
+                  StockSearch::partEquals(backend, QStringLiteral("ic.PModel"),
+                      backend == DbBackend::PostgreSQL ? QStringLiteral("s.m::text") : QStringLiteral("s.m")));
     const QList<BulkRows::Column> idColumns { { QStringLiteral("id"), BulkRows::Type::Int } };
     const QString read = QStringLiteral("select %1 from ic where ICID in (select s.id from %2 s)")
                              .arg(kColumns, BulkRows::source(backend, QStringLiteral("ids"), idColumns));
@@ -440,6 +442,16 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
 
 const QString kParts[] = { QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PPackage"),
     QStringLiteral("PProductDate"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode") };
+
+/// "identity part i equals :p<i>"; the part number is compared so that its
+/// index serves the lookup.
+QString partTest(int i)
+{
+    const QString value = QStringLiteral(":p%1").arg(i);
+    if (i == 0)
+        return StockSearch::partEquals(pool().GetConn()->backend(), kParts[0], value);
+    return QStringLiteral("%1 = %2").arg(kParts[i], value);
+}
 } // namespace
 
 TModelsimpleIC BllSimpleIC::fromRow(const MemDataSet& q)
@@ -484,7 +496,7 @@ std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const Q
     for (int i = 0; i < 6; ++i) {
         if (blank(values[i]))
             continue;
-        tests << QStringLiteral("%1 = :p%2").arg(kParts[i]).arg(i);
+        tests << partTest(i);
         params.insert(QStringLiteral("p%1").arg(i), values[i]);
     }
     // Nothing to compare: no line is "the" line of an empty identity.
@@ -618,7 +630,7 @@ bool BllSimpleIC::DeleteUnic(const QString& model, const QString& productor, con
     QStringList tests;
     SqlParams params;
     for (int i = 0; i < 6; ++i) {
-        tests << QStringLiteral("%1 = :p%2").arg(kParts[i]).arg(i);
+        tests << partTest(i);
         params.insert(QStringLiteral("p%1").arg(i), values[i]);
     }
     return pool().ExecAnSql(QStringLiteral("delete from ic where ") + tests.join(QStringLiteral(" and ")), params) > 0;
@@ -768,16 +780,29 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
     // The counts are correlated subqueries: each result row looks its part
     // up in the part indexes of the sales lines and inquiries, so a search
     // costs what it finds, not the size of those tables.
-    const QString sameP = QStringLiteral("%1.PModel = ic.PModel and %1.PProductor = ic.PProductor and "
-                                         "%1.PPackage = ic.PPackage and %1.PProductDate = ic.PProductDate");
+    const DbBackend backend = pool().GetConn()->backend();
+    QString sameP = QStringLiteral("%1.PModel = ic.PModel and %1.PProductor = ic.PProductor and "
+                                   "%1.PPackage = ic.PPackage and %1.PProductDate = ic.PProductDate");
+    if (backend == DbBackend::PostgreSQL) {
+        // The hash index on the part key finds the candidates; the parts
+        // are then compared one by one, as citext compares them.
+        sameP = StockSearch::partKey(backend, QStringLiteral("%1")) + QStringLiteral(" = ")
+            + StockSearch::partKey(backend, QStringLiteral("ic"));
+        for (const char* part : { "PModel", "PProductor", "PPackage", "PProductDate" })
+            sameP += QStringLiteral(" and lower(%1.%2::text) = lower(ic.%2::text)").arg(QStringLiteral("%1"), QLatin1String(part));
+    }
     QString sql
         = QStringLiteral("select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
                          "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
                          "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
                          "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
                          "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
-                         "left join Customer on Customer.CompanyCode = ic.CompanyCode and Customer.CustomerType = 2")
-              .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")));
+                         "left join Customer on %3 and Customer.CustomerType = 2")
+              .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")),
+                  backend == DbBackend::PostgreSQL
+                      // as citext compares, through the hash index on it
+                      ? QStringLiteral("lower(Customer.CompanyCode::text) = lower(ic.CompanyCode::text)")
+                      : QStringLiteral("Customer.CompanyCode = ic.CompanyCode"));
     SqlParams all = params;
     if (!blank(wherestr))
         sql += QStringLiteral(" where ") + wherestr;

@@ -254,8 +254,8 @@ private slots:
         // All or none: one row too wide for its column stores no row.
         QList<QVariantList> rows;
         for (int i = 0; i < 30; ++i)
-            rows << QVariantList{QStringLiteral("{R%1}").arg(i), QStringLiteral("M%1").arg(i), i + 0.5, i, when,
-                                 QStringLiteral("它's \"%1\"").arg(i)};
+            rows << QVariantList{QStringLiteral("{R%1}").arg(i), QStringLiteral("M%1").arg(i), i + 1.0 / 3, i, when,
+                                 QStringLiteral("它's \"%1\" \\ \n\t\x01 😀").arg(i)};
         QList<QVariantList> bad = rows;
         bad[17][1] = QString(51, QLatin1Char('X'));
         QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, bad), -1);
@@ -277,10 +277,10 @@ private slots:
         auto q = pool.OpenDataset(QStringLiteral("select * from ic where ICGUID = :g"),
                                   {{QStringLiteral("g"), QStringLiteral("{R17}")}});
         QCOMPARE(q->AsString(QStringLiteral("PModel")), QStringLiteral("M17"));
-        QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 17.5);
+        QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 17 + 1.0 / 3);
         QCOMPARE(q->AsInteger(QStringLiteral("AddUserID")), 17);
         QCOMPARE(q->AsDateTime(QStringLiteral("UpdateTime")), when);
-        QCOMPARE(q->AsString(QStringLiteral("PMemo")), QStringLiteral("它's \"17\""));
+        QCOMPARE(q->AsString(QStringLiteral("PMemo")), QStringLiteral("它's \"17\" \\ \n\t\x01 😀"));
         q->Close();
         q = pool.OpenDataset(QStringLiteral("select count(*) as n from ic where UpdateTime is null and PMemo is null"));
         QCOMPARE(q->AsInteger(QStringLiteral("n")), 1);

@@ -14,6 +14,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -685,6 +686,48 @@ private slots:
         found.sort();
         expected.sort();
         QCOMPARE(found, expected);
+    }
+
+    void olderPartIndexesReplaced()
+    {
+        // Earlier PostgreSQL databases indexed the citext columns themselves
+        // and lower(column) beside them; the search indexes replace the
+        // first pair by the second under the first pair's names.
+        if (!TestDb::backends().contains(DbBackend::PostgreSQL))
+            QSKIP("PostgreSQL only");
+        Fixture f(DbBackend::PostgreSQL);
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->ADOConnection1;
+        QString error;
+        QVERIFY2(DropStockSearchIndexes(conn, false, &error), qPrintable(error));
+        conn.executeDirect(QStringLiteral("create index ix_ic_tpmodel on ic (PModel)"));
+        conn.executeDirect(QStringLiteral("create index ix_ic_ReplaceModel on ic (ReplaceModel)"));
+        conn.executeDirect(QStringLiteral("create index ix_ic_pmodel_lower on ic (lower(PModel::text) text_pattern_ops)"));
+        TModelsimpleIC a = line(QStringLiteral("LM358DR"), 10);
+        QVERIFY(BllSimpleIC::AddSimple(true, a));
+
+        QVERIFY2(EnsureStockSearchIndexes(conn, &error), qPrintable(error));
+        QVERIFY2(EnsureStockSearchIndexes(conn, &error), qPrintable(error));
+        const auto definitions = [&] {
+            QStringList d;
+            QSqlQuery q(conn.database());
+            if (!q.exec(QStringLiteral("select indexname || ' ' || indexdef from pg_indexes where "
+                                       "tablename = 'ic' and indexname like 'ix_ic_%' order by indexname")))
+                return q.lastError().text();
+            while (q.next())
+                d << q.value(0).toString();
+            return d.join(QLatin1Char('\n'));
+        };
+        const QString d = definitions();
+        QVERIFY2(!d.contains(QStringLiteral("_lower")), qPrintable(d));
+        QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_tpmodel .*lower\\(\\(?pmodel"))), qPrintable(d));
+        QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_replacemodel .*lower\\(\\(?replacemodel"))),
+            qPrintable(d));
+        // Lookups ignore letter case as before.
+        QCOMPARE(BllSimpleIC::IcExist(QStringLiteral("lm358dr"), QStringLiteral("ti"), {}, {}, {}, {})->ICGUID,
+            a.ICGUID);
+        QVERIFY(BllSimpleIC::DeleteUnic(QStringLiteral("Lm358dR"), a.PProductor, a.PPackage, a.PProductDate,
+            a.StoreLocation, a.CompanyCode));
     }
 
     void searchUsesIndexes_data()
