@@ -94,6 +94,22 @@ void replaceCitextPartIndexes(DbConnection& connection)
         throw DbError(connection.lastError());
 }
 
+/// Every order moves stock: an update of a line's quantity. With room
+/// left on each page of `ic` the new version of the row stays on its page
+/// and no index needs a new entry (a line has seven); pages already full
+/// keep their rows until they are written again.
+void leaveRoomForQuantityChanges(DbConnection& connection)
+{
+    QSqlQuery q(connection.database());
+    if (!q.exec(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = 'ic'::regclass AND "
+                               "array_to_string(reloptions, ',') LIKE '%fillfactor=%'")))
+        throw DbError(q.lastError().text());
+    const bool set = q.next();
+    q.finish();
+    if (!set)
+        connection.executeDirect(QStringLiteral("ALTER TABLE ic SET (fillfactor = 90)"));
+}
+
 bool hasSearchTable(DbConnection& connection)
 {
     QSqlQuery q(connection.database());
@@ -140,6 +156,8 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
         }
         for (const QString& sql : createStatements(connection.backend()))
             connection.executeDirect(sql);
+        if (postgres)
+            leaveRoomForQuantityChanges(connection);
         if (!postgres) {
             ensureSearchTable(connection);
             return true;

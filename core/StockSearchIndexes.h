@@ -20,7 +20,10 @@ class DbConnection;
 ///   GIN indexes on lower(column));
 /// - the join keys of the stock list's counts (sales lines and inquiries per
 ///   part), of its supplier join, and of stock-line and shortage lookups by
-///   GUID.
+///   GUID; on PostgreSQL the counts and the supplier join also have hash
+///   indexes (on `partKey` and on lower(CompanyCode)).
+/// On PostgreSQL it also leaves a tenth of each new page of `ic` free
+/// (fillfactor 90), so quantity changes rewrite no index.
 /// Returns false with `error` set when a statement fails.
 bool EnsureStockSearchIndexes(DbConnection& connection, QString* error = nullptr);
 

@@ -45,7 +45,7 @@ struct Options {
     StockDataSizes sizes;
     int top = 200;
     int pgPort = 55432;
-    int sqliteCacheMb = 0; // 0: the connection's own settings
+    int sqliteCacheMb = 0; // the SQLite page cache; 0: the connection's own setting
     QString sqliteFile; // empty: a temporary file
     bool pg = true;
     bool sqlite = true;
@@ -148,7 +148,6 @@ void prepare(Backend& b, const Options& o)
     b.module->ADOConnection1->Open();
     if (o.sqliteCacheMb > 0 && b.conn().backend() == DbBackend::SQLite) {
         b.conn().executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(o.sqliteCacheMb * 1024));
-        b.conn().executeDirect(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(o.sqliteCacheMb) * 1024 * 1024));
     }
 }
 
