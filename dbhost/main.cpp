@@ -2,6 +2,7 @@
 #include "dbhost/ServiceUnit.h"
 #include "dbhost/SignalWatcher.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ const char kUsage[] = "Usage: dbhost [--program-folder DIR] [--install | --unins
 
 int main(int argc, char* argv[])
 {
+    platform::keepLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dbhost"));
 

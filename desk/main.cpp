@@ -6,6 +6,7 @@
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryUnit.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    platform::keepLocalTimeZone();
     // Chromium inside Qt WebEngine refuses to run as root with its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

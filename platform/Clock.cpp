@@ -1,5 +1,9 @@
 #include "platform/Clock.h"
 
+#include <QFileInfo>
+
+#include <ctime>
+
 namespace platform {
 namespace {
 std::function<QDateTime()>& clockFunction()
@@ -18,6 +22,14 @@ QDateTime now()
 void setClock(std::function<QDateTime()> clock)
 {
     clockFunction() = std::move(clock);
+}
+
+void keepLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 } // namespace platform

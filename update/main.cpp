@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "update/MainForm.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    platform::keepLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("update"));
 

@@ -22,6 +22,7 @@
 #include "core/UpdateDataBase.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/MessageBox.h"
+#include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -309,6 +310,8 @@ int intOption(const QString& arg, const char* name, int* value)
 
 int main(int argc, char** argv)
 {
+    // As the desktop program does at its start.
+    platform::keepLocalTimeZone();
     // Our options first; the rest goes to Google Benchmark.
     Options o;
     std::vector<char*> rest { argv[0] };

@@ -18,6 +18,7 @@
 #include "desk/StockQryModel.h"
 #include "desk/StockQryUnit.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -278,6 +279,8 @@ BENCHMARK(BM_LocalFilter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // As the desktop program does at its start.
+    platform::keepLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
