@@ -45,11 +45,11 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_trgm",
-    "ix_ic_replacemodel_trgm" };
+const char* const kKeywordIndexes[]
+    = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
 const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
-    "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user",
-    "ix_salesorderdetail_partkey", "ix_quoteprice_partkey", "ix_customer_codekey" };
+    "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user", "ix_salesorderdetail_partkey",
+    "ix_quoteprice_partkey", "ix_customer_codekey" };
 
 /// The indexes of the tables the search uses, one text per table
 /// (PostgreSQL): what changed after the statements needs new statistics.

@@ -21,8 +21,8 @@
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
 #include "core/bll/SimpleICUnit.h"
-#include "platform/MessageBox.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 

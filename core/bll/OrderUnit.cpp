@@ -862,164 +862,202 @@ QList<Order> readOrders(TBaseDbMrg* given, const OrderTables& t, const QString& 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// BllInStockOrder
+// The operations both kinds of order share
 // ---------------------------------------------------------------------------
 
-BllInStockOrder::BllInStockOrder(TBaseDbMrg* pool)
-    : m_pool(pool)
+namespace
 {
-}
 
-QString BllInStockOrder::GetMaxOrderNum()
+/// What tells the two kinds apart: their tables, how a line is read, the
+/// key of an order and the prefix of its numbers.
+template <typename Ex> struct OrderKind;
+
+template <> struct OrderKind<TModelInstockEx> {
+    static const OrderTables& tables() { return inStockTables(); }
+    static TModelInstockOrderDetail lineOf(const DbQuery& q) { return inStockLineOf(q); }
+    static QString keyOf(const TModelInstockEx& o) { return o.InStockGUID; }
+    static QString prefix() { return BllInStockOrder::prefix(); }
+};
+
+template <> struct OrderKind<TModelSellOrderEx> {
+    static const OrderTables& tables() { return sellTables(); }
+    static TModelSellOrderDetail lineOf(const DbQuery& q) { return sellLineOf(q); }
+    static QString keyOf(const TModelSellOrderEx& o) { return o.SalesOrderGUID; }
+    static QString prefix() { return BllSellOrder::prefix(); }
+};
+
+} // namespace
+
+template <typename Header, typename Line, typename Ex> QString OrderBook<Header, Line, Ex>::GetMaxOrderNum()
 {
     TBaseDbMrg& pool = PoolOrRaise(m_pool);
-    const QStringList codes
-        = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(inStockTables()), dayParams(platform::now().date())),
-            [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
+    const QStringList codes = readAll<QString>(
+        pool.OpenDatasetOrRaise(lastOfDaySql(OrderKind<Ex>::tables()), dayParams(platform::now().date())),
+        [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
     return codes.value(0);
 }
 
-bool BllInStockOrder::Exists(const QString& gid)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::Exists(const QString& gid)
 {
-    return existsWhere(m_pool, inStockTables().header, inStockTables().headerKey, gid);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return existsWhere(m_pool, t.header, t.headerKey, gid);
 }
 
-bool BllInStockOrder::ExistsByOrderCode(const QString& OrderCode)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::ExistsByOrderCode(const QString& OrderCode)
 {
-    return existsWhere(m_pool, inStockTables().header, QStringLiteral("OrderCode"), OrderCode);
+    return existsWhere(m_pool, OrderKind<Ex>::tables().header, QStringLiteral("OrderCode"), OrderCode);
 }
 
-bool BllInStockOrder::AddMainOrder(const TModelInstockOrder& order)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::AddMainOrder(const Header& order)
 {
-    const OrderTables& t = inStockTables();
+    const OrderTables& t = OrderKind<Ex>::tables();
     return writeRows(m_pool, insertSql(t.header, t.headerCols), paramsOf(order), 1);
 }
 
-bool BllInStockOrder::DelMainOrder(const QString& Guid)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::DelMainOrder(const QString& Guid)
 {
-    return deleteWhere(m_pool, inStockTables().header, inStockTables().headerKey, Guid);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return deleteWhere(m_pool, t.header, t.headerKey, Guid);
 }
 
-bool BllInStockOrder::DelMainOrder(int id)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelMainOrder(int id)
 {
-    return deleteWhere(m_pool, inStockTables().header, inStockTables().headerId, id);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return deleteWhere(m_pool, t.header, t.headerId, id);
 }
 
-bool BllInStockOrder::UpdateMainOrder(const TModelInstockOrder& order)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::UpdateMainOrder(const Header& order)
 {
-    const OrderTables& t = inStockTables();
+    const OrderTables& t = OrderKind<Ex>::tables();
     return writeRows(m_pool, updateSql(t.header, t.headerCols, t.headerKey), paramsOf(order));
 }
 
-bool BllInStockOrder::AddDetailOrder(const TModelInstockOrderDetail& detail)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::AddDetailOrder(const Line& detail)
 {
-    const OrderTables& t = inStockTables();
+    const OrderTables& t = OrderKind<Ex>::tables();
     return writeRows(m_pool, insertSql(t.detail, t.detailCols), paramsOf(detail), 1);
 }
 
-bool BllInStockOrder::DelDetailOrder(const QString& Guid)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::DelDetailOrder(const QString& Guid)
 {
-    return deleteWhere(m_pool, inStockTables().detail, inStockTables().detailKey, Guid);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return deleteWhere(m_pool, t.detail, t.detailKey, Guid);
 }
 
-bool BllInStockOrder::DelDetailOrder(int ID)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelDetailOrder(int ID)
 {
-    return deleteWhere(m_pool, inStockTables().detail, inStockTables().detailId, ID);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return deleteWhere(m_pool, t.detail, t.detailId, ID);
 }
 
-bool BllInStockOrder::DelDetailOrderByMainGuid(const QString& guid)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::DelDetailOrderByMainGuid(const QString& guid)
 {
-    return deleteWhere(m_pool, inStockTables().detail, inStockTables().detailHeaderKey, guid);
+    const OrderTables& t = OrderKind<Ex>::tables();
+    return deleteWhere(m_pool, t.detail, t.detailHeaderKey, guid);
 }
 
-bool BllInStockOrder::UpdateDetailOrder(const TModelInstockOrderDetail& Detail)
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::UpdateDetailOrder(const Line& Detail)
 {
-    const OrderTables& t = inStockTables();
+    const OrderTables& t = OrderKind<Ex>::tables();
     return writeRows(m_pool, updateSql(t.detail, t.detailCols, t.detailKey), paramsOf(Detail));
 }
 
-QList<TModelInstockOrderDetail> BllInStockOrder::GetDetailOrders(const QString& OrderGuid)
+template <typename Header, typename Line, typename Ex>
+QList<Line> OrderBook<Header, Line, Ex>::GetDetailOrders(const QString& OrderGuid)
 {
-    return readLines<TModelInstockOrderDetail>(m_pool, inStockTables(), OrderGuid, inStockLineOf);
+    return readLines<Line>(m_pool, OrderKind<Ex>::tables(), OrderGuid, &OrderKind<Ex>::lineOf);
 }
 
-bool BllInStockOrder::AddOrder(const TModelInstockEx& order)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::AddOrder(const Ex& order)
 {
     return addOrderInBatch(
-        m_pool, order, [this](const TModelInstockOrder& o) { return AddMainOrder(o); },
-        [this](const TModelInstockOrderDetail& d) { return AddDetailOrder(d); });
+        m_pool, order, [this](const Header& o) { return AddMainOrder(o); },
+        [this](const Line& d) { return AddDetailOrder(d); });
 }
 
-bool BllInStockOrder::DelOrder(const TModelInstockEx& order)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const Ex& order)
 {
-    return DelOrder(order.InStockGUID);
+    return DelOrder(OrderKind<Ex>::keyOf(order));
 }
 
-bool BllInStockOrder::DelOrder(const QString& Guid)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const QString& Guid)
 {
-    return deleteOrder(m_pool, inStockTables(), Guid);
+    return deleteOrder(m_pool, OrderKind<Ex>::tables(), Guid);
 }
 
-bool BllInStockOrder::rewriteOrder(const TModelInstockEx& order)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::rewriteOrder(const Ex& order)
 {
     return rewriteInBatch(
-        m_pool, inStockTables(), order.InStockGUID, order,
-        [this](const TModelInstockOrder& o) { return UpdateMainOrder(o); },
-        [this](const TModelInstockOrderDetail& d) { return AddDetailOrder(d); });
+        m_pool, OrderKind<Ex>::tables(), OrderKind<Ex>::keyOf(order), order,
+        [this](const Header& o) { return UpdateMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
 }
 
-QList<TModelInstockEx> BllInStockOrder::GetOrderList(const QString& wherestr, const SqlParams& params)
+template <typename Header, typename Line, typename Ex>
+QList<Ex> OrderBook<Header, Line, Ex>::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
-    return readOrders<TModelInstockEx, TModelInstockOrderDetail>(m_pool, inStockTables(), wherestr, params,
-        inStockLineOf, [](const TModelInstockEx& o) { return o.InStockGUID; });
+    return readOrders<Ex, Line>(
+        m_pool, OrderKind<Ex>::tables(), wherestr, params, &OrderKind<Ex>::lineOf, &OrderKind<Ex>::keyOf);
 }
 
-TModelInstockEx BllInStockOrder::GetOrder(const QString& OrderGuid)
+template <typename Header, typename Line, typename Ex>
+std::optional<Ex> OrderBook<Header, Line, Ex>::readOrder(const QString& OrderGuid)
 {
-    const OrderTables& t = inStockTables();
-    QList<TModelInstockEx> found = readOrders<TModelInstockEx, TModelInstockOrderDetail>(m_pool, t,
-        QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), { { QStringLiteral("OrderGuid"), OrderGuid } },
-        inStockLineOf, [](const TModelInstockEx& o) { return o.InStockGUID; });
-    TModelInstockEx order = found.isEmpty() ? TModelInstockEx() : found.first();
-    order.InStockGUID = OrderGuid;
-    return order;
+    const OrderTables& t = OrderKind<Ex>::tables();
+    QList<Ex> found = readOrders<Ex, Line>(m_pool, t, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey),
+        { { QStringLiteral("OrderGuid"), OrderGuid } }, &OrderKind<Ex>::lineOf, &OrderKind<Ex>::keyOf);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
 }
 
-bool BllInStockOrder::StartBatch()
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::StartBatch()
 {
     return startBatch(m_pool);
 }
 
-bool BllInStockOrder::CommitBatch()
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::CommitBatch()
 {
     return commitBatch(m_pool);
 }
 
-bool BllInStockOrder::CancelBatch()
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::CancelBatch()
 {
     return cancelBatch(m_pool);
 }
 
-QString BllInStockOrder::NextOrderCode()
+template <typename Header, typename Line, typename Ex> QString OrderBook<Header, Line, Ex>::NextOrderCode()
 {
     const QString last = GetMaxOrderNum();
-    return previewNumber(PoolOrRaise(m_pool), inStockTables(), prefix(), last);
+    return previewNumber(PoolOrRaise(m_pool), OrderKind<Ex>::tables(), OrderKind<Ex>::prefix(), last);
 }
 
-bool BllInStockOrder::AddNewOrder(TModelInstockEx& order)
+template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::AddNewOrder(Ex& order)
 {
     return addNumberedOrder(
-        m_pool, inStockTables(), prefix(), order, [this](const TModelInstockOrder& o) { return AddMainOrder(o); },
-        [this](const TModelInstockOrderDetail& d) { return AddDetailOrder(d); });
+        m_pool, OrderKind<Ex>::tables(), OrderKind<Ex>::prefix(), order,
+        [this](const Header& o) { return AddMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
 }
 
+template class OrderBook<TModelInstockOrder, TModelInstockOrderDetail, TModelInstockEx>;
+template class OrderBook<TModelSellOrder, TModelSellOrderDetail, TModelSellOrderEx>;
+
 // ---------------------------------------------------------------------------
-// BllSellOrder
+// BllInStockOrder, BllSellOrder
 // ---------------------------------------------------------------------------
 
-BllSellOrder::BllSellOrder(TBaseDbMrg* pool)
-    : m_pool(pool)
+TModelInstockEx BllInStockOrder::GetOrder(const QString& OrderGuid)
 {
+    TModelInstockEx order = readOrder(OrderGuid).value_or(TModelInstockEx());
+    order.InStockGUID = OrderGuid;
+    return order;
 }
 
 QString BllSellOrder::prefix()
@@ -1027,143 +1065,7 @@ QString BllSellOrder::prefix()
     return MySellSign;
 }
 
-QString BllSellOrder::GetMaxOrderNum()
-{
-    TBaseDbMrg& pool = PoolOrRaise(m_pool);
-    const QStringList codes
-        = readAll<QString>(pool.OpenDatasetOrRaise(lastOfDaySql(sellTables()), dayParams(platform::now().date())),
-            [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
-    return codes.value(0);
-}
-
-bool BllSellOrder::Exists(const QString& gid)
-{
-    return existsWhere(m_pool, sellTables().header, sellTables().headerKey, gid);
-}
-
-bool BllSellOrder::ExistsByOrderCode(const QString& OrderCode)
-{
-    return existsWhere(m_pool, sellTables().header, QStringLiteral("OrderCode"), OrderCode);
-}
-
-bool BllSellOrder::AddMainOrder(const TModelSellOrder& order)
-{
-    const OrderTables& t = sellTables();
-    return writeRows(m_pool, insertSql(t.header, t.headerCols), paramsOf(order), 1);
-}
-
-bool BllSellOrder::DelMainOrder(const QString& Guid)
-{
-    return deleteWhere(m_pool, sellTables().header, sellTables().headerKey, Guid);
-}
-
-bool BllSellOrder::DelMainOrder(int id)
-{
-    return deleteWhere(m_pool, sellTables().header, sellTables().headerId, id);
-}
-
-bool BllSellOrder::UpdateMainOrder(const TModelSellOrder& order)
-{
-    const OrderTables& t = sellTables();
-    return writeRows(m_pool, updateSql(t.header, t.headerCols, t.headerKey), paramsOf(order));
-}
-
-bool BllSellOrder::AddDetailOrder(const TModelSellOrderDetail& detail)
-{
-    const OrderTables& t = sellTables();
-    return writeRows(m_pool, insertSql(t.detail, t.detailCols), paramsOf(detail), 1);
-}
-
-bool BllSellOrder::DelDetailOrder(const QString& Guid)
-{
-    return deleteWhere(m_pool, sellTables().detail, sellTables().detailKey, Guid);
-}
-
-bool BllSellOrder::DelDetailOrder(int ID)
-{
-    return deleteWhere(m_pool, sellTables().detail, sellTables().detailId, ID);
-}
-
-bool BllSellOrder::DelDetailOrderByMainGuid(const QString& guid)
-{
-    return deleteWhere(m_pool, sellTables().detail, sellTables().detailHeaderKey, guid);
-}
-
-bool BllSellOrder::UpdateDetailOrder(const TModelSellOrderDetail& Detail)
-{
-    const OrderTables& t = sellTables();
-    return writeRows(m_pool, updateSql(t.detail, t.detailCols, t.detailKey), paramsOf(Detail));
-}
-
-QList<TModelSellOrderDetail> BllSellOrder::GetDetailOrders(const QString& OrderGuid)
-{
-    return readLines<TModelSellOrderDetail>(m_pool, sellTables(), OrderGuid, sellLineOf);
-}
-
-bool BllSellOrder::AddOrder(const TModelSellOrderEx& order)
-{
-    return addOrderInBatch(
-        m_pool, order, [this](const TModelSellOrder& o) { return AddMainOrder(o); },
-        [this](const TModelSellOrderDetail& d) { return AddDetailOrder(d); });
-}
-
-bool BllSellOrder::DelOrder(const TModelSellOrderEx& order)
-{
-    return DelOrder(order.SalesOrderGUID);
-}
-
-bool BllSellOrder::DelOrder(const QString& Guid)
-{
-    return deleteOrder(m_pool, sellTables(), Guid);
-}
-
-bool BllSellOrder::rewriteOrder(const TModelSellOrderEx& order)
-{
-    return rewriteInBatch(
-        m_pool, sellTables(), order.SalesOrderGUID, order,
-        [this](const TModelSellOrder& o) { return UpdateMainOrder(o); },
-        [this](const TModelSellOrderDetail& d) { return AddDetailOrder(d); });
-}
-
-QList<TModelSellOrderEx> BllSellOrder::GetOrderList(const QString& wherestr, const SqlParams& params)
-{
-    return readOrders<TModelSellOrderEx, TModelSellOrderDetail>(m_pool, sellTables(), wherestr, params, sellLineOf,
-        [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
-}
-
 TModelSellOrderEx BllSellOrder::GetOrder(const QString& OrderGuid)
 {
-    const OrderTables& t = sellTables();
-    QList<TModelSellOrderEx> found = readOrders<TModelSellOrderEx, TModelSellOrderDetail>(m_pool, t,
-        QStringLiteral("%1 = :OrderGuid").arg(t.headerKey), { { QStringLiteral("OrderGuid"), OrderGuid } }, sellLineOf,
-        [](const TModelSellOrderEx& o) { return o.SalesOrderGUID; });
-    return found.isEmpty() ? TModelSellOrderEx() : found.first();
-}
-
-bool BllSellOrder::StartBatch()
-{
-    return startBatch(m_pool);
-}
-
-bool BllSellOrder::CommitBatch()
-{
-    return commitBatch(m_pool);
-}
-
-bool BllSellOrder::CancelBatch()
-{
-    return cancelBatch(m_pool);
-}
-
-QString BllSellOrder::NextOrderCode()
-{
-    const QString last = GetMaxOrderNum();
-    return previewNumber(PoolOrRaise(m_pool), sellTables(), prefix(), last);
-}
-
-bool BllSellOrder::AddNewOrder(TModelSellOrderEx& order)
-{
-    return addNumberedOrder(
-        m_pool, sellTables(), prefix(), order, [this](const TModelSellOrder& o) { return AddMainOrder(o); },
-        [this](const TModelSellOrderDetail& d) { return AddDetailOrder(d); });
+    return readOrder(OrderGuid).value_or(TModelSellOrderEx());
 }

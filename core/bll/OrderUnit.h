@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class TBaseDbMrg;
 
 /// Order numbers: a prefix ("RK" for purchase orders, the sales prefix
@@ -40,58 +42,57 @@ QString counterTable();
 
 } // namespace OrderNumbering
 
-/// The business class of purchase (in-stock) orders: tables InStockOrder and
-/// InStockOrderDetail. Stateless; every statement runs through the query
-/// pool (the program's pool `DataModule1->DBOperate` unless another is
+/// What purchase and sales orders share: the same operations over each
+/// kind's own header and line tables (`Header`, `Line`, and `Ex` for an
+/// order with its lines). Stateless; every statement runs through the
+/// query pool (the program's pool `DataModule1->DBOperate` unless another is
 /// given), so a batch begun here also covers statements of other business
 /// classes run before it ends. Writers report failure by result; readers
-/// raise DbError after the pool's error box.
-class BllInStockOrder
+/// raise DbError after the pool's error box. Defined for the two kinds
+/// below only.
+template <typename Header, typename Line, typename Ex> class OrderBook
 {
 public:
     /// `pool` null: the program's pool at the time of each call.
-    explicit BllInStockOrder(TBaseDbMrg* pool = nullptr);
-
-    /// The prefix of purchase order numbers.
-    static QString prefix() { return QStringLiteral("RK"); }
+    explicit OrderBook(TBaseDbMrg* pool = nullptr)
+        : m_pool(pool)
+    {
+    }
 
     /// OrderCode of the order created last today (by creation time), empty
     /// when none was created today.
     QString GetMaxOrderNum();
     bool Exists(const QString& gid);
     bool ExistsByOrderCode(const QString& OrderCode);
-    bool AddMainOrder(const TModelInstockOrder& order);
+    bool AddMainOrder(const Header& order);
     bool DelMainOrder(const QString& Guid);
     bool DelMainOrder(int id);
     /// Writes every column but the key and the identity.
-    bool UpdateMainOrder(const TModelInstockOrder& order);
-    bool AddDetailOrder(const TModelInstockOrderDetail& detail);
+    bool UpdateMainOrder(const Header& order);
+    bool AddDetailOrder(const Line& detail);
     bool DelDetailOrder(const QString& Guid);
     bool DelDetailOrder(int ID);
     /// True when at least one line was deleted.
     bool DelDetailOrderByMainGuid(const QString& guid);
-    bool UpdateDetailOrder(const TModelInstockOrderDetail& Detail);
+    bool UpdateDetailOrder(const Line& Detail);
     /// The lines of one order, in the order they were stored.
-    QList<TModelInstockOrderDetail> GetDetailOrders(const QString& OrderGuid);
+    QList<Line> GetDetailOrders(const QString& OrderGuid);
     /// Header and lines in one batch; false (and nothing stored) when any
     /// statement fails.
-    bool AddOrder(const TModelInstockEx& order);
+    bool AddOrder(const Ex& order);
     /// Deletes the header, then its lines, in one batch. The result is that
     /// of the lines' delete: false for a blank key, a failed delete or an
     /// order without lines (its header is deleted all the same).
-    bool DelOrder(const TModelInstockEx& order);
+    bool DelOrder(const Ex& order);
     bool DelOrder(const QString& Guid);
     /// Saves a change of a stored order: its lines replaced by
     /// `order.Stocks`, then its header rewritten, every statement checked.
     /// Runs inside the caller's batch when one is open (the caller cancels
     /// it on false, after its own stock moves), else in a batch of its own.
-    bool rewriteOrder(const TModelInstockEx& order);
-    /// Every order meeting `wherestr` (a condition over InStockOrder's
+    bool rewriteOrder(const Ex& order);
+    /// Every order meeting `wherestr` (a condition over the header table's
     /// columns with its values in `params`; blank: every order), with lines.
-    QList<TModelInstockEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
-    /// The order with this key and its lines; empty fields (the given key
-    /// kept) when there is none.
-    TModelInstockEx GetOrder(const QString& OrderGuid);
+    QList<Ex> GetOrderList(const QString& wherestr, const SqlParams& params = {});
 
     /// Begin, commit and roll back a transaction on the pool's connection.
     /// They never raise; the result says whether it happened.
@@ -107,52 +108,42 @@ public:
     /// desktop can draw the same number. `order.OrderCode` is set to the
     /// stored number (left as it was when false is returned). Call it
     /// outside a batch.
-    bool AddNewOrder(TModelInstockEx& order);
+    bool AddNewOrder(Ex& order);
 
-private:
+protected:
+    /// The order with this key and its lines, if it is stored.
+    std::optional<Ex> readOrder(const QString& OrderGuid);
+
     TBaseDbMrg* m_pool;
+};
+
+/// The business class of purchase (in-stock) orders: tables InStockOrder and
+/// InStockOrderDetail.
+class BllInStockOrder : public OrderBook<TModelInstockOrder, TModelInstockOrderDetail, TModelInstockEx>
+{
+public:
+    using OrderBook::OrderBook;
+
+    /// The prefix of purchase order numbers.
+    static QString prefix() { return QStringLiteral("RK"); }
+
+    /// The order with this key and its lines; empty fields (the given key
+    /// kept) when there is none.
+    TModelInstockEx GetOrder(const QString& OrderGuid);
 };
 
 /// The business class of sales orders: tables SalesOrder and
 /// SalesOrderDetail. The same operations as BllInStockOrder; the prefix of
 /// new numbers is `MySellSign` at the moment the number is drawn.
-class BllSellOrder
+class BllSellOrder : public OrderBook<TModelSellOrder, TModelSellOrderDetail, TModelSellOrderEx>
 {
 public:
-    explicit BllSellOrder(TBaseDbMrg* pool = nullptr);
+    using OrderBook::OrderBook;
 
     /// The prefix of sales order numbers now (`MySellSign`).
     static QString prefix();
 
-    QString GetMaxOrderNum();
-    bool Exists(const QString& gid);
-    bool ExistsByOrderCode(const QString& OrderCode);
-    bool AddMainOrder(const TModelSellOrder& order);
-    bool DelMainOrder(const QString& Guid);
-    bool DelMainOrder(int id);
-    bool UpdateMainOrder(const TModelSellOrder& order);
-    bool AddDetailOrder(const TModelSellOrderDetail& detail);
-    bool DelDetailOrder(const QString& Guid);
-    bool DelDetailOrder(int ID);
-    bool DelDetailOrderByMainGuid(const QString& guid);
-    bool UpdateDetailOrder(const TModelSellOrderDetail& Detail);
-    QList<TModelSellOrderDetail> GetDetailOrders(const QString& OrderGuid);
-    bool AddOrder(const TModelSellOrderEx& order);
-    bool DelOrder(const TModelSellOrderEx& order);
-    bool DelOrder(const QString& Guid);
-    bool rewriteOrder(const TModelSellOrderEx& order);
-    QList<TModelSellOrderEx> GetOrderList(const QString& wherestr, const SqlParams& params = {});
     /// The order with this key and its lines; the header's key is the one
     /// read, so it is empty when there is no such order.
     TModelSellOrderEx GetOrder(const QString& OrderGuid);
-
-    bool StartBatch();
-    bool CommitBatch();
-    bool CancelBatch();
-
-    QString NextOrderCode();
-    bool AddNewOrder(TModelSellOrderEx& order);
-
-private:
-    TBaseDbMrg* m_pool;
 };

@@ -1,12 +1,12 @@
 #include "core/bll/SimpleICUnit.h"
 
+#include "core/BulkRows.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
 #include "core/bll/BllText.h"
-#include "core/BulkRows.h"
 #include "core/bll/ICLackUnit.h"
 #include "platform/Clock.h"
 
@@ -789,20 +789,20 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
         sameP = StockSearch::partKey(backend, QStringLiteral("%1")) + QStringLiteral(" = ")
             + StockSearch::partKey(backend, QStringLiteral("ic"));
         for (const char* part : { "PModel", "PProductor", "PPackage", "PProductDate" })
-            sameP += QStringLiteral(" and lower(%1.%2::text) = lower(ic.%2::text)").arg(QStringLiteral("%1"), QLatin1String(part));
+            sameP += QStringLiteral(" and lower(%1.%2::text) = lower(ic.%2::text)")
+                         .arg(QStringLiteral("%1"), QLatin1String(part));
     }
-    QString sql
-        = QStringLiteral("select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
-                         "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
-                         "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
-                         "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
-                         "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
-                         "left join Customer on %3 and Customer.CustomerType = 2")
-              .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")),
-                  backend == DbBackend::PostgreSQL
-                      // as citext compares, through the hash index on it
-                      ? QStringLiteral("lower(Customer.CompanyCode::text) = lower(ic.CompanyCode::text)")
-                      : QStringLiteral("Customer.CompanyCode = ic.CompanyCode"));
+    QString sql = QStringLiteral("select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
+                                 "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
+                                 "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
+                                 "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
+                                 "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
+                                 "left join Customer on %3 and Customer.CustomerType = 2")
+                      .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")),
+                          backend == DbBackend::PostgreSQL
+                              // as citext compares, through the hash index on it
+                              ? QStringLiteral("lower(Customer.CompanyCode::text) = lower(ic.CompanyCode::text)")
+                              : QStringLiteral("Customer.CompanyCode = ic.CompanyCode"));
     SqlParams all = params;
     if (!blank(wherestr))
         sql += QStringLiteral(" where ") + wherestr;

@@ -702,7 +702,8 @@ private slots:
         QVERIFY2(DropStockSearchIndexes(conn, false, &error), qPrintable(error));
         conn.executeDirect(QStringLiteral("create index ix_ic_tpmodel on ic (PModel)"));
         conn.executeDirect(QStringLiteral("create index ix_ic_ReplaceModel on ic (ReplaceModel)"));
-        conn.executeDirect(QStringLiteral("create index ix_ic_pmodel_lower on ic (lower(PModel::text) text_pattern_ops)"));
+        conn.executeDirect(
+            QStringLiteral("create index ix_ic_pmodel_lower on ic (lower(PModel::text) text_pattern_ops)"));
         TModelsimpleIC a = line(QStringLiteral("LM358DR"), 10);
         QVERIFY(BllSimpleIC::AddSimple(true, a));
 
@@ -724,10 +725,10 @@ private slots:
         QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_replacemodel .*lower\\(\\(?replacemodel"))),
             qPrintable(d));
         // Lookups ignore letter case as before.
-        QCOMPARE(BllSimpleIC::IcExist(QStringLiteral("lm358dr"), QStringLiteral("ti"), {}, {}, {}, {})->ICGUID,
-            a.ICGUID);
-        QVERIFY(BllSimpleIC::DeleteUnic(QStringLiteral("Lm358dR"), a.PProductor, a.PPackage, a.PProductDate,
-            a.StoreLocation, a.CompanyCode));
+        QCOMPARE(
+            BllSimpleIC::IcExist(QStringLiteral("lm358dr"), QStringLiteral("ti"), {}, {}, {}, {})->ICGUID, a.ICGUID);
+        QVERIFY(BllSimpleIC::DeleteUnic(
+            QStringLiteral("Lm358dR"), a.PProductor, a.PPackage, a.PProductDate, a.StoreLocation, a.CompanyCode));
     }
 
     void searchUsesIndexes_data()
