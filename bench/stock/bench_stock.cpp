@@ -80,6 +80,9 @@ bool pgAdmin(int port, const QString& sql, QString* error)
     return ok;
 }
 
+/// Keywords sampled per kind of search.
+constexpr int kKeywords = 50;
+
 /// One back end with its generated data set.
 struct Backend {
     QString name;
@@ -142,7 +145,7 @@ void prepare(Backend& b, const Options& o)
                 qPrintable(b.name), o.sizes.stockLines, o.sizes.salesLines, o.sizes.inquiries, o.sizes.companies,
                 generated / 1000.0, (t.elapsed() - generated) / 1000.0);
         }
-        b.keywords = sampleKeywords(setup, 50);
+        b.keywords = sampleKeywords(setup, kKeywords);
     }
     b.module = std::make_unique<TDataModule1>();
     b.module->ADOConnection1->setConnectionString(b.connectionString);
@@ -391,17 +394,19 @@ int main(int argc, char** argv)
     for (auto& b : backends) {
         Backend* p = b.get();
         const std::string n = p->name.toStdString();
+        // Both measure every keyword equally often (the searches without
+        // the indexes once each), so their means compare the same keywords.
         for (M m : { M::Prefix, M::Exact, M::Contains })
             benchmark::RegisterBenchmark(
                 ("QryStock/" + n + "/" + matchName(m) + "/indexed").c_str(), searchBenchmark, p, m, true, o.top)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(200)
+                ->Iterations(4 * kKeywords)
                 ->UseRealTime();
         for (M m : { M::Prefix, M::Exact, M::Contains })
             benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/no_keyword_indexes").c_str(),
                 searchBenchmark, p, m, false, o.top)
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(10)
+                ->Iterations(kKeywords)
                 ->UseRealTime();
         benchmark::RegisterBenchmark(("Add_10000_lines/" + n).c_str(), addBatchBenchmark, p)
             ->Unit(benchmark::kMillisecond)
