@@ -67,8 +67,8 @@ QHash<QString, QString> indexDefinitions(DbConnection& connection)
 }
 
 /// Earlier databases of PostgreSQL have the part-number indexes on the
-/// citext columns themselves, and a second pair on lower(column): the
-/// first pair is made again on lower(column), the second dropped. An index
+/// citext columns themselves (and a second pair on lower(column), dropped
+/// once the first pair is made again on lower(column)). An index
 /// on a citext column compares by lower-casing both sides at every step,
 /// which made adding stock lines several times slower than the other
 /// indexes together, while the searches use only the lower(column) pair.
@@ -83,13 +83,15 @@ void replaceCitextPartIndexes(DbConnection& connection)
     while (q.next())
         plain << q.value(0).toString();
     q.finish();
+    if (plain.isEmpty())
+        return;
+    // Dropped and made again in one transaction: the searches never find
+    // the table without its part-number indexes.
     DbTransaction t(connection);
     for (const QString& index : plain)
         connection.executeDirect(QStringLiteral("DROP INDEX %1").arg(index));
     for (const QString& sql : StockSearch::partNumberIndexStatements(DbBackend::PostgreSQL))
         connection.executeDirect(sql);
-    connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_pmodel_lower"));
-    connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_replacemodel_lower"));
     if (!t.commit())
         throw DbError(connection.lastError());
 }
@@ -156,8 +158,12 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
         }
         for (const QString& sql : createStatements(connection.backend()))
             connection.executeDirect(sql);
-        if (postgres)
+        if (postgres) {
+            // The second pair of earlier databases, now the same as the first.
+            connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_pmodel_lower"));
+            connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_replacemodel_lower"));
             leaveRoomForQuantityChanges(connection);
+        }
         if (!postgres) {
             ensureSearchTable(connection);
             return true;

@@ -44,12 +44,10 @@ public:
 
 int countRows(TBaseDbMrg& pool, const QString& table, const QString& where = {}, const SqlParams& params = {})
 {
-    auto q = pool.OpenDatasetOrRaise(QStringLiteral("select count(*) as n from %1%2")
-                                         .arg(table, where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
+    return TestDb::count(pool,
+        QStringLiteral("select count(*) from %1%2")
+            .arg(table, where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
         params);
-    const int n = q->AsInteger(QStringLiteral("n"));
-    q->Close();
-    return n;
 }
 
 TModelInstockEx purchaseOrder(const QString& code, const QDateTime& created, int lines = 2)

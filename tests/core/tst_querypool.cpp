@@ -17,10 +17,7 @@ class TestQueryPool : public QObject {
 private:
     static int countRows(TBaseDbMrg& pool, const QString& table)
     {
-        auto q = pool.OpenDataset(QStringLiteral("select count(*) as n from %1").arg(table));
-        const int n = q->AsInteger(QStringLiteral("n"));
-        q->Close();
-        return n;
+        return TestDb::count(pool, QStringLiteral("select count(*) from %1").arg(table));
     }
     static void addLog(TBaseDbMrg& pool, const QString& name)
     {

@@ -34,10 +34,7 @@ struct Fixture {
     }
     int count(const QString& sql, const SqlParams& params = {})
     {
-        auto q = module->DBOperate->OpenDataset(sql, params);
-        const int n = q->AsInteger(q->fieldNames().value(0));
-        q->Close();
-        return n;
+        return TestDb::count(*module->DBOperate, sql, params);
     }
     TestDb db;
     std::unique_ptr<TDataModule1> module;

@@ -45,13 +45,7 @@ struct Fixture {
     TBaseDbMrg& pool() { return *module->DBOperate; }
     DbConnection& conn() { return *module->DBOperate->GetConn(); }
 
-    int count(const QString& sql, const SqlParams& params = {})
-    {
-        auto q = pool().OpenDataset(sql, params);
-        const int n = q->AsInteger(q->fieldNames().value(0));
-        q->Close();
-        return n;
-    }
+    int count(const QString& sql, const SqlParams& params = {}) { return TestDb::count(pool(), sql, params); }
     double quantity(const QString& guid)
     {
         auto q = pool().OpenDataset(

@@ -91,10 +91,7 @@ void addLine(const Line& l)
 
 int count(const QString& sql, const SqlParams& params = {})
 {
-    auto q = DataModule1->DBOperate->OpenDataset(sql, params);
-    const int n = q->AsInteger(q->fieldNames().value(0));
-    q->Close();
-    return n;
+    return TestDb::count(*DataModule1->DBOperate, sql, params);
 }
 
 /// A fresh database (upgraded, with the search indexes), a program folder

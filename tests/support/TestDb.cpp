@@ -4,6 +4,7 @@
 #include "core/ConnectionString.h"
 #include "core/Errors.h"
 #include "core/MD5Ex.h"
+#include "core/PDataBaseMrg.h"
 #include "core/UpdateDataBase.h"
 
 #include <QAtomicInt>
@@ -128,4 +129,12 @@ void TestDb::addBackendRows()
 DbBackend TestDb::currentBackend()
 {
     return DbBackend(*static_cast<const int*>(QTest::qData("backend", qMetaTypeId<int>())));
+}
+
+int TestDb::count(TBaseDbMrg& pool, const QString& sql, const SqlParams& params)
+{
+    auto q = pool.OpenDataset(sql, params);
+    const int n = q->AsInteger(q->fieldNames().value(0));
+    q->Close();
+    return n;
 }

@@ -47,6 +47,10 @@ public:
     /// false when the run did not complete.
     static bool upgrade(DbConnection& connection);
 
+    /// The first value of the first row `sql` reads through `pool`, as a
+    /// number (counts); 0 when the read fails.
+    static int count(TBaseDbMrg& pool, const QString& sql, const SqlParams& params = {});
+
 private:
     DbBackend m_backend;
     QTemporaryDir m_dir;
