@@ -199,6 +199,10 @@ QString json(const QList<Column>& columns, const QList<QVariantList>& rows)
     }
     QString out;
     out.reserve(rows.size() * columns.size() * 24 + 2);
+    // Rows written together mostly carry one time stamp: its text is kept.
+    QDate lastDate;
+    QTime lastTime;
+    QString lastTimeText;
     out += QLatin1Char('[');
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const QVariantList& row = rows[r];
@@ -231,10 +235,17 @@ QString json(const QList<Column>& columns, const QList<QVariantList>& rows)
             case Type::Int:
                 out += QString::number(v.toInt());
                 break;
-            case Type::DateTime:
+            case Type::DateTime: {
                 // The one stored form, which both back ends read as a time.
-                appendJsonString(out, SqlDialect::dateTimeText(v.toDateTime()));
+                const QDateTime time = v.toDateTime();
+                if (lastTimeText.isNull() || time.date() != lastDate || time.time() != lastTime) {
+                    lastDate = time.date();
+                    lastTime = time.time();
+                    lastTimeText = SqlDialect::dateTimeText(time);
+                }
+                appendJsonString(out, lastTimeText);
                 break;
+            }
             }
         }
         out += QLatin1Char('}');

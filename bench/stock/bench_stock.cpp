@@ -408,9 +408,12 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(kKeywords)
                 ->UseRealTime();
+        // Ten batches: PostgreSQL merges a trigram index's pending entries
+        // into the index every second batch or so, and the mean should
+        // carry that work in its true share.
         benchmark::RegisterBenchmark(("Add_10000_lines/" + n).c_str(), addBatchBenchmark, p)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3)
+            ->Iterations(10)
             ->UseRealTime();
         benchmark::RegisterBenchmark(("AddSimple_loop_10000_lines/" + n).c_str(), addSimpleLoopBenchmark, p)
             ->Unit(benchmark::kMillisecond)

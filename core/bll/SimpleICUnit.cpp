@@ -280,18 +280,17 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
         { QStringLiteral("k"), BulkRows::Type::CaseText }, { QStringLiteral("y"), BulkRows::Type::CaseText },
         { QStringLiteral("l"), BulkRows::Type::CaseText }, { QStringLiteral("c"), BulkRows::Type::CaseText } };
     // The text columns compare without regard to case on both back ends;
-    // the part number index finds a model's lines in ICID order.
+    // the part number index finds a model's lines in ICID order, and the
+    // line found is read in the same statement (through the key index).
     const QString match
-        = QStringLiteral("select s.i as i, (select ic.ICID from ic where %2 "
-                         "and (s.p is null or ic.PProductor = s.p) and (s.k is null or ic.PPackage = s.k) "
-                         "and (s.y is null or ic.PProductDate = s.y) and (s.l is null or ic.StoreLocation = s.l) "
-                         "and (s.c is null or ic.CompanyCode = s.c) order by ic.ICID limit 1) as icid from %1 s")
+        = QStringLiteral("select s.i as sd_item, %3 from %1 s join ic on ic.ICID = (select m.ICID from ic m where %2 "
+                         "and (s.p is null or m.PProductor = s.p) and (s.k is null or m.PPackage = s.k) "
+                         "and (s.y is null or m.PProductDate = s.y) and (s.l is null or m.StoreLocation = s.l) "
+                         "and (s.c is null or m.CompanyCode = s.c) order by m.ICID limit 1)")
               .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns),
-                  StockSearch::partEquals(backend, QStringLiteral("ic.PModel"),
-                      backend == DbBackend::PostgreSQL ? QStringLiteral("s.m::text") : QStringLiteral("s.m")));
-    const QList<BulkRows::Column> idColumns { { QStringLiteral("id"), BulkRows::Type::Int } };
-    const QString read = QStringLiteral("select %1 from ic where ICID in (select s.id from %2 s)")
-                             .arg(kColumns, BulkRows::source(backend, QStringLiteral("ids"), idColumns));
+                  StockSearch::partEquals(backend, QStringLiteral("m.PModel"),
+                      backend == DbBackend::PostgreSQL ? QStringLiteral("s.m::text") : QStringLiteral("s.m")),
+                  QStringLiteral("ic.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", ic.")));
 
     ManyPlan plan;
     plan.stored.resize(value.size());
@@ -305,35 +304,22 @@ ManyPlan readLines(const QList<TModelsimpleIC>& value)
                 identityPart(v.PProductDate), identityPart(v.StoreLocation), identityPart(v.CompanyCode) };
         }
         auto q = pool().OpenDatasetOrRaise(match, { { QStringLiteral("items"), BulkRows::json(itemColumns, items) } });
-        QHash<qsizetype, int> found; // item -> ICID
-        QList<QVariantList> ids;
+        const int itemField = q->fieldIndex(QStringLiteral("sd_item"));
+        const int idField = q->fieldIndex(QStringLiteral("ICID"));
         for (q->First(); !q->Eof(); q->Next()) {
-            if (q->IsNull(QStringLiteral("icid")))
-                continue;
-            const int id = q->AsInteger(QStringLiteral("icid"));
-            found.insert(q->AsInteger(QStringLiteral("i")), id);
-            if (!lineOf.contains(id)) {
-                lineOf.insert(id, std::size_t(-1));
-                ids << QVariantList { id };
+            const int id = MemDataSet::toInteger(q->FieldValue(idField));
+            auto line = lineOf.constFind(id);
+            if (line == lineOf.cend()) {
+                // Several items may match one line: it is read once.
+                PendingLine read;
+                read.rec = BllSimpleIC::fromRow(*q);
+                read.quantity = read.rec.PQuantity;
+                plan.lines.push_back(read);
+                line = lineOf.insert(id, plan.lines.size() - 1);
             }
+            plan.stored[std::size_t(MemDataSet::toInteger(q->FieldValue(itemField)))] = *line;
         }
         q->Close();
-        if (!ids.isEmpty()) {
-            auto rows = pool().OpenDatasetOrRaise(read, { { QStringLiteral("ids"), BulkRows::json(idColumns, ids) } });
-            for (rows->First(); !rows->Eof(); rows->Next()) {
-                PendingLine line;
-                line.rec = BllSimpleIC::fromRow(*rows);
-                line.quantity = line.rec.PQuantity;
-                plan.lines.push_back(line);
-                lineOf[line.rec.ICID] = plan.lines.size() - 1;
-            }
-            rows->Close();
-        }
-        for (auto it = found.cbegin(); it != found.cend(); ++it) {
-            const std::size_t line = lineOf.value(it.value(), std::size_t(-1));
-            if (line != std::size_t(-1)) // (a line deleted in between is not found)
-                plan.stored[it.key()] = line;
-        }
     }
     return plan;
 }
@@ -347,6 +333,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     // Match in list order: an item's stored line when it has one, else a
     // line an earlier item of the list made.
     const QDateTime now = platform::now();
+    const QString nowString = nowText(now);
     QHash<QString, std::vector<std::size_t>> newByModel; // folded model -> new lines, in order made
     std::vector<std::size_t> target(value.size());
     std::vector<ShortageStep> steps;
@@ -373,7 +360,7 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             continue;
         }
         cutWidths(v);
-        v.UpdateTime = nowText(now);
+        v.UpdateTime = nowString;
         PendingLine line;
         line.rec = v;
         line.quantity = v.PQuantity;

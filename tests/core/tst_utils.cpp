@@ -1,12 +1,16 @@
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
+#include "core/Guid.h"
 #include "core/Utils.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
@@ -246,6 +250,24 @@ private slots:
         update.close();
         QCOMPARE(GetFileVersionRec(update.fileName(), given).dwFileVersionMS, own.dwFileVersionMS);
         platform::setProgramFolder({});
+    }
+
+    void guids()
+    {
+        // The stored form; unique; a later millisecond sorts after.
+        const QRegularExpression form(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 100000; ++i) {
+            const QString g = NewGuidText();
+            if (i < 100)
+                QVERIFY2(form.match(g).hasMatch(), qPrintable(g));
+            seen.insert(g);
+        }
+        QCOMPARE(seen.size(), 100000);
+        const QString first = NewGuidText();
+        QThread::msleep(3);
+        const QString later = NewGuidText();
+        QVERIFY2(first < later, qPrintable(first + QLatin1Char(' ') + later));
     }
 
     void loginGlobalsReset()
