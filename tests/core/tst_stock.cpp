@@ -636,6 +636,15 @@ private slots:
             row("prefix", M::Prefix, "stm32", { "STM32F103C8T6", "stm32f407" });
             row("prefix underscore literal", M::Prefix, "AB_", { "AB_12" });
             row("prefix via replacement", M::Prefix, "gd32", { "STM32F103C8T6" });
+            // The prefix's end: the whole value, letters after it, a
+            // character outside ASCII, the highest character there is.
+            row("prefix whole value", M::Prefix, "lm358", { "LM358" });
+            row("prefix then any", M::Prefix, "ab", { "AB_12", "ABX12" });
+            row("prefix chinese", M::Prefix, "电阻", { "电阻R1" });
+            row("prefix highest character", M::Prefix, "z\U0010FFFF", { "Z\U0010FFFFQ" });
+            row("prefix empty", M::Prefix, "",
+                { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358", "电阻R1", "电容C2",
+                    "Z\U0010FFFFQ", "LM317" });
             row("exact other case", M::Exact, "stm32F407", { "stm32f407" });
             row("exact replacement", M::Exact, "GD32F103C8T6", { "STM32F103C8T6" });
             row("exact none", M::Exact, "STM32", {});
@@ -655,7 +664,8 @@ private slots:
         REQUIRE_DB(f.db);
         QString error;
         QVERIFY2(EnsureStockSearchIndexes(*f.module->ADOConnection1, &error), qPrintable(error));
-        const QStringList models { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358" };
+        const QStringList models { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358",
+            "电阻R1", "电容C2", QString::fromUtf8("Z\U0010FFFFQ") };
         QList<TModelsimpleIC> lines;
         for (const QString& m : models)
             lines << line(m, 1);
