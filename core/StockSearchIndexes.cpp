@@ -266,10 +266,15 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         case Match::Exact:
             c.sql = QStringLiteral("(%1 = lower(%3) or %2 = lower(%3))").arg(m, r, p);
             c.params.insert(name, keyword);
+            c.arms = { { QStringLiteral("(%1 = lower(%2))").arg(m, p), m + QStringLiteral(" using ~<~") },
+                { QStringLiteral("(%1 = lower(%2))").arg(r, p), r + QStringLiteral(" using ~<~") } };
             break;
         case Match::Prefix:
             c.sql = QStringLiteral("(%1 like lower(%3) escape '\\' or %2 like lower(%3) escape '\\')").arg(m, r, p);
             c.params.insert(name, escaped + QLatin1Char('%'));
+            c.arms = { { QStringLiteral("(%1 like lower(%2) escape '\\')").arg(m, p),
+                           m + QStringLiteral(" using ~<~") },
+                { QStringLiteral("(%1 like lower(%2) escape '\\')").arg(r, p), r + QStringLiteral(" using ~<~") } };
             break;
         case Match::Contains:
             c.sql = QStringLiteral("(%1 like lower(%3) escape '\\' or %2 like lower(%3) escape '\\')").arg(m, r, p);

@@ -40,9 +40,20 @@ namespace StockSearch
 
 enum class Match { Prefix, Exact, Contains };
 
+/// One index's way to a keyword's lines, in that index's order.
+struct Arm {
+    QString sql; // the lines this index finds, a condition over `ic`
+    QString order; // the ORDER BY list the index delivers without sorting
+};
+
 struct Condition {
     QString sql; // a condition over `ic`, in parentheses
     SqlParams params; // its values
+    /// PostgreSQL, prefix and exact: `sql` split by part-number index. A
+    /// search for the first rows reads each index in its order and stops
+    /// early; the OR in `sql` makes PostgreSQL collect every match of a
+    /// large part family first. Empty otherwise.
+    QList<Arm> arms;
 };
 
 /// The condition for one keyword. `name` prefixes the placeholder names,

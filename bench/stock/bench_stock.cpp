@@ -182,7 +182,10 @@ void searchBenchmark(benchmark::State& state, Backend* b, StockSearch::Match mat
     DbQuery q;
     const auto search = [&](const QString& word) {
         const StockSearch::Condition c = StockSearch::keywordCondition(b->conn(), word, match);
-        const bool ok = BllSimpleIC::QryStock(top, c.sql, c.params, q);
+        // Without the indexes the search is the plain condition: reading
+        // the part-number order of each arm would need the whole table
+        // sorted, where the plain form stops at the first `top` matches.
+        const bool ok = indexed ? BllSimpleIC::QryStock(top, c, q) : BllSimpleIC::QryStock(top, c.sql, c.params, q);
         const int found = q.RecordCount();
         q.Close();
         return ok ? found : -1;

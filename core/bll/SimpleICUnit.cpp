@@ -762,7 +762,12 @@ DbQueryPtr BllSimpleIC::QryStock(int top, const QString& fields, const QString& 
     return pool().OpenDataset(sql, all);
 }
 
-bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& params, DbQuery& ado)
+namespace
+{
+
+/// The stock list over `source` (a table or subquery named ic); see
+/// QryStock.
+bool openStockList(const QString& source, int top, const QString& wherestr, const SqlParams& params, DbQuery& ado)
 {
     // The counts are correlated subqueries: each result row looks its part
     // up in the part indexes of the sales lines and inquiries, so a search
@@ -779,17 +784,28 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
             sameP += QStringLiteral(" and lower(%1.%2::text) = lower(ic.%2::text)")
                          .arg(QStringLiteral("%1"), QLatin1String(part));
     }
+    // The supplier's phone: every type-2 customer of the line's code.
+    QString supplier = QStringLiteral("left join Customer on Customer.CompanyCode = ic.CompanyCode and "
+                                      "Customer.CustomerType = 2");
+    if (backend == DbBackend::PostgreSQL) {
+        // As citext compares, through the hash index on the folded code. For
+        // the first rows only, each row looks its supplier up (a join of its
+        // own, which the planner keeps as it stands): PostgreSQL otherwise
+        // often read and hashed the whole customer table for a few hundred
+        // rows, the largest part of such a search.
+        const QString same = QStringLiteral(
+            "lower(Customer.CompanyCode::text) = lower(ic.CompanyCode::text) and Customer.CustomerType = 2");
+        supplier = top > 0 ? QStringLiteral("left join lateral (select Customer.Phone from Customer where %1 offset 0) "
+                                            "Customer on true")
+                                 .arg(same)
+                           : QStringLiteral("left join Customer on ") + same;
+    }
     QString sql = QStringLiteral("select ic.*, UserAccount.UserName as Username, Customer.Phone as phone, "
                                  "(select nullif(count(*), 0) from SalesOrderDetail sd join SalesOrder so on "
                                  "so.SalesOrderGUID = sd.SalesOrderGUID where %1) as scount, "
                                  "(select nullif(count(*), 0) from QuotePrice qp where %2) as qcount "
-                                 "from ic left join UserAccount on UserAccount.UserID = ic.UpdateUserID "
-                                 "left join Customer on %3 and Customer.CustomerType = 2")
-                      .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")),
-                          backend == DbBackend::PostgreSQL
-                              // as citext compares, through the hash index on it
-                              ? QStringLiteral("lower(Customer.CompanyCode::text) = lower(ic.CompanyCode::text)")
-                              : QStringLiteral("Customer.CompanyCode = ic.CompanyCode"));
+                                 "from %4 left join UserAccount on UserAccount.UserID = ic.UpdateUserID %3")
+                      .arg(sameP.arg(QStringLiteral("sd")), sameP.arg(QStringLiteral("qp")), supplier, source);
     SqlParams all = params;
     if (!blank(wherestr))
         sql += QStringLiteral(" where ") + wherestr;
@@ -803,6 +819,34 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& params, DbQuery& ado)
+{
+    return openStockList(QStringLiteral("ic"), top, wherestr, params, ado);
+}
+
+bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado)
+{
+    if (top <= 0 || condition.arms.isEmpty())
+        return QryStock(top, condition.sql, condition.params, ado);
+    // Each arm reads its index in order and stops at `top` rows; a line an
+    // earlier arm finds is left to that arm.
+    QStringList arms;
+    QStringList earlier;
+    for (const StockSearch::Arm& arm : condition.arms) {
+        QString where = arm.sql;
+        if (!earlier.isEmpty())
+            where += QStringLiteral(" and not coalesce(%1, false)").arg(earlier.join(QStringLiteral(" or ")));
+        arms << QStringLiteral("(select ic.* from ic where %1 order by %2 limit :sd_top)").arg(where, arm.order);
+        earlier << arm.sql;
+    }
+    SqlParams params = condition.params;
+    params.insert(QStringLiteral("sd_top"), top);
+    return openStockList(QLatin1Char('(') + arms.join(QStringLiteral(" union all ")) + QStringLiteral(") ic"), top,
+        QString(), params, ado);
 }
 
 bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks)

@@ -9,6 +9,11 @@
 
 #include <optional>
 
+namespace StockSearch
+{
+struct Condition;
+}
+
 /// Stock lines (table `ic`), the per-user history of stock-search keywords
 /// (`ICHistory`) and, whenever a quantity change leaves a line short or
 /// refills it, its automatic shortage records (through BllICLack).
@@ -90,6 +95,9 @@ public:
     /// sales lines (`scount`) and inquiries (`qcount`) of the same part,
     /// brand, package and date code (empty when none). One statement.
     static bool QryStock(int top, const QString& wherestr, const SqlParams& params, DbQuery& ado);
+    /// The same list for a keyword condition: with `top` above 0, the first
+    /// `top` lines (on PostgreSQL the part-number index order of its arms).
+    static bool QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado);
     /// Replaces a line by several: all or nothing.
     static bool SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks);
     /// Replaces several lines by one: all or nothing.

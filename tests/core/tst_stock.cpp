@@ -635,7 +635,7 @@ private slots:
             };
             row("prefix", M::Prefix, "stm32", { "STM32F103C8T6", "stm32f407" });
             row("prefix underscore literal", M::Prefix, "AB_", { "AB_12" });
-            row("prefix via replacement", M::Prefix, "gd32", { "STM32F103C8T6" });
+            row("prefix via replacement", M::Prefix, "gd32", { "STM32F103C8T6", "GD32E230" });
             // The prefix's end: the whole value, letters after it, a
             // character outside ASCII, the highest character there is.
             row("prefix whole value", M::Prefix, "lm358", { "LM358" });
@@ -644,9 +644,10 @@ private slots:
             row("prefix highest character", M::Prefix, "z\U0010FFFF", { "Z\U0010FFFFQ" });
             row("prefix empty", M::Prefix, "",
                 { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358", "电阻R1", "电容C2",
-                    "Z\U0010FFFFQ", "LM317" });
+                    "Z\U0010FFFFQ", "GD32E230", "LM317" });
             row("exact other case", M::Exact, "stm32F407", { "stm32f407" });
             row("exact replacement", M::Exact, "GD32F103C8T6", { "STM32F103C8T6" });
+            row("exact both columns", M::Exact, "gd32e231", { "GD32E230" });
             row("exact none", M::Exact, "STM32", {});
             row("contains", M::Contains, "32f", { "STM32F103C8T6", "stm32f407" });
             row("contains underscore literal", M::Contains, "b_1", { "AB_12" });
@@ -665,11 +666,13 @@ private slots:
         QString error;
         QVERIFY2(EnsureStockSearchIndexes(*f.module->ADOConnection1, &error), qPrintable(error));
         const QStringList models { "STM32F103C8T6", "stm32f407", "AB_12", "ABX12", "X%Y", "XZY", "A\"B", "LM358",
-            "电阻R1", "电容C2", QString::fromUtf8("Z\U0010FFFFQ") };
+            "电阻R1", "电容C2", QString::fromUtf8("Z\U0010FFFFQ"), "GD32E230" };
         QList<TModelsimpleIC> lines;
         for (const QString& m : models)
             lines << line(m, 1);
         lines[0].ReplaceModel = QStringLiteral("GD32F103C8T6");
+        // Found through both part-number columns: listed once.
+        lines.last().ReplaceModel = QStringLiteral("GD32E231");
         QVERIFY(BllSimpleIC::Add(lines));
         // The index follows rewrites and deletions.
         TModelsimpleIC gone = line(QStringLiteral("STM32GONE"), 1);
@@ -682,14 +685,27 @@ private slots:
 
         const auto cond
             = StockSearch::keywordCondition(*f.module->DBOperate->GetConn(), keyword, StockSearch::Match(match));
+        const auto modelsOf = [](DbQuery& q) {
+            QStringList found;
+            for (q.First(); !q.Eof(); q.Next())
+                found << q.AsString(QStringLiteral("PModel"));
+            q.Close();
+            found.sort();
+            return found;
+        };
+        expected.sort();
         DbQuery q;
         QVERIFY(BllSimpleIC::QryStock(0, cond.sql, cond.params, q));
-        QStringList found;
-        for (q.First(); !q.Eof(); q.Next())
-            found << q.AsString(QStringLiteral("PModel"));
-        found.sort();
-        expected.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(modelsOf(q), expected);
+        // The first rows of the search (on PostgreSQL read index by index):
+        // all of them when fewer, one of them when one is asked for.
+        QVERIFY(BllSimpleIC::QryStock(50, cond, q));
+        QCOMPARE(modelsOf(q), expected);
+        QVERIFY(BllSimpleIC::QryStock(1, cond, q));
+        const QStringList first = modelsOf(q);
+        QCOMPARE(first.size(), std::min<qsizetype>(1, expected.size()));
+        if (!first.isEmpty())
+            QVERIFY(expected.contains(first.first()));
     }
 
     void olderPartIndexesReplaced()
@@ -768,29 +784,48 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("set enable_seqscan = off")));
             QVERIFY(q.exec(QStringLiteral("analyze ic")));
         }
-        QString sql = (pg ? QStringLiteral("explain select ic.ICID from ic where ")
-                          : QStringLiteral("explain query plan select ic.ICID from ic where "))
-            + cond.sql;
         // EXPLAIN takes no placeholders on PostgreSQL: the test's own values
         // go in as literals.
         QStringList keys = cond.params.keys();
         std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-        for (const QString& key : keys)
-            sql.replace(QLatin1Char(':') + key,
-                QLatin1Char('\'') + cond.params.value(key).toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                    + QLatin1Char('\''));
+        const auto withValues = [&](QString text) {
+            for (const QString& key : keys)
+                text.replace(QLatin1Char(':') + key,
+                    QLatin1Char('\'')
+                        + cond.params.value(key).toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+                        + QLatin1Char('\''));
+            return text;
+        };
+        const QString sql = withValues((pg ? QStringLiteral("explain select ic.ICID from ic where ")
+                                           : QStringLiteral("explain query plan select ic.ICID from ic where "))
+            + cond.sql);
         QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
         QString plan;
         while (q.next())
             plan += q.value(q.record().count() - 1).toString() + QLatin1Char('\n');
-        if (pg)
-            q.exec(QStringLiteral("reset enable_seqscan"));
         QVERIFY2(!plan.contains(QStringLiteral("SCAN ic\n")) && !plan.contains(QStringLiteral("Seq Scan")),
             qPrintable(plan));
         if (match == int(StockSearch::Match::Contains) && !pg)
             QVERIFY2(plan.contains(QStringLiteral("ic_search")), qPrintable(plan));
         else
             QVERIFY2(plan.contains(QStringLiteral("ix_ic_")), qPrintable(plan));
+
+        // Each arm of a search for the first rows reads its index in order:
+        // no sort of the whole family before the first row.
+        QCOMPARE(cond.arms.isEmpty(), !pg || match == int(StockSearch::Match::Contains));
+        for (const StockSearch::Arm& arm : cond.arms) {
+            const QString armSql = withValues(
+                QStringLiteral("explain select ic.ICID from ic where %1 order by %2 limit 5").arg(arm.sql, arm.order));
+            QVERIFY2(q.exec(armSql), qPrintable(q.lastError().text()));
+            QString armPlan;
+            while (q.next())
+                armPlan += q.value(0).toString() + QLatin1Char('\n');
+            QVERIFY2(armPlan.contains(QStringLiteral("Index Scan using ix_ic_"))
+                    && !armPlan.contains(QStringLiteral("Sort")),
+                qPrintable(armPlan));
+        }
+        if (pg)
+            q.exec(QStringLiteral("reset enable_seqscan"));
     }
 };
 
