@@ -395,21 +395,34 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     for (std::size_t l = 0; l < lines.size(); ++l)
         if (!lines[l].isNew && lines[l].delta != 0)
             changed.push_back(l);
-    const QList<BulkRows::Column> changeColumns { { QStringLiteral("g"), BulkRows::Type::Text },
+    const QList<BulkRows::Column> changeColumns { { QStringLiteral("i"), BulkRows::Type::Int },
         { QStringLiteral("d"), BulkRows::Type::Float } };
-    const QString update = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICGUID = v.g")
-                               .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
+    // By key: exactly the line that was read. The statement names the lines
+    // it changed; one deleted since it was read fails alone.
+    const QString update
+        = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICID = v.i returning ic.ICID")
+              .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
     for (std::size_t from = 0; from < changed.size(); from += kBulkChunk) {
         const std::size_t to = std::min(from + kBulkChunk, changed.size());
         QList<QVariantList> rows;
         for (std::size_t k = from; k < to; ++k)
-            rows << QVariantList { lines[changed[k]].rec.ICGUID, lines[changed[k]].delta };
-        if (pool().ExecAnSql(update, { { QStringLiteral("rows"), BulkRows::json(changeColumns, rows) } })
-            < int(to - from)) {
+            rows << QVariantList { lines[changed[k]].rec.ICID, lines[changed[k]].delta };
+        try {
+            auto q = pool().OpenDatasetOrRaise(
+                update, { { QStringLiteral("rows"), BulkRows::json(changeColumns, rows) } });
+            QSet<int> done;
+            for (q->First(); !q->Eof(); q->Next())
+                done.insert(q->AsInteger(QStringLiteral("ICID")));
+            q->Close();
+            for (std::size_t k = from; k < to; ++k)
+                lines[changed[k]].ok = done.contains(lines[changed[k]].rec.ICID);
+        } catch (const std::exception&) {
+            // The statement changed nothing: line by line, so only the line
+            // that cannot be changed fails.
             for (std::size_t k = from; k < to; ++k) {
                 PendingLine& line = lines[changed[k]];
-                line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICGUID = :g"),
-                              { { QStringLiteral("d"), line.delta }, { QStringLiteral("g"), line.rec.ICGUID } })
+                line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICID = :i"),
+                              { { QStringLiteral("d"), line.delta }, { QStringLiteral("i"), line.rec.ICID } })
                     > 0;
             }
         }

@@ -551,6 +551,36 @@ private slots:
             list[2].ICGUID);
     }
 
+    void addManyLineGoneMeanwhile_data() { TestDb::addBackendRows(); }
+    void addManyLineGoneMeanwhile()
+    {
+        // A stored line deleted after the list was matched with it (here by
+        // a trigger when the list's new line goes in): that item fails, the
+        // other stored line changes exactly once.
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        TModelsimpleIC kept = line(QStringLiteral("KEEP1"), 10);
+        TModelsimpleIC gone = line(QStringLiteral("GONE1"), 20);
+        QVERIFY(BllSimpleIC::AddSimple(true, kept));
+        QVERIFY(BllSimpleIC::AddSimple(true, gone));
+        DbConnection& conn = f.conn();
+        if (conn.backend() == DbBackend::PostgreSQL) {
+            conn.executeDirect(QStringLiteral("create function sd_test_drop_gone() returns trigger language plpgsql as "
+                                              "$$ begin delete from ic where PModel = 'GONE1'; return null; end $$"));
+            conn.executeDirect(QStringLiteral("create trigger sd_test_gone after insert on ic for each row when "
+                                              "(new.PModel = 'NEW1') execute function sd_test_drop_gone()"));
+        } else {
+            conn.executeDirect(QStringLiteral("create trigger sd_test_gone after insert on ic when new.PModel = 'NEW1' "
+                                              "begin delete from ic where PModel = 'GONE1'; end"));
+        }
+        QList<TModelsimpleIC> list { line(QStringLiteral("KEEP1"), 1), line(QStringLiteral("GONE1"), 2),
+            line(QStringLiteral("NEW1"), 5) };
+        QVERIFY(!BllSimpleIC::Add(list));
+        QCOMPARE(f.quantity(kept.ICGUID), 11.0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic where PModel = 'GONE1'")), 0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic where PModel = 'NEW1'")), 1);
+    }
+
     void stockList_data() { TestDb::addBackendRows(); }
     void stockList()
     {
