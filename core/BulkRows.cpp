@@ -164,24 +164,31 @@ QString json(const QStringList& texts)
 namespace
 {
 
-/// Appends `text` as a JSON string.
+/// Appends `text` as a JSON string: runs without anything to escape go in
+/// whole.
 void appendJsonString(QString& out, const QString& text)
 {
+    static const char hex[] = "0123456789abcdef";
+    const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
     out += QLatin1Char('"');
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == u'"' || u == u'\\') {
-            out += QLatin1Char('\\');
-            out += ch;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = chars[i];
+        if (u != u'"' && u != u'\\' && u >= 0x20)
+            continue;
+        out += QStringView(chars + run, i - run);
+        if (u < 0x20) {
             out += QLatin1String("\\u00");
             out += QLatin1Char(hex[u >> 4]);
             out += QLatin1Char(hex[u & 15]);
         } else {
-            out += ch;
+            out += QLatin1Char('\\');
+            out += QChar(u);
         }
+        run = i + 1;
     }
+    out += QStringView(chars + run, size - run);
     out += QLatin1Char('"');
 }
 
