@@ -259,25 +259,36 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
     const QString escaped = SqlDialect::escapeLike(keyword);
     Condition c;
     if (backend == DbBackend::PostgreSQL) {
-        // Both sides lower-cased, as the expression indexes are.
-        const QString m = QStringLiteral("lower(ic.PModel::text)");
-        const QString r = QStringLiteral("lower(ic.ReplaceModel::text)");
+        // Both sides lower-cased, as the expression indexes are: "column
+        // <test> value" for each part-number column, OR-ed.
+        const QString columns[]
+            = { QStringLiteral("lower(ic.PModel::text)"), QStringLiteral("lower(ic.ReplaceModel::text)") };
+        const auto either = [&](const QString& test) {
+            QStringList tests;
+            for (const QString& column : columns)
+                tests << QStringLiteral("(%1 %2)").arg(column, test);
+            return QLatin1Char('(') + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+        };
+        // Prefix and exact: each column's pattern index also delivers its
+        // lines in order (the arms of a search for the first rows).
+        const auto byIndex = [&](const QString& test) {
+            for (const QString& column : columns)
+                c.arms.append({ QStringLiteral("(%1 %2)").arg(column, test), column + QStringLiteral(" using ~<~") });
+        };
+        const QString like = QStringLiteral("like lower(%1) escape '\\'").arg(p);
         switch (match) {
         case Match::Exact:
-            c.sql = QStringLiteral("(%1 = lower(%3) or %2 = lower(%3))").arg(m, r, p);
+            c.sql = either(QStringLiteral("= lower(%1)").arg(p));
             c.params.insert(name, keyword);
-            c.arms = { { QStringLiteral("(%1 = lower(%2))").arg(m, p), m + QStringLiteral(" using ~<~") },
-                { QStringLiteral("(%1 = lower(%2))").arg(r, p), r + QStringLiteral(" using ~<~") } };
+            byIndex(QStringLiteral("= lower(%1)").arg(p));
             break;
         case Match::Prefix:
-            c.sql = QStringLiteral("(%1 like lower(%3) escape '\\' or %2 like lower(%3) escape '\\')").arg(m, r, p);
+            c.sql = either(like);
             c.params.insert(name, escaped + QLatin1Char('%'));
-            c.arms = { { QStringLiteral("(%1 like lower(%2) escape '\\')").arg(m, p),
-                           m + QStringLiteral(" using ~<~") },
-                { QStringLiteral("(%1 like lower(%2) escape '\\')").arg(r, p), r + QStringLiteral(" using ~<~") } };
+            byIndex(like);
             break;
         case Match::Contains:
-            c.sql = QStringLiteral("(%1 like lower(%3) escape '\\' or %2 like lower(%3) escape '\\')").arg(m, r, p);
+            c.sql = either(like);
             c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
             break;
         }
