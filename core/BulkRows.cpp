@@ -64,21 +64,6 @@ QString columnList(const QList<Column>& columns)
     return names.join(QStringLiteral(", "));
 }
 
-/// Runs one statement through DbQuery (bound values, the savepoint of a
-/// batch): the rows it affected, or -1 with the reason in `error`.
-int run(DbConnection& connection, const QString& sql, const SqlParams& params, QString* error)
-{
-    DbQuery q(&connection);
-    q.setSQL(sql);
-    q.setParams(params);
-    try {
-        return q.ExecSQL();
-    } catch (const std::exception& e) {
-        *error = exceptionMessage(e);
-        return -1;
-    }
-}
-
 /// SQLite: the rows go into a temporary table of this connection with one
 /// prepared insert run per row (cheap: no index, no trigger), then into
 /// `table` with one INSERT ... SELECT, so the table's indexes and triggers
@@ -121,14 +106,17 @@ int insertThroughTemp(DbConnection& connection, const QString& table, const QLis
 
 } // namespace
 
-int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
-    const QList<QVariantList>& rows, QString* error)
+Insert::Insert(
+    DbConnection& connection, const QString& table, const QList<Column>& columns, const QList<QVariantList>& rows)
+    : m_connection(connection)
+    , m_table(table)
+    , m_columns(columns)
+    , m_query(&connection)
 {
-    QString ignored;
-    if (!error)
-        error = &ignored;
-    if (rows.isEmpty())
-        return 0;
+    if (rows.isEmpty()) {
+        m_stored = 0;
+        return;
+    }
     if (rows.size() == 1) {
         // One row: a plain insert with its values bound.
         QStringList marks;
@@ -137,23 +125,58 @@ int insert(DbConnection& connection, const QString& table, const QList<Column>& 
             marks << QStringLiteral(":c%1").arg(c);
             params.insert(QStringLiteral("c%1").arg(c), rows.first().value(c));
         }
-        return run(connection,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, columnList(columns), marks.join(QStringLiteral(", "))),
-            params, error);
+        m_query.setSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(table, columnList(columns), marks.join(QStringLiteral(", "))));
+        m_query.setParams(params);
+        return;
     }
     if (connection.backend() == DbBackend::SQLite) {
-        if (!connection.Connected()) {
-            *error = QStringLiteral("数据库连接已关闭");
-            return -1;
-        }
-        connection.refreshSchema();
-        return insertThroughTemp(connection, table, columns, rows, error);
+        m_staged = true;
+        m_rows = rows;
+        return;
     }
-    return run(connection,
-        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 s")
-            .arg(table, columnList(columns), source(connection.backend(), QStringLiteral("rows"), columns)),
-        { { QStringLiteral("rows"), json(columns, rows) } }, error);
+    m_query.setSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 s")
+                       .arg(table, columnList(columns), source(connection.backend(), QStringLiteral("rows"), columns)));
+    m_query.setParams({ { QStringLiteral("rows"), json(columns, rows) } });
+}
+
+void Insert::send()
+{
+    if (!m_staged) {
+        if (m_query.SQL().isEmpty())
+            return; // no rows
+        m_query.Send();
+        return;
+    }
+    if (!m_connection.Connected()) {
+        m_error = QStringLiteral("数据库连接已关闭");
+        return;
+    }
+    m_connection.refreshSchema();
+    m_stored = insertThroughTemp(m_connection, m_table, m_columns, m_rows, &m_error);
+}
+
+int Insert::wait(QString* error)
+{
+    if (!m_staged && !m_query.SQL().isEmpty()) {
+        try {
+            m_stored = m_query.Wait();
+        } catch (const std::exception& e) {
+            m_stored = -1;
+            m_error = exceptionMessage(e);
+        }
+    }
+    if (m_stored < 0 && error)
+        *error = m_error;
+    return m_stored;
+}
+
+int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
+    const QList<QVariantList>& rows, QString* error)
+{
+    Insert statement(connection, table, columns, rows);
+    statement.send();
+    return statement.wait(error);
 }
 
 QString json(const QStringList& texts)

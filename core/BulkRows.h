@@ -42,6 +42,32 @@ QString textList(DbBackend backend, const QString& param);
 int insert(DbConnection& connection, const QString& table, const QList<Column>& columns,
     const QList<QVariantList>& rows, QString* error = nullptr);
 
+/// insert() in three steps, so a program storing many chunks of rows builds
+/// the next chunk while the server stores this one: the constructor builds
+/// the statement, send() starts it (see DbQuery::Send; on SQLite the rows
+/// are stored there and then) and wait() gives the count stored, or -1 with
+/// the reason in `error`.
+class Insert
+{
+public:
+    Insert(
+        DbConnection& connection, const QString& table, const QList<Column>& columns, const QList<QVariantList>& rows);
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+    void send();
+    int wait(QString* error = nullptr);
+
+private:
+    DbConnection& m_connection;
+    QString m_table;
+    QList<Column> m_columns;
+    QList<QVariantList> m_rows; // kept for SQLite's temporary table only
+    DbQuery m_query;
+    bool m_staged = false; // SQLite: many rows through the temporary table
+    int m_stored = -1;
+    QString m_error;
+};
+
 /// The JSON array of `texts`.
 QString json(const QStringList& texts);
 

@@ -1,6 +1,7 @@
 #include "core/DbConnection.h"
 
 #include "core/ConnectionString.h"
+#include "core/DataSet.h"
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
 
@@ -8,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
+
+#include <utility>
 
 namespace {
 QString nextConnectionName()
@@ -51,7 +54,84 @@ DbConnection::~DbConnection()
 
 QSqlDatabase DbConnection::database() const
 {
+    settleSent();
     return QSqlDatabase::database(m_name, false);
+}
+
+void DbConnection::settleSent() const
+{
+    if (m_sent == 0)
+        return;
+    const quint64 ticket = std::exchange(m_sent, 0);
+    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    Settled settled;
+    if (pg_conn* conn = PgAsync::handle(db)) {
+        settled.result = PgAsync::receive(conn);
+        settled.error = PgAsync::errorOf(settled.result.get());
+    } else {
+        settled.error = QStringLiteral("数据库连接已关闭");
+    }
+    if (m_sentSavepoint && db.isOpen()) {
+        QSqlQuery sp(db);
+        sp.exec(settled.error.isEmpty() ? QStringLiteral("RELEASE SAVEPOINT sd_statement")
+                                        : QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement"));
+    }
+    m_settled[ticket] = std::move(settled);
+}
+
+quint64 DbConnection::send(const QByteArray& sql, const QList<QByteArray>& values)
+{
+    QSqlDatabase db = database();
+    pg_conn* conn = PgAsync::handle(db);
+    if (!conn) {
+        m_lastError = Connected() ? QStringLiteral("该数据库不支持异步执行") : QStringLiteral("数据库连接已关闭");
+        return 0;
+    }
+    const bool savepoint = m_inTransaction && SqlDialect::needsStatementSavepoints(m_backend);
+    if (savepoint) {
+        QSqlQuery sp(db);
+        if (!sp.exec(QStringLiteral("SAVEPOINT sd_statement"))) {
+            m_lastError = errorText(sp.lastError());
+            return 0;
+        }
+    }
+    QString error;
+    if (!PgAsync::send(conn, sql, values, &error)) {
+        m_lastError = error;
+        if (savepoint)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement"));
+        return 0;
+    }
+    m_sentSavepoint = savepoint;
+    m_sent = ++m_lastTicket;
+    return m_sent;
+}
+
+int DbConnection::receive(quint64 ticket, MemDataSet* rows)
+{
+    if (ticket != 0 && ticket == m_sent)
+        settleSent();
+    const auto it = m_settled.find(ticket);
+    if (it == m_settled.end()) {
+        m_lastError = QStringLiteral("语句的结果已经取走");
+        return -1;
+    }
+    const Settled settled = std::move(it->second);
+    m_settled.erase(it);
+    if (!settled.error.isEmpty()) {
+        m_lastError = settled.error;
+        return -1;
+    }
+    if (rows)
+        PgAsync::readRows(settled.result.get(), *rows);
+    return PgAsync::affected(settled.result.get());
+}
+
+void DbConnection::discard(quint64 ticket)
+{
+    if (ticket != 0 && ticket == m_sent)
+        settleSent();
+    m_settled.erase(ticket);
 }
 
 bool DbConnection::Connected() const
@@ -128,6 +208,8 @@ void DbConnection::Open()
 
 void DbConnection::Close()
 {
+    settleSent();
+    m_settled.clear();
     if (!Connected())
         return;
     if (m_inTransaction)

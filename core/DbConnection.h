@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PgAsync.h"
 #include "core/SqlDialect.h"
 
 #include <QObject>
@@ -7,7 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
+class MemDataSet;
 class QSqlError;
 class QSqlQuery;
 
@@ -38,6 +41,9 @@ public:
     [[nodiscard]] bool Connected() const;
 
     [[nodiscard]] DbBackend backend() const { return m_backend; }
+    /// The Qt database of the connection. A statement sent ahead and still
+    /// running is waited for first (its result kept for receive()), so
+    /// whatever runs next on the connection finds it free.
     [[nodiscard]] QSqlDatabase database() const;
 
     bool BeginTrans();
@@ -50,6 +56,22 @@ public:
     /// reads the result before the savepoint is released: a result still
     /// being fetched would be lost by the next statement on the connection.
     bool execute(QSqlQuery& q, const QString& sql = {}, const std::function<void(QSqlQuery&)>& consume = {});
+
+    /// PostgreSQL: sends a statement and returns without waiting for it, so
+    /// the program can build the next statement while the server runs this
+    /// one (see DbQuery::Send). `sql` takes $1, $2 ... for `values`, which
+    /// are in the server's input forms. Inside a transaction it runs under
+    /// its savepoint, as execute() runs a statement. A ticket for
+    /// receive(); 0 with lastError() when nothing was sent. One statement
+    /// is in flight at a time: anything else on the connection, a second
+    /// send included, first waits for it.
+    quint64 send(const QByteArray& sql, const QList<QByteArray>& values);
+    /// The result of the statement sent with `ticket`: its rows into `rows`
+    /// (when given) and the count it affected; -1 with lastError() when it
+    /// failed. A result is taken once.
+    int receive(quint64 ticket, MemDataSet* rows);
+    /// Drops the result of a statement sent whose result nobody will take.
+    void discard(quint64 ticket);
 
     /// On SQLite, brings this connection's view of the schema up to date
     /// when any connection of this program changed the schema since this one
@@ -72,12 +94,26 @@ public:
     std::function<void()> AfterDisconnect;
 
 private:
+    /// Waits for the statement in flight and keeps its result.
+    void settleSent() const;
+
+    struct Settled {
+        PgAsync::Result result;
+        QString error;
+    };
+
     QString m_name;
     QString m_connectionString;
     QString m_lastError;
     DbBackend m_backend = DbBackend::PostgreSQL;
     bool m_inTransaction = false;
     int m_schemaSeen = -1;
+    // The statement sent ahead: settled (waited for) by whatever next needs
+    // the connection, even through the const database().
+    mutable quint64 m_sent = 0;
+    mutable bool m_sentSavepoint = false;
+    mutable std::map<quint64, Settled> m_settled;
+    quint64 m_lastTicket = 0;
 };
 
 /// Begins a transaction; rolls it back on destruction unless commit() ran.

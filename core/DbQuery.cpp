@@ -7,15 +7,21 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <utility>
+
 DbQuery::DbQuery(DbConnection* connection)
     : m_connection(connection)
 {
 }
 
-QStringList DbQuery::placeholderNames(const QString& sql)
+namespace
 {
-    QStringList names;
-    QSet<QString> seen;
+
+/// Walks the named placeholders of `sql` (quoted texts, quoted names,
+/// comments and "::" casts skipped): `found(from, length, name)` for each,
+/// `from` the position of its colon.
+template <typename Found> void scanPlaceholders(const QString& sql, Found found)
+{
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
@@ -46,16 +52,57 @@ QStringList DbQuery::placeholderNames(const QString& sql)
         qsizetype j = i + 1;
         while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
             ++j;
-        if (j > i + 1 && !sql[i + 1].isDigit()) {
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names << name;
-            }
-        }
+        if (j > i + 1 && !sql[i + 1].isDigit())
+            found(i, j - i, sql.mid(i + 1, j - i - 1));
         i = j - 1;
     }
+}
+
+} // namespace
+
+DbQuery::DbQuery(const DbQuery& other)
+    : MemDataSet(other)
+    , Name(other.Name)
+    , m_connection(other.m_connection)
+    , m_sql(other.m_sql)
+    , m_params(other.m_params)
+{
+}
+
+DbQuery::~DbQuery()
+{
+    forgetSent();
+}
+
+QStringList DbQuery::placeholderNames(const QString& sql)
+{
+    QStringList names;
+    QSet<QString> seen;
+    scanPlaceholders(sql, [&](qsizetype, qsizetype, const QString& name) {
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    });
     return names;
+}
+
+QString DbQuery::positionalSql(const QString& sql, QStringList* names)
+{
+    QString out;
+    qsizetype copied = 0;
+    scanPlaceholders(sql, [&](qsizetype from, qsizetype length, const QString& name) {
+        qsizetype index = names->indexOf(name);
+        if (index < 0) {
+            index = names->size();
+            names->append(name);
+        }
+        out += QStringView(sql).mid(copied, from - copied);
+        out += QLatin1Char('$') + QString::number(index + 1);
+        copied = from + length;
+    });
+    out += QStringView(sql).mid(copied);
+    return out;
 }
 
 void DbQuery::Open()
@@ -70,7 +117,81 @@ int DbQuery::ExecSQL()
 
 void DbQuery::Close()
 {
+    forgetSent();
     clearAll();
+}
+
+void DbQuery::forgetSent()
+{
+    if (m_ticket != 0 && m_connection)
+        m_connection->discard(m_ticket);
+    m_ticket = 0;
+    m_ranAtSend = false;
+    m_sentAffected = -1;
+    m_sendError.clear();
+}
+
+void DbQuery::Send()
+{
+    Close();
+    DbConnection* connection = m_connection.data();
+    if (!connection || connection->backend() != DbBackend::PostgreSQL || !connection->Connected()) {
+        // Nothing to gain from sending ahead: the statement runs now.
+        int affected = -1;
+        QString error;
+        try {
+            affected = run(true);
+        } catch (const std::exception& e) {
+            error = exceptionMessage(e);
+        }
+        m_ranAtSend = true;
+        m_sentAffected = affected;
+        m_sendError = error;
+        return;
+    }
+    QStringList names;
+    const QString sql = positionalSql(m_sql, &names);
+    QList<QByteArray> values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        const auto it = m_params.constFind(name);
+        if (it == m_params.constEnd()) {
+            m_ranAtSend = true;
+            m_sendError = QStringLiteral("缺少参数值: %1").arg(name);
+            return;
+        }
+        values << PgAsync::inputText(SqlDialect::toBindValue(DbBackend::PostgreSQL, it.value()));
+    }
+    m_ticket = connection->send(sql.toUtf8(), values);
+    if (m_ticket == 0) {
+        m_ranAtSend = true;
+        m_sendError = connection->lastError();
+    }
+}
+
+int DbQuery::Wait()
+{
+    if (m_ranAtSend) {
+        const QString error = std::exchange(m_sendError, QString());
+        m_ranAtSend = false;
+        if (!error.isEmpty()) {
+            clearAll();
+            throw DbError(error);
+        }
+        return std::exchange(m_sentAffected, -1);
+    }
+    const quint64 ticket = std::exchange(m_ticket, 0);
+    clearAll();
+    DbConnection* connection = m_connection.data();
+    if (ticket == 0 || !connection)
+        throw DbError(ticket == 0 ? QStringLiteral("语句没有发送") : QStringLiteral("数据库连接已关闭"));
+    const int affected = connection->receive(ticket, this);
+    if (affected < 0) {
+        clearAll();
+        throw DbError(connection->lastError());
+    }
+    setActive(true);
+    return affected;
 }
 
 int DbQuery::run(bool keepRows)

@@ -14,9 +14,14 @@ using SqlParams = QVariantMap;
 
 /// A statement on a connection; opening it buffers its rows in memory, so
 /// an open result stays readable even when its connection goes away.
-class DbQuery : public MemDataSet {
+class DbQuery : public MemDataSet
+{
 public:
     explicit DbQuery(DbConnection* connection = nullptr);
+    ~DbQuery() override;
+    /// A copy holds the rows and the statement, not a statement sent.
+    DbQuery(const DbQuery& other);
+    DbQuery& operator=(const DbQuery&) = delete;
 
     QString Name;
 
@@ -32,18 +37,36 @@ public:
     void Open();
     /// Runs a statement; returns the rows it affected; throws DbError.
     int ExecSQL();
+    /// Starts the statement and returns at once: on PostgreSQL the server
+    /// runs it while the caller goes on (builds the next statement, reads
+    /// the rows of the one before); elsewhere it runs now. Wait() takes the
+    /// outcome. Never throws: a failure to send is Wait's to report.
+    void Send();
+    /// The outcome of Send: the rows held as Open holds them (for a
+    /// statement that returns rows) and the count affected; throws DbError.
+    int Wait();
     void Close();
 
     /// The placeholder names of a statement, in order of first use (quoted
     /// texts, quoted names and "::" casts skipped).
     static QStringList placeholderNames(const QString& sql);
+    /// The statement with its named placeholders as $1, $2 ... in order of
+    /// first use (each name one number), and `names` in that order.
+    static QString positionalSql(const QString& sql, QStringList* names);
 
 private:
     int run(bool keepRows);
+    void forgetSent();
 
     QPointer<DbConnection> m_connection;
     QString m_sql;
     SqlParams m_params;
+    // A statement started by Send: its ticket on the connection (PostgreSQL),
+    // or, where it ran at once, its outcome.
+    quint64 m_ticket = 0;
+    bool m_ranAtSend = false;
+    int m_sentAffected = -1;
+    QString m_sendError;
 };
 
 using DbQueryPtr = std::shared_ptr<DbQuery>;

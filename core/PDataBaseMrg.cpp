@@ -123,6 +123,26 @@ DbQueryPtr TBaseDbMrg::OpenDatasetOrRaise(const QString& ISql, const SqlParams& 
     return q;
 }
 
+void TBaseDbMrg::SendDataset(DbQuery& qry)
+{
+    QMutexLocker lock(&Frtlcrt);
+    if (!qry.Connection())
+        qry.setConnection(FConn);
+    qry.Send();
+}
+
+void TBaseDbMrg::WaitDatasetOrRaise(DbQuery& qry)
+{
+    QMutexLocker lock(&Frtlcrt);
+    try {
+        qry.Wait();
+    } catch (const std::exception& e) {
+        qry.Close();
+        ShowDbError(DbErrorText(e));
+        throw DbError(QStringLiteral("查询数据失败"));
+    }
+}
+
 void TBaseDbMrg::OpenDataset(const QString& isql, const SqlParams& params, DbQuery& qry)
 {
     if (!qry.Connection())

@@ -58,6 +58,13 @@ public:
     /// Opens the caller's own query (attached to the pool's connection when
     /// it has none); on failure the error box and `qry` closed.
     void OpenDataset(const QString& isql, const SqlParams& params, DbQuery& qry);
+    /// Sends the caller's own query ahead (see DbQuery::Send), attached to
+    /// the pool's connection when it has none: the caller goes on while the
+    /// server runs it, and takes its rows with WaitDatasetOrRaise.
+    void SendDataset(DbQuery& qry);
+    /// The rows of a query SendDataset sent. On failure: the error box,
+    /// `qry` closed, and DbError to the caller (the readers' form).
+    void WaitDatasetOrRaise(DbQuery& qry);
     /// Opens the pooled query named "MyPool" + IadoName.
     DbQueryPtr OpenNamedDataset(const QString& IadoName, const QString& ISql, const SqlParams& params = {});
 

@@ -11,7 +11,7 @@ packages=(
   qt6-l10n-tools
   libgl-dev libxkbcommon-dev
   libfreexl-dev libgcrypt20-dev libsqlite3-dev
-  postgresql-15 postgresql-client-15
+  postgresql-15 postgresql-client-15 libpq-dev
   fonts-noto-cjk poppler-utils python3-xlwt
   libbenchmark-dev
 )

@@ -227,10 +227,12 @@ template <typename Work> bool inBatch(Work work)
 // item with the oldest line of its identity, among the lines stored before
 // the list and the lines made by earlier items. The stored lines are all
 // older than the lines the list makes, so the database answers the first
-// half for every item at once (the oldest stored line of its identity, or
-// none) and only the lines the list itself makes are matched in memory.
-// New lines then go in with multi-row inserts and quantity changes with one
-// update per chunk.
+// half for every item (the oldest stored line of its identity, or none),
+// chunk by chunk, and the items are matched in list order in memory. New
+// lines then go in with multi-row inserts and quantity changes with one
+// update per chunk. Each chunk's statement is sent before the program turns
+// to the chunk before (see DbQuery::Send): the server works on one while the
+// program builds or reads the other.
 
 struct PendingLine {
     TModelsimpleIC rec; // as read (existing) or as it will be inserted (new)
@@ -246,7 +248,7 @@ struct ShortageStep {
     double change;
 };
 
-constexpr std::size_t kBulkChunk = 1000;
+constexpr qsizetype kBulkChunk = 1000;
 
 bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
 {
@@ -260,7 +262,9 @@ bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModel
 
 struct ManyPlan {
     std::vector<PendingLine> lines; // the stored lines matched, then the new ones
-    std::vector<std::optional<std::size_t>> stored; // per item: its stored line
+    std::vector<std::size_t> target; // per item: its line
+    std::vector<ShortageStep> steps; // the quantity changes, in list order
+    QDateTime now;
 };
 
 /// An identity part as the matching statement takes it: NULL when blank
@@ -270,108 +274,132 @@ QVariant identityPart(const QString& part)
     return blank(part) ? QVariant() : QVariant(part);
 }
 
-/// Finds, for every item, the oldest stored line of its identity and reads
-/// those lines. Throws when a read fails.
-ManyPlan readLines(const QList<TModelsimpleIC>& value)
+/// The statement that finds, for every item of a chunk, the oldest stored
+/// line of its identity and reads it.
+QString matchStatement(DbBackend backend, const QList<BulkRows::Column>& itemColumns)
 {
-    const DbBackend backend = pool().GetConn()->backend();
+    // The text columns compare without regard to case on both back ends;
+    // the part number index finds a model's lines in ICID order, and the
+    // line found is read in the same statement (through the key index).
+    return QStringLiteral("select s.i as sd_item, %3 from %1 s join ic on ic.ICID = (select m.ICID from ic m where %2 "
+                          "and (s.p is null or m.PProductor = s.p) and (s.k is null or m.PPackage = s.k) "
+                          "and (s.y is null or m.PProductDate = s.y) and (s.l is null or m.StoreLocation = s.l) "
+                          "and (s.c is null or m.CompanyCode = s.c) order by m.ICID limit 1)")
+        .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns),
+            StockSearch::partEquals(backend, QStringLiteral("m.PModel"),
+                backend == DbBackend::PostgreSQL ? QStringLiteral("s.m::text") : QStringLiteral("s.m")),
+            QStringLiteral("ic.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", ic.")));
+}
+
+/// Matches every item with its line: its oldest stored line, else a line an
+/// earlier item of the list made, else a new line (given a GUID, the time
+/// and the widths of its columns). Throws when a read fails.
+ManyPlan planLines(QList<TModelsimpleIC>& value)
+{
+    DbConnection* conn = pool().GetConn();
+    const DbBackend backend = conn->backend();
     const QList<BulkRows::Column> itemColumns { { QStringLiteral("i"), BulkRows::Type::Int },
         { QStringLiteral("m"), BulkRows::Type::CaseText }, { QStringLiteral("p"), BulkRows::Type::CaseText },
         { QStringLiteral("k"), BulkRows::Type::CaseText }, { QStringLiteral("y"), BulkRows::Type::CaseText },
         { QStringLiteral("l"), BulkRows::Type::CaseText }, { QStringLiteral("c"), BulkRows::Type::CaseText } };
-    // The text columns compare without regard to case on both back ends;
-    // the part number index finds a model's lines in ICID order, and the
-    // line found is read in the same statement (through the key index).
-    const QString match
-        = QStringLiteral("select s.i as sd_item, %3 from %1 s join ic on ic.ICID = (select m.ICID from ic m where %2 "
-                         "and (s.p is null or m.PProductor = s.p) and (s.k is null or m.PPackage = s.k) "
-                         "and (s.y is null or m.PProductDate = s.y) and (s.l is null or m.StoreLocation = s.l) "
-                         "and (s.c is null or m.CompanyCode = s.c) order by m.ICID limit 1)")
-              .arg(BulkRows::source(backend, QStringLiteral("items"), itemColumns),
-                  StockSearch::partEquals(backend, QStringLiteral("m.PModel"),
-                      backend == DbBackend::PostgreSQL ? QStringLiteral("s.m::text") : QStringLiteral("s.m")),
-                  QStringLiteral("ic.") + QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", ic.")));
-
-    ManyPlan plan;
-    plan.stored.resize(value.size());
-    QHash<int, std::size_t> lineOf; // ICID -> line
-    for (qsizetype from = 0; from < value.size(); from += qsizetype(kBulkChunk)) {
-        const qsizetype to = std::min(from + qsizetype(kBulkChunk), value.size());
+    const QString match = matchStatement(backend, itemColumns);
+    const auto chunkQuery = [&](qsizetype from) {
         QList<QVariantList> items;
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < std::min(from + kBulkChunk, value.size()); ++i) {
             const TModelsimpleIC& v = value[i];
             items << QVariantList { int(i), v.PModel, identityPart(v.PProductor), identityPart(v.PPackage),
                 identityPart(v.PProductDate), identityPart(v.StoreLocation), identityPart(v.CompanyCode) };
         }
-        auto q = pool().OpenDatasetOrRaise(match, { { QStringLiteral("items"), BulkRows::json(itemColumns, items) } });
-        const int itemField = q->fieldIndex(QStringLiteral("sd_item"));
-        const int idField = q->fieldIndex(QStringLiteral("ICID"));
-        for (q->First(); !q->Eof(); q->Next()) {
-            const int id = MemDataSet::toInteger(q->FieldValue(idField));
+        auto q = std::make_unique<DbQuery>(conn);
+        q->setSQL(match);
+        q->setParams({ { QStringLiteral("items"), BulkRows::json(itemColumns, items) } });
+        return q;
+    };
+
+    ManyPlan plan;
+    plan.now = platform::now();
+    const QString nowString = nowText(plan.now);
+    plan.target.resize(std::size_t(value.size()));
+    std::vector<PendingLine>& lines = plan.lines;
+    QHash<int, std::size_t> lineOf; // ICID -> line
+    QHash<QString, std::vector<std::size_t>> newByModel; // folded model -> new lines, in order made
+    std::vector<std::optional<std::size_t>> stored;
+
+    std::unique_ptr<DbQuery> sent = chunkQuery(0);
+    pool().SendDataset(*sent);
+    for (qsizetype from = 0; from < value.size(); from += kBulkChunk) {
+        const qsizetype to = std::min(from + kBulkChunk, value.size());
+        std::unique_ptr<DbQuery> next = to < value.size() ? chunkQuery(to) : nullptr;
+        DbQuery& q = *sent;
+        pool().WaitDatasetOrRaise(q);
+        if (next)
+            pool().SendDataset(*next);
+
+        // The stored lines of this chunk's items.
+        stored.assign(std::size_t(to - from), std::nullopt);
+        const int itemField = q.fieldIndex(QStringLiteral("sd_item"));
+        const int idField = q.fieldIndex(QStringLiteral("ICID"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            const int id = MemDataSet::toInteger(q.FieldValue(idField));
             auto line = lineOf.constFind(id);
             if (line == lineOf.cend()) {
                 // Several items may match one line: it is read once.
                 PendingLine read;
-                read.rec = BllSimpleIC::fromRow(*q);
+                read.rec = BllSimpleIC::fromRow(q);
                 read.quantity = read.rec.PQuantity;
-                plan.lines.push_back(read);
-                line = lineOf.insert(id, plan.lines.size() - 1);
+                lines.push_back(std::move(read));
+                line = lineOf.insert(id, lines.size() - 1);
             }
-            plan.stored[std::size_t(MemDataSet::toInteger(q->FieldValue(itemField)))] = *line;
+            stored[std::size_t(MemDataSet::toInteger(q.FieldValue(itemField)) - from)] = *line;
         }
-        q->Close();
+        q.Close();
+
+        // Then the chunk's items in list order.
+        for (qsizetype i = from; i < to; ++i) {
+            TModelsimpleIC& v = value[i];
+            if (blank(v.ICGUID))
+                v.ICGUID = NewGuidText();
+            std::optional<std::size_t> found = stored[std::size_t(i - from)];
+            std::vector<std::size_t>& made = newByModel[StockSearch::foldText(backend, v.PModel)];
+            if (!found) {
+                for (std::size_t c : made) {
+                    if (identityMatches(backend, lines[c].rec, v)) {
+                        found = c;
+                        break;
+                    }
+                }
+            }
+            if (found) {
+                PendingLine& line = lines[*found];
+                plan.steps.push_back({ *found, line.quantity, v.PQuantity });
+                line.quantity += v.PQuantity;
+                line.delta += v.PQuantity;
+                plan.target[std::size_t(i)] = *found;
+                continue;
+            }
+            cutWidths(v);
+            v.UpdateTime = nowString;
+            PendingLine line;
+            line.rec = v;
+            line.quantity = v.PQuantity;
+            line.isNew = true;
+            lines.push_back(std::move(line));
+            made.push_back(lines.size() - 1);
+            plan.steps.push_back({ lines.size() - 1, 0, v.PQuantity });
+            plan.target[std::size_t(i)] = lines.size() - 1;
+        }
+        sent = std::move(next);
     }
     return plan;
 }
 
-/// Matches the items with the lines read and writes the result.
-bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
+/// Stores the new lines of the plan, with the quantity the list leaves them
+/// at: chunk by chunk, each built while the server stores the one before. A
+/// chunk that fails is stored line by line, so only the failing line fails;
+/// that happens before the next chunk goes, keeping the lines in list order.
+void insertNew(ManyPlan& plan)
 {
-    const DbBackend backend = pool().GetConn()->backend();
     std::vector<PendingLine>& lines = plan.lines;
-
-    // Match in list order: an item's stored line when it has one, else a
-    // line an earlier item of the list made.
-    const QDateTime now = platform::now();
-    const QString nowString = nowText(now);
-    QHash<QString, std::vector<std::size_t>> newByModel; // folded model -> new lines, in order made
-    std::vector<std::size_t> target(value.size());
-    std::vector<ShortageStep> steps;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        TModelsimpleIC& v = value[i];
-        if (blank(v.ICGUID))
-            v.ICGUID = NewGuidText();
-        std::optional<std::size_t> found = plan.stored[std::size_t(i)];
-        std::vector<std::size_t>& made = newByModel[StockSearch::foldText(backend, v.PModel)];
-        if (!found) {
-            for (std::size_t c : made) {
-                if (identityMatches(backend, lines[c].rec, v)) {
-                    found = c;
-                    break;
-                }
-            }
-        }
-        if (found) {
-            PendingLine& line = lines[*found];
-            steps.push_back({ *found, line.quantity, v.PQuantity });
-            line.quantity += v.PQuantity;
-            line.delta += v.PQuantity;
-            target[i] = *found;
-            continue;
-        }
-        cutWidths(v);
-        v.UpdateTime = nowString;
-        PendingLine line;
-        line.rec = v;
-        line.quantity = v.PQuantity;
-        line.isNew = true;
-        lines.push_back(line);
-        made.push_back(lines.size() - 1);
-        steps.push_back({ lines.size() - 1, 0, v.PQuantity });
-        target[i] = lines.size() - 1;
-    }
-
-    // New lines, with the quantity the list leaves them at.
     std::vector<std::size_t> fresh;
     for (std::size_t l = 0; l < lines.size(); ++l) {
         if (lines[l].isNew) {
@@ -379,18 +407,34 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             fresh.push_back(l);
         }
     }
-    for (std::size_t from = 0; from < fresh.size(); from += kBulkChunk) {
-        QList<const TModelsimpleIC*> chunk;
-        for (std::size_t k = from; k < std::min(from + kBulkChunk, fresh.size()); ++k)
-            chunk << &lines[fresh[k]].rec;
-        if (insertLines(chunk, now) == chunk.size())
-            continue;
-        // One of them failed: store them one by one, so only that one fails.
-        for (std::size_t k = from; k < std::min(from + kBulkChunk, fresh.size()); ++k)
-            lines[fresh[k]].ok = insertLines({ &lines[fresh[k]].rec }, now) == 1;
+    const auto chunkInsert = [&](std::size_t from) {
+        QList<QVariantList> rows;
+        for (std::size_t k = from; k < std::min(from + std::size_t(kBulkChunk), fresh.size()); ++k)
+            rows << insertValues(lines[fresh[k]].rec, plan.now);
+        return std::make_unique<BulkRows::Insert>(*pool().GetConn(), QStringLiteral("ic"), kBulkColumns, rows);
+    };
+    if (fresh.empty())
+        return;
+    std::unique_ptr<BulkRows::Insert> sent = chunkInsert(0);
+    sent->send();
+    for (std::size_t from = 0; from < fresh.size(); from += std::size_t(kBulkChunk)) {
+        const std::size_t to = std::min(from + std::size_t(kBulkChunk), fresh.size());
+        std::unique_ptr<BulkRows::Insert> next = to < fresh.size() ? chunkInsert(to) : nullptr;
+        if (sent->wait() != qsizetype(to - from)) {
+            for (std::size_t k = from; k < to; ++k)
+                lines[fresh[k]].ok = insertLines({ &lines[fresh[k]].rec }, plan.now) == 1;
+        }
+        if (next)
+            next->send();
+        sent = std::move(next);
     }
+}
 
-    // Quantity changes of existing lines.
+/// Writes the quantity changes of the stored lines the plan matched.
+void changeStored(ManyPlan& plan)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    std::vector<PendingLine>& lines = plan.lines;
     std::vector<std::size_t> changed;
     for (std::size_t l = 0; l < lines.size(); ++l)
         if (!lines[l].isNew && lines[l].delta != 0)
@@ -402,8 +446,8 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
     const QString update
         = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICID = v.i returning ic.ICID")
               .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
-    for (std::size_t from = 0; from < changed.size(); from += kBulkChunk) {
-        const std::size_t to = std::min(from + kBulkChunk, changed.size());
+    for (std::size_t from = 0; from < changed.size(); from += std::size_t(kBulkChunk)) {
+        const std::size_t to = std::min(from + std::size_t(kBulkChunk), changed.size());
         QList<QVariantList> rows;
         for (std::size_t k = from; k < to; ++k)
             rows << QVariantList { lines[changed[k]].rec.ICID, lines[changed[k]].delta };
@@ -427,15 +471,22 @@ bool writeMany(ManyPlan& plan, QList<TModelsimpleIC>& value)
             }
         }
     }
+}
+
+/// Writes the plan: new lines, quantity changes, shortage records.
+bool writeMany(ManyPlan& plan)
+{
+    insertNew(plan);
+    changeStored(plan);
     // Shortage records, change by change in list order.
     bool ok = true;
-    for (const ShortageStep& step : steps) {
-        const PendingLine& line = lines[step.line];
+    for (const ShortageStep& step : plan.steps) {
+        const PendingLine& line = plan.lines[step.line];
         if (line.ok && !keepShortages(line.rec, step.before, step.change))
             ok = false;
     }
-    for (std::size_t t : target)
-        if (!lines[t].ok)
+    for (std::size_t t : plan.target)
+        if (!plan.lines[t].ok)
             ok = false;
     return ok;
 }
@@ -528,11 +579,11 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
         oneByOne = oneByOne || blank(v.PModel);
 
     DbConnection* conn = pool().GetConn();
-    // The lines are read before a batch of our own begins.
+    // The lines are read and matched before a batch of our own begins.
     std::optional<ManyPlan> plan;
     if (!oneByOne) {
         try {
-            plan = readLines(value);
+            plan = planLines(value);
         } catch (const std::exception&) {
             return false; // the read failed after the pool's box
         }
@@ -544,7 +595,7 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
         for (TModelsimpleIC& v : value)
             ok = AddSimple(true, v) && ok;
     } else {
-        ok = writeMany(*plan, value);
+        ok = writeMany(*plan);
     }
     if (ownBatch && !conn->CommitTrans())
         ok = false;

@@ -287,6 +287,105 @@ private slots:
         QCOMPARE(boxes.shown().size(), 1);
     }
 
+    void sentAhead_data() { TestDb::addBackendRows(); }
+    void sentAhead()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        DbConnection* conn = pool.GetConn();
+        ScriptedAnswerer boxes;
+        const bool pg = db.backend() == DbBackend::PostgreSQL;
+
+        // A statement sent reads as the same statement opened: field names,
+        // value types (typed NULLs included) and values. One placeholder used
+        // twice; a text full of quotes travels as a value.
+        const QString nasty = QStringLiteral("O'Brien'); drop table ic; -- 它 \\ \"😀\"");
+        const QString typed = pg ? QStringLiteral("select 7::int2 as a, 70000::int4 as b, 9000000000::int8 as c, "
+                                                  "2.5::float8 as d, 12.125::numeric(10,3) as e, 'Ab'::citext as f, "
+                                                  "'x'::varchar(5) as g, "
+                                                  "'2026-12-17 08:30:15.123'::timestamp(3) as h, "
+                                                  "'2026-12-17 08:30:15'::timestamp(3) as h0, "
+                                                  "'2026-12-17'::date as i, true as j, null::int4 as k, "
+                                                  "null::citext as l, null::timestamp(3) as m, "
+                                                  "cast(:t as text) as n, cast(:t as text) as o, cast(:z as text) as p")
+                                 : QStringLiteral("select 7 as a, 2.5 as d, 'Ab' as f, '2026-12-17 08:30:15.123' as h, "
+                                                  "null as k, :t as n, :t as o, :z as p");
+        const SqlParams params{{QStringLiteral("t"), nasty}, {QStringLiteral("z"), QVariant()}};
+        DbQuery opened(conn);
+        opened.setSQL(typed);
+        opened.setParams(params);
+        opened.Open();
+        DbQuery sent(conn);
+        sent.setSQL(typed);
+        sent.setParams(params);
+        sent.Send();
+        sent.Wait();
+        QVERIFY(sent.Active());
+        QCOMPARE(sent.fieldNames(), opened.fieldNames());
+        QCOMPARE(sent.RecordCount(), 1);
+        for (int c = 0; c < opened.fieldCount(); ++c) {
+            const QVariant want = opened.value(0, c);
+            const QVariant got = sent.value(0, c);
+            const QByteArray field = opened.fieldNames()[c].toUtf8();
+            QVERIFY2(got.typeId() == want.typeId(), field.constData());
+            QVERIFY2(got.isNull() == want.isNull(), field.constData());
+            QVERIFY2(got == want, field.constData());
+            if (want.typeId() == QMetaType::QDateTime)
+                QVERIFY2(got.toDateTime().timeSpec() == want.toDateTime().timeSpec(), field.constData());
+        }
+        QCOMPARE(sent.AsString(QStringLiteral("n")), nasty);
+
+        // Another statement while one is in flight: the first is finished
+        // first, and both results arrive.
+        DbQuery insert(conn);
+        insert.setSQL(QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)"));
+        insert.setParams({{QStringLiteral("n"), QStringLiteral("sent")}});
+        insert.Send();
+        addLog(pool, QStringLiteral("plain"));
+        DbQuery counted(conn);
+        counted.setSQL(QStringLiteral("select OperateName from OperationLog order by LogID"));
+        counted.Send(); // a second one sent before the first was taken
+        counted.Wait();
+        QCOMPARE(counted.RecordCount(), 2);
+        QCOMPARE(insert.Wait(), 1);
+        QCOMPARE(counted.AsString(QStringLiteral("OperateName")), QStringLiteral("sent"));
+        QVERIFY_THROWS_EXCEPTION(DbError, insert.Wait()); // taken once
+
+        // In a batch a failed statement fails alone, with the server's
+        // reason, and the batch goes on; a statement never waited for
+        // leaves the connection usable.
+        QVERIFY(conn->BeginTrans());
+        DbQuery failing(conn);
+        failing.setSQL(QStringLiteral("insert into NoSuchTable (a) values (:a)"));
+        failing.setParams({{QStringLiteral("a"), 1}});
+        failing.Send();
+        QString reason;
+        try {
+            failing.Wait();
+        } catch (const DbError& e) {
+            reason = e.message();
+        }
+        QVERIFY(!failing.Active());
+        QVERIFY2(reason.contains(QStringLiteral("NoSuchTable"), Qt::CaseInsensitive), qPrintable(reason));
+        {
+            DbQuery forgotten(conn);
+            forgotten.setSQL(QStringLiteral("insert into OperationLog (OperateName, UserID) values ('forgotten', 1)"));
+            forgotten.Send();
+        }
+        addLog(pool, QStringLiteral("after"));
+        QVERIFY(conn->CommitTrans());
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 4);
+
+        // A missing value fails at Wait, as Open fails.
+        DbQuery missing(conn);
+        missing.setSQL(QStringLiteral("select :nothere as x"));
+        missing.Send();
+        QVERIFY_THROWS_EXCEPTION(DbError, missing.Wait());
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void storedDateTimes_data()
     {
         QTest::addColumn<QString>("text");
@@ -369,17 +468,25 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("plain") << "select * from t where a = :a and b = :b and c = :a" << QStringList{"a", "b"};
-        QTest::newRow("quoted") << "select ':x', \":y\" from t where z = :z" << QStringList{"z"};
-        QTest::newRow("cast") << "select a::text from t where b = :b_1" << QStringList{"b_1"};
-        QTest::newRow("none") << "create table t (a int)" << QStringList{};
-        QTest::newRow("comment") << "select 1 -- :no\n, :yes" << QStringList{"yes"};
+        QTest::addColumn<QString>("positional");
+        QTest::newRow("plain") << "select * from t where a = :a and b = :b and c = :a" << QStringList{"a", "b"}
+                               << "select * from t where a = $1 and b = $2 and c = $1";
+        QTest::newRow("quoted") << "select ':x', \":y\" from t where z = :z" << QStringList{"z"}
+                                << "select ':x', \":y\" from t where z = $1";
+        QTest::newRow("cast") << "select a::text from t where b = :b_1" << QStringList{"b_1"}
+                              << "select a::text from t where b = $1";
+        QTest::newRow("none") << "create table t (a int)" << QStringList{} << "create table t (a int)";
+        QTest::newRow("comment") << "select 1 -- :no\n, :yes" << QStringList{"yes"} << "select 1 -- :no\n, $1";
     }
     void placeholders()
     {
         QFETCH(QString, sql);
         QFETCH(QStringList, names);
+        QFETCH(QString, positional);
         QCOMPARE(DbQuery::placeholderNames(sql), names);
+        QStringList order;
+        QCOMPARE(DbQuery::positionalSql(sql, &order), positional);
+        QCOMPARE(order, names);
     }
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+
+// Part of the SQL dialect layer. PostgreSQL statements sent without waiting
+// for their result. Qt's driver waits for every statement it runs, so a
+// program that builds large statements (rows in bulk) leaves the server idle
+// while it builds the next one and waits idle itself while the server works.
+// Through the driver's own libpq connection a statement is sent, the program
+// goes on, and the result is taken later. Only DbConnection uses this.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class MemDataSet;
+class QSqlDatabase;
+class QVariant;
+struct pg_conn;
+struct pg_result;
+
+namespace PgAsync
+{
+
+struct ResultDeleter {
+    void operator()(pg_result* result) const;
+};
+using Result = std::unique_ptr<pg_result, ResultDeleter>;
+
+/// The driver's libpq connection of an open PostgreSQL database; null for
+/// any other database.
+pg_conn* handle(const QSqlDatabase& db);
+
+/// Sends one statement with $1, $2 ... placeholders and their values in the
+/// server's input forms (a null QByteArray is NULL) and returns at once.
+/// False with the reason in `error` when it could not be sent.
+bool send(pg_conn* conn, const QByteArray& sql, const QList<QByteArray>& values, QString* error);
+
+/// Waits for the result of the statement sent. Never null: a connection
+/// that failed meanwhile gives a failed result.
+Result receive(pg_conn* conn);
+
+/// Why the statement failed, in the form the program shows database errors;
+/// empty when it succeeded.
+QString errorOf(const pg_result* result);
+
+/// The rows a statement changed (or returned).
+int affected(const pg_result* result);
+
+/// The result's columns and rows into `rows`, each value of the type Qt's
+/// driver gives for the column's type (typed NULL included), so a result
+/// read here reads as one read through the driver.
+void readRows(const pg_result* result, MemDataSet& rows);
+
+/// A bound value in the server's input form; a null QByteArray for NULL.
+/// `value` is as SqlDialect::toBindValue leaves it.
+QByteArray inputText(const QVariant& value);
+
+} // namespace PgAsync
