@@ -551,6 +551,49 @@ private slots:
             list[2].ICGUID);
     }
 
+    void addManyInChunks_data() { TestDb::addBackendRows(); }
+    void addManyInChunks()
+    {
+        // More items than one statement takes: later chunks match lines that
+        // earlier chunks made and a line stored before; a line the database
+        // refuses fails alone and the lines are stored in list order.
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        TModelsimpleIC stored = line(QStringLiteral("S1"), 10);
+        QVERIFY(BllSimpleIC::AddSimple(true, stored));
+        DbConnection& conn = f.conn();
+        if (conn.backend() == DbBackend::PostgreSQL) {
+            conn.executeDirect(QStringLiteral("create function sd_test_refuse() returns trigger language plpgsql as "
+                                              "$$ begin raise exception 'refused'; end $$"));
+            conn.executeDirect(QStringLiteral("create trigger sd_test_refuse before insert on ic for each row when "
+                                              "(new.PModel = 'C500') execute function sd_test_refuse()"));
+        } else {
+            conn.executeDirect(QStringLiteral("create trigger sd_test_refuse before insert on ic when new.PModel = "
+                                              "'C500' begin select raise(abort, 'refused'); end"));
+        }
+        QList<TModelsimpleIC> list;
+        for (int i = 0; i < 2600; ++i)
+            list << line(QStringLiteral("C%1").arg(i % 1300), 1);
+        list[2500] = line(QStringLiteral("s1"), 5);
+        QVERIFY(!BllSimpleIC::Add(list));
+        QCOMPARE(f.quantity(stored.ICGUID), 15.0);
+        QStringList expected;
+        for (int i = 0; i < 1300; ++i)
+            if (i != 500)
+                expected << QStringLiteral("C%1").arg(i);
+        auto q = f.module->DBOperate->OpenDataset(
+            QStringLiteral("select PModel, PQuantity from ic where PModel like 'C%' order by ICID"));
+        QStringList models;
+        double total = 0;
+        for (q->First(); !q->Eof(); q->Next()) {
+            models << q->AsString(QStringLiteral("PModel"));
+            total += q->AsFloat(QStringLiteral("PQuantity"));
+        }
+        q->Close();
+        QCOMPARE(models, expected);
+        QCOMPARE(total, 2.0 * 1299 - 1); // C1200 lost the item that went to S1
+    }
+
     void addManyLineGoneMeanwhile_data() { TestDb::addBackendRows(); }
     void addManyLineGoneMeanwhile()
     {
