@@ -113,7 +113,8 @@ int DbConnection::receive(quint64 ticket, MemDataSet* rows)
         settleSent();
     const auto it = m_settled.find(ticket);
     if (it == m_settled.end()) {
-        m_lastError = QStringLiteral("语句的结果已经取走");
+        // Taken before, or dropped when the connection closed.
+        m_lastError = Connected() ? QStringLiteral("语句的结果已经取走") : QStringLiteral("数据库连接已关闭");
         return -1;
     }
     const Settled settled = std::move(it->second);

@@ -35,8 +35,30 @@ TBaseDbMrg::~TBaseDbMrg()
     // Queries still held by callers keep their rows; their connection
     // pointer clears itself when the connection goes.
     FPool.clear();
+    m_sideConn.reset();
     if (FAutoFreeConn)
         m_ownConn.reset();
+}
+
+DbConnection* TBaseDbMrg::SideConn()
+{
+    QMutexLocker lock(&Frtlcrt);
+    if (m_sideConn && m_sideConn->Connected())
+        return m_sideConn.get();
+    // One try per pool: a server that refuses a second login is not asked
+    // again at every batch.
+    if (m_sideTried || !FConn || FConn->backend() != DbBackend::PostgreSQL)
+        return nullptr;
+    m_sideTried = true;
+    auto side = std::make_unique<DbConnection>();
+    side->setConnectionString(FConn->connectionString());
+    try {
+        side->Open();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    m_sideConn = std::move(side);
+    return m_sideConn.get();
 }
 
 DbQueryPtr TBaseDbMrg::newQuery(const QString& name)

@@ -70,6 +70,12 @@ public:
 
     /// The connection the business layer runs its batches on.
     [[nodiscard]] DbConnection* GetConn() const { return FConn; }
+    /// A second connection to the same database, for reads that run beside
+    /// those of GetConn(): the server works on both at once. It sees what
+    /// other connections committed, never the pool connection's open batch.
+    /// Opened at first use and kept; null on SQLite (nothing runs beside in
+    /// one program) or when it cannot be opened.
+    DbConnection* SideConn();
 
     void BackToPool(DbQuery& Iado) { Iado.Close(); }
     /// Adds a caller's query to the pool; throws AppError
@@ -99,6 +105,8 @@ private:
 
     DbConnection* FConn = nullptr;
     std::unique_ptr<DbConnection> m_ownConn;
+    std::unique_ptr<DbConnection> m_sideConn;
+    bool m_sideTried = false;
     QList<DbQueryPtr> FPool;
     int FName = 0;
     bool FAutoFreeConn = false;

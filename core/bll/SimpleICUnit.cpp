@@ -15,7 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
-
+#include <deque>
 #include <vector>
 
 namespace
@@ -293,24 +293,27 @@ QString matchStatement(DbBackend backend, const QList<BulkRows::Column>& itemCol
 
 /// Matches every item with its line: its oldest stored line, else a line an
 /// earlier item of the list made, else a new line (given a GUID, the time
-/// and the widths of its columns). Throws when a read fails.
-ManyPlan planLines(QList<TModelsimpleIC>& value)
+/// and the widths of its columns). The stored lines are read chunk by chunk,
+/// chunk k on connection k % n of `conns` (they must all see the same
+/// lines), each connection with its next chunk on its way while the program
+/// matches the chunk before. Throws when a read fails.
+ManyPlan planLines(QList<TModelsimpleIC>& value, const std::vector<DbConnection*>& conns)
 {
-    DbConnection* conn = pool().GetConn();
-    const DbBackend backend = conn->backend();
+    const DbBackend backend = conns.front()->backend();
     const QList<BulkRows::Column> itemColumns { { QStringLiteral("i"), BulkRows::Type::Int },
         { QStringLiteral("m"), BulkRows::Type::CaseText }, { QStringLiteral("p"), BulkRows::Type::CaseText },
         { QStringLiteral("k"), BulkRows::Type::CaseText }, { QStringLiteral("y"), BulkRows::Type::CaseText },
         { QStringLiteral("l"), BulkRows::Type::CaseText }, { QStringLiteral("c"), BulkRows::Type::CaseText } };
     const QString match = matchStatement(backend, itemColumns);
-    const auto chunkQuery = [&](qsizetype from) {
+    const auto chunkQuery = [&](qsizetype chunk) {
+        const qsizetype from = chunk * kBulkChunk;
         QList<QVariantList> items;
         for (qsizetype i = from; i < std::min(from + kBulkChunk, value.size()); ++i) {
             const TModelsimpleIC& v = value[i];
             items << QVariantList { int(i), v.PModel, identityPart(v.PProductor), identityPart(v.PPackage),
                 identityPart(v.PProductDate), identityPart(v.StoreLocation), identityPart(v.CompanyCode) };
         }
-        auto q = std::make_unique<DbQuery>(conn);
+        auto q = std::make_unique<DbQuery>(conns[std::size_t(chunk) % conns.size()]);
         q->setSQL(match);
         q->setParams({ { QStringLiteral("items"), BulkRows::json(itemColumns, items) } });
         return q;
@@ -325,15 +328,28 @@ ManyPlan planLines(QList<TModelsimpleIC>& value)
     QHash<QString, std::vector<std::size_t>> newByModel; // folded model -> new lines, in order made
     std::vector<std::optional<std::size_t>> stored;
 
-    std::unique_ptr<DbQuery> sent = chunkQuery(0);
-    pool().SendDataset(*sent);
-    for (qsizetype from = 0; from < value.size(); from += kBulkChunk) {
+    const qsizetype chunks = (value.size() + kBulkChunk - 1) / kBulkChunk;
+    std::deque<std::unique_ptr<DbQuery>> inFlight;
+    qsizetype sentChunks = 0;
+    for (; sentChunks < std::min(chunks, qsizetype(conns.size())); ++sentChunks) {
+        inFlight.push_back(chunkQuery(sentChunks));
+        pool().SendDataset(*inFlight.back());
+    }
+    for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+        const qsizetype from = chunk * kBulkChunk;
         const qsizetype to = std::min(from + kBulkChunk, value.size());
-        std::unique_ptr<DbQuery> next = to < value.size() ? chunkQuery(to) : nullptr;
+        const std::unique_ptr<DbQuery> sent = std::move(inFlight.front());
+        inFlight.pop_front();
+        // The next chunk for this chunk's connection is built while the
+        // server still works on this one.
+        std::unique_ptr<DbQuery> next = sentChunks < chunks ? chunkQuery(sentChunks) : nullptr;
         DbQuery& q = *sent;
         pool().WaitDatasetOrRaise(q);
-        if (next)
+        if (next) {
             pool().SendDataset(*next);
+            inFlight.push_back(std::move(next));
+            ++sentChunks;
+        }
 
         // The stored lines of this chunk's items.
         stored.assign(std::size_t(to - from), std::nullopt);
@@ -388,7 +404,6 @@ ManyPlan planLines(QList<TModelsimpleIC>& value)
             plan.steps.push_back({ lines.size() - 1, 0, v.PQuantity });
             plan.target[std::size_t(i)] = lines.size() - 1;
         }
-        sent = std::move(next);
     }
     return plan;
 }
@@ -580,10 +595,17 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
 
     DbConnection* conn = pool().GetConn();
     // The lines are read and matched before a batch of our own begins.
+    // Outside a batch the pool's side connection sees the same lines and
+    // reads half the chunks at the same time.
     std::optional<ManyPlan> plan;
     if (!oneByOne) {
+        std::vector<DbConnection*> readers { conn };
+        if (!conn->InTransaction()) {
+            if (DbConnection* side = pool().SideConn())
+                readers.push_back(side);
+        }
         try {
-            plan = planLines(value);
+            plan = planLines(value, readers);
         } catch (const std::exception&) {
             return false; // the read failed after the pool's box
         }

@@ -594,6 +594,26 @@ private slots:
         QCOMPARE(total, 2.0 * 1299 - 1); // C1200 lost the item that went to S1
     }
 
+    void addManyInBatch_data() { TestDb::addBackendRows(); }
+    void addManyInBatch()
+    {
+        // Inside a batch the list matches the lines the batch itself stored
+        // and has not committed, in every chunk.
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        BllSimpleIC::StartBatch();
+        TModelsimpleIC first = line(QStringLiteral("B1"), 3);
+        QVERIFY(BllSimpleIC::AddSimple(true, first));
+        QList<TModelsimpleIC> list;
+        for (int i = 0; i < 2500; ++i)
+            list << line(i % 1000 == 999 ? QStringLiteral("b1") : QStringLiteral("N%1").arg(i), 1);
+        QVERIFY(BllSimpleIC::Add(list));
+        BllSimpleIC::CommitBatch();
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic where PModel = 'B1'")), 1);
+        QCOMPARE(f.quantity(first.ICGUID), 5.0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 2499);
+    }
+
     void addManyLineGoneMeanwhile_data() { TestDb::addBackendRows(); }
     void addManyLineGoneMeanwhile()
     {
