@@ -107,6 +107,11 @@ quint64 DbConnection::send(const QByteArray& sql, const QList<QByteArray>& value
     return m_sent;
 }
 
+bool DbConnection::canSend() const
+{
+    return m_backend == DbBackend::PostgreSQL && PgAsync::handle(database()) != nullptr;
+}
+
 int DbConnection::receive(quint64 ticket, MemDataSet* rows)
 {
     if (ticket != 0 && ticket == m_sent)

@@ -66,6 +66,9 @@ public:
     /// is in flight at a time: anything else on the connection, a second
     /// send included, first waits for it.
     quint64 send(const QByteArray& sql, const QList<QByteArray>& values);
+    /// True when send() can be used: an open PostgreSQL connection whose
+    /// driver hands out its libpq connection.
+    [[nodiscard]] bool canSend() const;
     /// The result of the statement sent with `ticket`: its rows into `rows`
     /// (when given) and the count it affected; -1 with lastError() when it
     /// failed. A result is taken once.

@@ -135,8 +135,9 @@ void DbQuery::Send()
 {
     Close();
     DbConnection* connection = m_connection.data();
-    if (!connection || connection->backend() != DbBackend::PostgreSQL || !connection->Connected()) {
-        // Nothing to gain from sending ahead: the statement runs now.
+    if (!connection || !connection->canSend()) {
+        // Nothing to send ahead to (SQLite runs in the program itself): the
+        // statement runs now.
         int affected = -1;
         QString error;
         try {
