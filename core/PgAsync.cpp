@@ -221,13 +221,15 @@ Result receive(pg_conn* conn)
     // A statement gives one result (then null); should there be more, the
     // last failure or else the last result counts.
     Result kept;
+    bool keptFailed = false;
     while (PGresult* next = PQgetResult(conn)) {
-        Result result(next);
         const ExecStatusType status = PQresultStatus(next);
         const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
-        if (!kept || failed || PQresultStatus(kept.get()) == PGRES_COMMAND_OK
-            || PQresultStatus(kept.get()) == PGRES_TUPLES_OK)
+        Result result(next);
+        if (!keptFailed || failed) {
             kept = std::move(result);
+            keptFailed = failed;
+        }
     }
     if (!kept)
         kept.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
