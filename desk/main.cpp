@@ -7,6 +7,7 @@
 #include "desk/StockQryUnit.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "trading/TradingScreens.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -50,6 +51,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     // The other long-lived screens, in their creation order.
+    RegisterTradingScreens();
     RegisterStockQryScreen();
     screens::createAtStart();
     mainForm->show();

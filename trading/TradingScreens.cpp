@@ -1,0 +1,62 @@
+#include "trading/TradingScreens.h"
+
+#include "desk/ScreenRegistry.h"
+#include "trading/ChoseCustomerUnit.h"
+#include "trading/CustomerEditUnit.h"
+#include "trading/Order_AddSellUnit.h"
+
+#include "controls/ExcelGrid.h"
+
+#include <QVariantMap>
+
+void RegisterTradingScreens()
+{
+    using screens::registerScreen;
+    registerScreen(
+        QStringLiteral("CustomerEditFrm"), [] { return CustomerEditFrm ? CustomerEditFrm : new TCustomerEditFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TCustomerEditFrm*>(screen);
+            form->ModiType = values.value(QStringLiteral("ModiType"), form->ModiType).toInt();
+            form->CustomType = values.value(QStringLiteral("CustomType"), form->CustomType).toInt();
+            // Every opener starts from an empty editor; those that change or
+            // show a company load it afterwards.
+            form->ClearallText();
+        });
+    registerScreen(
+        QStringLiteral("ChoseCustomerForm"),
+        [] { return ChoseCustomerForm ? ChoseCustomerForm : new TChoseCustomerForm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TChoseCustomerForm*>(screen);
+            form->CustomType = values.value(QStringLiteral("CustomType"), form->CustomType).toInt();
+        });
+    // The sales order entry. Values: "opertype" (the mode), "clear" (empty
+    // the screen first), "rows" (grid rows to enter, each a list of cell
+    // texts from column 0; the grid then holds exactly these rows, at most
+    // the lines an order may have) and "EdtCode" (the customer code).
+    registerScreen(
+        QStringLiteral("Order_AddSellForm"),
+        [] { return Order_AddSellForm ? Order_AddSellForm : new TOrder_AddSellForm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TOrder_AddSellForm*>(screen);
+            if (values.contains(QStringLiteral("opertype")))
+                form->opertype = TOperType(values.value(QStringLiteral("opertype")).toInt());
+            if (values.value(QStringLiteral("clear")).toBool())
+                form->ClearAllData();
+            if (values.contains(QStringLiteral("rows"))) {
+                const QVariantList rows = values.value(QStringLiteral("rows")).toList();
+                TExcelGrid* grid = form->grid();
+                grid->Clear();
+                grid->setRowCount(0);
+                for (const QVariant& row : rows) {
+                    if (grid->RowCount() >= TOrder_AddSellForm::kMaxLines)
+                        break;
+                    const int r = grid->AddRow();
+                    const QStringList cells = row.toStringList();
+                    for (int c = 0; c < cells.size() && c < grid->ColCount(); ++c)
+                        grid->setCells(c, r, cells[c]);
+                }
+            }
+            if (values.contains(QStringLiteral("EdtCode")))
+                form->setCustomerCode(values.value(QStringLiteral("EdtCode")).toString());
+        });
+}
