@@ -1,0 +1,820 @@
+// The sales order screen, headless: its arithmetic as a table, the typing
+// filters, the six-line cap, and saving on both back ends — a new order
+// with its stock moves, a change that gives stock back and takes it again,
+// failures in the middle that leave nothing behind, two desks saving at
+// once, view mode turned to modify mode, and the price columns by privilege.
+#include "controls/ExcelGrid.h"
+#include "core/Formats.h"
+#include "core/GlobalUnit.h"
+#include "core/Guid.h"
+#include "core/Utils.h"
+#include "core/bll/CustomerUnit.h"
+#include "core/bll/OrderUnit.h"
+#include "core/bll/SimpleICUnit.h"
+#include "platform/Clock.h"
+#include "tests/support/ScriptedAnswerer.h"
+#include "tests/trading/TradingTestSupport.h"
+#include "trading/Order_AddSellUnit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+namespace
+{
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* found = w->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QLineEdit* edit(QWidget* w, const char* name)
+{
+    return child<QLineEdit>(w, name);
+}
+
+const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
+
+class FixedClock
+{
+public:
+    explicit FixedClock(const QDateTime& at = kNow)
+    {
+        platform::setClock([at] { return at; });
+    }
+    ~FixedClock() { platform::setClock({}); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+};
+
+void addStock(const QString& model, double quantity, const QString& brand = QStringLiteral("TI"))
+{
+    TModelsimpleIC s;
+    s.ICGUID = NewGuidText();
+    s.PModel = model;
+    s.PProductor = brand;
+    s.PPackage = QStringLiteral("SOP8");
+    s.PProductDate = QStringLiteral("2025");
+    s.CompanyCode = QStringLiteral("S01");
+    s.StoreLocation = QStringLiteral("A1");
+    s.PQuantity = quantity;
+    s.PCostPrice = 1.5;
+    s.PPrice = 3;
+    QVERIFY(BllSimpleIC::AddSimple(false, s));
+}
+
+/// The quantity the stock lines of a model hold together.
+double stockOf(const QString& model)
+{
+    auto q = DataModule1->DBOperate->OpenDataset(
+        QStringLiteral("select PQuantity from ic where PModel = :m"), { { QStringLiteral("m"), model } });
+    double sum = 0;
+    for (q->First(); !q->Eof(); q->Next())
+        sum += q->AsFloat(QStringLiteral("PQuantity"));
+    q->Close();
+    return sum;
+}
+
+void addCustomer(const QString& code, const QString& name)
+{
+    TModelcustomer c;
+    c.CompanyCode = code;
+    c.CompanyName = name;
+    c.LinkMan = QStringLiteral("李四");
+    c.Phone = QStringLiteral("0755-1");
+    c.Address = QStringLiteral("深圳");
+    c.CustomerType = 1;
+    QVERIFY(BllCustomer::AddCustomer(c));
+}
+
+/// Fills a grid row from column 0 with the given texts.
+void fillRow(TExcelGrid* g, int row, const QStringList& cells)
+{
+    while (g->RowCount() <= row)
+        g->AddRow();
+    for (int c = 0; c < cells.size(); ++c)
+        g->setCells(c, row, cells[c]);
+}
+
+/// A row of a sales line: model, brand, package, date code, unit, cost,
+/// price, quantity, and the stock line's location and supplier code.
+QStringList line(const QString& model, const QString& price, const QString& quantity)
+{
+    return { model, QStringLiteral("TI"), QStringLiteral("SOP8"), QStringLiteral("2025"), QStringLiteral("PCS"),
+        QStringLiteral("1.5"), price, quantity, {}, {}, QStringLiteral("A1"), QStringLiteral("备注"),
+        QStringLiteral("S01") };
+}
+
+/// Creates a trigger that makes every write of `table` whose `column` is
+/// `value` fail.
+bool failWrites(
+    DbBackend backend, const QString& table, const QString& event, const QString& column, const QString& value)
+{
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    if (backend == DbBackend::SQLite)
+        return pool.ExecAnSql(QStringLiteral("create trigger sd_fail before %1 on %2 when new.%3 = '%4' begin select "
+                                             "raise(abort, 'refused'); end")
+                                  .arg(event, table, column, value))
+            >= 0;
+    return pool.ExecAnSql(QStringLiteral("create function sd_fail() returns trigger language plpgsql as $$ begin if "
+                                         "new.%1 = '%2' then raise exception 'refused'; end if; return new; end $$")
+                              .arg(column.toLower(), value))
+        >= 0
+        && pool.ExecAnSql(
+               QStringLiteral("create trigger sd_fail before %1 on %2 for each row execute function sd_fail()")
+                   .arg(event, table.toLower()))
+        >= 0;
+}
+
+void dropFailure(DbBackend backend, const QString& table)
+{
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    if (backend == DbBackend::SQLite) {
+        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail"));
+    } else {
+        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail on %1").arg(table.toLower()));
+        pool.ExecAnSql(QStringLiteral("drop function sd_fail()"));
+    }
+}
+
+QStringList orderCodes()
+{
+    QStringList codes;
+    auto q = DataModule1->DBOperate->OpenDataset(QStringLiteral("select OrderCode from SalesOrder order by OrderCode"));
+    for (q->First(); !q->Eof(); q->Next())
+        codes << q->AsString(QStringLiteral("OrderCode"));
+    q->Close();
+    return codes;
+}
+
+} // namespace
+
+class TestSellOrder : public QObject
+{
+    Q_OBJECT
+
+    /// Opens the screen in add mode as the main window and the sales tab do.
+    static void openForAdding(TOrder_AddSellForm& form)
+    {
+        form.opertype = OTAdd;
+        form.ClearAllData();
+        form.show();
+    }
+
+private slots:
+    void init()
+    {
+        ResetLoginGlobals();
+        TradingFixture::signIn(7, QStringLiteral("张三"), 0, { QStringLiteral("1001"), QStringLiteral("1006") });
+        MySellSign = QStringLiteral("CK");
+    }
+
+    // ----- arithmetic -----
+
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("freight");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("payed");
+        QTest::addColumn<QString>("taxPrice");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("taxAmount");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("need");
+        QTest::addColumn<int>("payStatus");
+        QTest::newRow("tax 17") << "10"
+                                << "3"
+                                << "17"
+                                << ""
+                                << ""
+                                << ""
+                                << "11.7"
+                                << "30"
+                                << "35.1"
+                                << "35.1"
+                                << "35.1" << 1;
+        QTest::newRow("freight and other, all received") << "10"
+                                                         << "3"
+                                                         << "17"
+                                                         << "5"
+                                                         << "2"
+                                                         << "42.1"
+                                                         << "11.7"
+                                                         << "30"
+                                                         << "35.1"
+                                                         << "35.1"
+                                                         << "42.1" << 0;
+        QTest::newRow("part received") << "10"
+                                       << "3"
+                                       << "17"
+                                       << "5"
+                                       << "2"
+                                       << "40"
+                                       << "11.7"
+                                       << "30"
+                                       << "35.1"
+                                       << "35.1"
+                                       << "42.1" << 2;
+        QTest::newRow("more than due") << "10"
+                                       << "3"
+                                       << "17"
+                                       << "5"
+                                       << "2"
+                                       << "50"
+                                       << "11.7"
+                                       << "30"
+                                       << "35.1"
+                                       << "35.1"
+                                       << "42.1" << 2;
+        QTest::newRow("zero received") << "10"
+                                       << "3"
+                                       << "17"
+                                       << "5"
+                                       << "2"
+                                       << "0"
+                                       << "11.7"
+                                       << "30"
+                                       << "35.1"
+                                       << "35.1"
+                                       << "42.1" << 1;
+        QTest::newRow("rounding half away") << "2.555"
+                                            << "1"
+                                            << "0"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "2.555"
+                                            << "2.555"
+                                            << "2.56"
+                                            << "2.56"
+                                            << "2.56" << 1;
+        QTest::newRow("fractions") << "0.5"
+                                   << "3.3"
+                                   << "13"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "0.565"
+                                   << "1.65"
+                                   << "1.86"
+                                   << "1.86"
+                                   << "1.86" << 1;
+        QTest::newRow("price without quantity") << "10"
+                                                << ""
+                                                << "17"
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "11.7"
+                                                << "0"
+                                                << "0"
+                                                << "0"
+                                                << "0" << 1;
+        QTest::newRow("empty rate is 0") << "4"
+                                         << "2"
+                                         << ""
+                                         << "1.5"
+                                         << ""
+                                         << ""
+                                         << "4"
+                                         << "8"
+                                         << "8"
+                                         << "8"
+                                         << "9.5" << 1;
+    }
+    void amounts()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, quantity);
+        QFETCH(QString, rate);
+        QFETCH(QString, freight);
+        QFETCH(QString, other);
+        QFETCH(QString, payed);
+        TOrder_AddSellForm form;
+        TExcelGrid* g = form.grid();
+        g->setCells(6, 0, price);
+        g->setCells(7, 0, quantity);
+        edit(&form, "EdtRate")->setText(rate);
+        edit(&form, "EdtFreight")->setText(freight);
+        edit(&form, "EdtOthermoney")->setText(other);
+        edit(&form, "EdtPayed")->setText(payed);
+        form.RecalcAmounts();
+        QCOMPARE(edit(&form, "EdtRate")->text(), rate.isEmpty() ? QStringLiteral("0") : rate);
+        QTEST(g->Cells(14, 0), "taxPrice");
+        QTEST(g->Cells(8, 0), "amount");
+        QTEST(g->Cells(9, 0), "taxAmount");
+        QFETCH(QString, total);
+        QCOMPARE(child<QLabel>(&form, "lblCountMoney")->text(), QStringLiteral("金额：") + total);
+        QCOMPARE(form.totalMoney(), total.toDouble());
+        QTEST(edit(&form, "edtneed")->text(), "need");
+        QTEST(child<QComboBox>(&form, "BoxPayStatus")->currentIndex(), "payStatus");
+    }
+
+    void recalculationStopsAtABadNumber()
+    {
+        TOrder_AddSellForm form;
+        TExcelGrid* g = form.grid();
+        fillRow(g, 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("1") });
+        form.RecalcAmounts();
+        QCOMPARE(edit(&form, "edtneed")->text(), QStringLiteral("10"));
+        // Two full stops in row 2: the total and the amount due stay.
+        fillRow(g, 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("20"), QStringLiteral("1") });
+        fillRow(g, 1, { {}, {}, {}, {}, {}, {}, QStringLiteral("1..2"), QStringLiteral("1") });
+        form.RecalcAmounts();
+        QCOMPARE(g->Cells(9, 0), QStringLiteral("20"));
+        QCOMPARE(edit(&form, "edtneed")->text(), QStringLiteral("10"));
+        QCOMPARE(child<QLabel>(&form, "lblCountMoney")->text(), QStringLiteral("金额：10"));
+    }
+
+    void moneyReceivedInFull()
+    {
+        FixedClock clock;
+        TOrder_AddSellForm form;
+        fillRow(form.grid(), 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("2") });
+        edit(&form, "EdtRate")->setText(QStringLiteral("0"));
+        edit(&form, "lbledtGetMoneydate")->setText(QStringLiteral("2027/1/1"));
+        form.RecalcAmounts();
+        // The user picks "全收": the amount due is received today.
+        auto* status = child<QComboBox>(&form, "BoxPayStatus");
+        status->setCurrentIndex(0);
+        emit status->activated(0);
+        QCOMPARE(edit(&form, "EdtPayed")->text(), QStringLiteral("20"));
+        QCOMPARE(edit(&form, "lbledtGetMoneydate")->text(), QStringLiteral("2026/12/17"));
+        // Typing the amount due does the same.
+        edit(&form, "EdtPayed")->clear();
+        edit(&form, "lbledtGetMoneydate")->setText(QStringLiteral("2027/1/1"));
+        edit(&form, "EdtPayed")->setText(QStringLiteral("20"));
+        QCOMPARE(edit(&form, "lbledtGetMoneydate")->text(), QStringLiteral("2026/12/17"));
+    }
+
+    void typingFilters()
+    {
+        TOrder_AddSellForm form;
+        form.show();
+        QLineEdit* freight = edit(&form, "EdtFreight");
+        freight->clear();
+        freight->setFocus();
+        QTest::keyClicks(freight, QStringLiteral("1a2.x5-"));
+        QCOMPARE(freight->text(), QStringLiteral("12.5"));
+        QTest::keyClick(freight, Qt::Key_Backspace);
+        QCOMPARE(freight->text(), QStringLiteral("12."));
+
+        TExcelGrid* g = form.grid();
+        g->setFocus();
+        g->setCol(6);
+        g->setRow(0);
+        QTest::keyClicks(g, QStringLiteral("1x2"));
+        QCOMPARE(g->Cells(6, 0), QStringLiteral("12"));
+        // Letters are fine in the text columns.
+        g->setCol(0);
+        QTest::keyClicks(g, QStringLiteral("LM358"));
+        QCOMPARE(g->Cells(0, 0), QStringLiteral("LM358"));
+        // The amounts follow the typing.
+        g->setCol(7);
+        QTest::keyClicks(g, QStringLiteral("3"));
+        QCOMPARE(g->Cells(8, 0), QStringLiteral("36"));
+    }
+
+    void sixLinesAtMost()
+    {
+        TOrder_AddSellForm form;
+        TExcelGrid* g = form.grid();
+        g->setAutoAddRow(true);
+        for (int r = 0; r < 6; ++r)
+            fillRow(g, r, { QStringLiteral("M%1").arg(r) });
+        QCOMPARE(g->RowCount(), 6);
+        form.show();
+        g->setFocus();
+        // Down from the last row adds none.
+        g->setRow(5);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->RowCount(), 6);
+        // An insert is refused: no line is pushed out of sight.
+        g->setRow(2);
+        QTest::keyClick(g, Qt::Key_Insert);
+        QCOMPARE(g->RowCount(), 6);
+        for (int r = 0; r < 6; ++r)
+            QCOMPARE(g->Cells(0, r), QStringLiteral("M%1").arg(r));
+        // A paste fills the rows there are and no more.
+        g->setRow(4);
+        g->setCol(1);
+        QApplication::clipboard()->setText(QStringLiteral("A\r\nB\r\nC\r\n"));
+        g->PasteFromClipboard();
+        QCOMPARE(g->RowCount(), 6);
+        QCOMPARE(g->Cells(1, 4), QStringLiteral("A"));
+        QCOMPARE(g->Cells(1, 5), QStringLiteral("B"));
+        QCOMPARE(g->Cells(0, 5), QStringLiteral("M5"));
+        // Below the cap rows are added as usual.
+        g->DeleteRow(5);
+        g->setRow(4);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->RowCount(), 6);
+    }
+
+    // ----- saving -----
+
+    void addSavesOrderAndStock_data() { TestDb::addBackendRows(); }
+    void addSavesOrderAndStock()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock;
+        addStock(QStringLiteral("LM358"), 10);
+        addStock(QStringLiteral("NE555"), 10);
+        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        QCOMPARE(edit(&form, "edtordernum")->text(), QStringLiteral("CK202612170001"));
+        QCOMPARE(edit(&form, "EdtRate")->text(), QStringLiteral("0"));
+        QCOMPARE(edit(&form, "lbledtGetMoneydate")->text(), QStringLiteral("2026/12/17"));
+        QCOMPARE(child<QDateTimeEdit>(&form, "edtOrderdate")->dateTime(), kNow);
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("进入新增销售单") });
+
+        // Required fields first, in order.
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        QCOMPARE(edit(&form, "edtName")->text(), QStringLiteral("华强电子"));
+        QCOMPARE(edit(&form, "EdtMan")->text(), QStringLiteral("李四"));
+        edit(&form, "edtordernum")->clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(
+            boxes.texts(), (QStringList { QStringLiteral("客户编码必须输入"), QStringLiteral("销售单号必须输入") }));
+        edit(&form, "edtordernum")->setText(QStringLiteral("typed"));
+
+        // No row with model, price and quantity.
+        boxes.clear();
+        fillRow(form.grid(), 0, { QStringLiteral("LM358"), {}, {}, {}, {}, {}, {}, QStringLiteral("5") });
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("没有一条合规则的库存") });
+
+        // Checked numbers: the deposit and a line's price.
+        boxes.clear();
+        form.grid()->Clear();
+        fillRow(form.grid(), 0, line(QStringLiteral("LM358"), QStringLiteral("2"), QStringLiteral("5")));
+        fillRow(form.grid(), 2, line(QStringLiteral("NE555"), QStringLiteral("1..4"), QStringLiteral("3")));
+        edit(&form, "edtDeposit")->setText(QStringLiteral("abc"));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        edit(&form, "edtDeposit")->setText(QStringLiteral("100"));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(),
+            (QStringList { QStringLiteral("客户定金必须是数字"), QStringLiteral("第3行的售价必须是数字") }));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 0);
+
+        // Cancel at the confirmation stores nothing.
+        boxes.clear();
+        form.grid()->setCells(6, 2, QStringLiteral("4"));
+        boxes.queue(QMessageBox::Cancel);
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("合规则的库存条数为：2，确定要保存吗？") });
+        QVERIFY(form.isVisible());
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 0);
+
+        // The user's dates are kept.
+        const QDateTime orderDate(QDate(2026, 12, 1), QTime(8, 0));
+        child<QDateTimeEdit>(&form, "edtOrderdate")->setDateTime(orderDate);
+        edit(&form, "EdtFreight")->setText(QStringLiteral("5"));
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(),
+            (QStringList { QStringLiteral("合规则的库存条数为：2，确定要保存吗？"), QStringLiteral("保存完毕") }));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+
+        QCOMPARE(orderCodes(), QStringList { QStringLiteral("CK202612170001") });
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 5.0);
+        QCOMPARE(stockOf(QStringLiteral("NE555")), 7.0);
+        const QList<TModelSellOrderEx> orders = BllSellOrder().GetOrderList(QString());
+        QCOMPARE(orders.size(), 1);
+        const TModelSellOrderEx& o = orders[0];
+        QCOMPARE(o.CompanyName, QStringLiteral("华强电子"));
+        QCOMPARE(o.OrderDate, orderDate);
+        QCOMPARE(o.DepositAmount, 100.0);
+        QCOMPARE(o.CarriageAmount, 5.0);
+        QCOMPARE(o.NeedPay, 27.0);
+        QCOMPARE(o.DataFrom, 1);
+        QCOMPARE(o.AddUserID, 7);
+        QCOMPARE(o.Recvmoneydate, QDate(2026, 12, 17));
+        QCOMPARE(o.Stocks.size(), 2);
+        QCOMPARE(o.Stocks[0].PModel, QStringLiteral("LM358"));
+        QCOMPARE(o.Stocks[0].PQuantity, 5.0);
+        QCOMPARE(o.Stocks[0].PaymentTaxAmount, 10.0);
+        QCOMPARE(o.Stocks[1].PPrice, 4.0);
+        QCOMPARE(logTexts().last(), QStringLiteral("新增销售单完成CK202612170001"));
+
+        // A part with no stock line: the order is stored and the stock goes
+        // below zero with a shortage record.
+        openForAdding(form);
+        QCOMPARE(edit(&form, "edtordernum")->text(), QStringLiteral("CK202612170002"));
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("NOSTOCK"), QStringLiteral("1"), QStringLiteral("4")));
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存完毕"));
+        QCOMPARE(stockOf(QStringLiteral("NOSTOCK")), -4.0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from IClack where PModel = 'NOSTOCK'")), 1);
+    }
+
+    void failureInTheMiddleLeavesNothing_data() { TestDb::addBackendRows(); }
+    void failureInTheMiddleLeavesNothing()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock;
+        addStock(QStringLiteral("LM358"), 10);
+        addStock(QStringLiteral("BAD1"), 10);
+        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        // The second line's stock move fails.
+        QVERIFY(failWrites(DbBackend(backend), QStringLiteral("ic"), QStringLiteral("update"), QStringLiteral("PModel"),
+            QStringLiteral("BAD1")));
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("LM358"), QStringLiteral("2"), QStringLiteral("5")));
+        fillRow(form.grid(), 1, line(QStringLiteral("BAD1"), QStringLiteral("2"), QStringLiteral("3")));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存失败"));
+        QVERIFY(form.isVisible());
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrderDetail")), 0);
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 10.0);
+        QCOMPARE(stockOf(QStringLiteral("BAD1")), 10.0);
+        QVERIFY(!logTexts().contains(QStringLiteral("新增销售单完成CK202612170001")));
+
+        // Once the cause is gone a second click stores the order once.
+        dropFailure(DbBackend(backend), QStringLiteral("ic"));
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存完毕"));
+        QCOMPARE(orderCodes(), QStringList { QStringLiteral("CK202612170001") });
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrderDetail")), 2);
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 5.0);
+        QCOMPARE(stockOf(QStringLiteral("BAD1")), 7.0);
+    }
+
+    void modifyGivesStockBack_data() { TestDb::addBackendRows(); }
+    void modifyGivesStockBack()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock;
+        addStock(QStringLiteral("LM358"), 10);
+        addStock(QStringLiteral("NE555"), 10);
+        addStock(QStringLiteral("TL431"), 10);
+        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("LM358"), QStringLiteral("2"), QStringLiteral("5")));
+        fillRow(form.grid(), 1, line(QStringLiteral("NE555"), QStringLiteral("2"), QStringLiteral("3")));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        openForAdding(form);
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("TL431"), QStringLiteral("1"), QStringLiteral("1")));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(orderCodes(), (QStringList { QStringLiteral("CK202612170001"), QStringLiteral("CK202612170002") }));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 5.0);
+        QCOMPARE(stockOf(QStringLiteral("TL431")), 9.0);
+        const QString guid = BllSellOrder()
+                                 .GetOrderList(QStringLiteral("OrderCode = :c"),
+                                     { { QStringLiteral("c"), QStringLiteral("CK202612170001") } })
+                                 .value(0)
+                                 .SalesOrderGUID;
+
+        // The sales tab's "修改".
+        auto open = [&form, &guid](TOperType mode) {
+            form.opertype = mode;
+            form.ClearAllData();
+            form.OldSellstockEx = BllSellOrder().GetOrder(guid);
+            form.Dispdata(*form.OldSellstockEx);
+            form.show();
+        };
+        open(OTmodi);
+        QCOMPARE(edit(&form, "edtordernum")->text(), QStringLiteral("CK202612170001"));
+        QCOMPARE(form.grid()->RowCount(), 2);
+        QCOMPARE(form.grid()->Cells(0, 1), QStringLiteral("NE555"));
+        QCOMPARE(form.grid()->Cells(9, 1), QStringLiteral("6"));
+        QCOMPARE(logTexts().last(), QStringLiteral("进入修改销售单CK202612170001"));
+        QCOMPARE(child<QPushButton>(&form, "BtnSubmit")->text(), QStringLiteral("保存并打印"));
+        QVERIFY(!form.grid()->AutoAddRow());
+
+        // Another order's number is refused.
+        boxes.clear();
+        edit(&form, "edtordernum")->setText(QStringLiteral("ck202612170002"));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("销售单号已经存在") });
+        edit(&form, "edtordernum")->setText(QStringLiteral("CK202612170001"));
+
+        // The first line becomes another part, the second takes 8 instead
+        // of 3; the order date typed is not stored.
+        form.grid()->setCells(0, 0, QStringLiteral("TL431"));
+        form.grid()->setCells(7, 1, QStringLiteral("8"));
+        child<QDateTimeEdit>(&form, "edtOrderdate")->setDateTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts(), (QStringList { QStringLiteral("确定要保存吗？"), QStringLiteral("保存完毕") }));
+        QVERIFY(!form.OldSellstockEx);
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 10.0);
+        QCOMPARE(stockOf(QStringLiteral("TL431")), 4.0);
+        QCOMPARE(stockOf(QStringLiteral("NE555")), 2.0);
+        TModelSellOrderEx changed = BllSellOrder().GetOrder(guid);
+        QCOMPARE(changed.OrderDate, kNow);
+        QCOMPARE(changed.Stocks.size(), 2);
+        QCOMPARE(changed.Stocks[1].PQuantity, 8.0);
+        QCOMPARE(changed.AddUserID, 7);
+        QCOMPARE(logTexts().last(), QStringLiteral("修改销售单完成CK202612170001"));
+
+        // A header that cannot be written: lines and stock stay.
+        QVERIFY(failWrites(DbBackend(backend), QStringLiteral("SalesOrder"), QStringLiteral("update"),
+            QStringLiteral("Remark"), QStringLiteral("refuse")));
+        open(OTmodi);
+        form.grid()->setCells(7, 1, QStringLiteral("1"));
+        child<QPlainTextEdit>(&form, "Remark")->setPlainText(QStringLiteral("refuse"));
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存失败"));
+        QVERIFY(form.isVisible());
+        changed = BllSellOrder().GetOrder(guid);
+        QCOMPARE(changed.Stocks.size(), 2);
+        QCOMPARE(changed.Stocks[1].PQuantity, 8.0);
+        QCOMPARE(stockOf(QStringLiteral("NE555")), 2.0);
+        QCOMPARE(stockOf(QStringLiteral("TL431")), 4.0);
+        dropFailure(DbBackend(backend), QStringLiteral("SalesOrder"));
+
+        // A row cleared: its quantity goes back and the order keeps the rest.
+        form.grid()->setCells(0, 1, QString());
+        child<QPlainTextEdit>(&form, "Remark")->clear();
+        boxes.clear();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存完毕"));
+        QCOMPARE(stockOf(QStringLiteral("NE555")), 10.0);
+        QCOMPARE(BllSellOrder().GetOrder(guid).Stocks.size(), 1);
+    }
+
+    void viewTurnsToModify_data() { TestDb::addBackendRows(); }
+    void viewTurnsToModify()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock;
+        TModelSellOrderEx stored;
+        stored.SalesOrderGUID = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
+        stored.OrderCode = QStringLiteral("CK202612010001");
+        stored.CompanyCode = QString(); // a stored order without a code
+        stored.SalesStatus = 1; // delivered
+        stored.PayStatus = 3; // partly paid
+        stored.PayMethod = 1;
+        stored.PayCurrency = 1;
+        stored.CreateTime = kNow;
+        TModelSellOrderDetail d;
+        d.SalesOrderDetailGUID = QStringLiteral("{00000000-0000-0000-0000-000000000002}");
+        d.SalesOrderGuid = stored.SalesOrderGUID;
+        d.PModel = QStringLiteral("LM358");
+        d.PPrice = 2;
+        d.PQuantity = 1;
+        stored.Stocks << d;
+        QVERIFY(BllSellOrder().AddOrder(stored));
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        form.opertype = OTLook;
+        form.ClearAllData();
+        form.OldSellstockEx = BllSellOrder().GetOrder(stored.SalesOrderGUID);
+        form.Dispdata(*form.OldSellstockEx);
+        form.show();
+        auto* submit = child<QPushButton>(&form, "BtnSubmit");
+        QCOMPARE(submit->text(), QStringLiteral("修改"));
+        QVERIFY(!edit(&form, "EdtCode")->isEnabled());
+        QVERIFY(!child<QComboBox>(&form, "Edtstatus")->isEnabled());
+        QVERIFY(!child<QDateTimeEdit>(&form, "edtSellDate")->isEnabled());
+        QVERIFY(!form.grid()->Enabled());
+        QVERIFY(submit->isEnabled());
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("进入修改销售单CK202612010001") });
+
+        // The first click only turns the screen to modify mode, before any
+        // check of the fields.
+        submit->click();
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(form.opertype, OTmodi);
+        QCOMPARE(submit->text(), QStringLiteral("保存并打印"));
+        QVERIFY(edit(&form, "EdtCode")->isEnabled());
+        QVERIFY(form.grid()->Enabled());
+        // The status boxes follow the stored order's state: delivered stays
+        // delivered, a partly paid order may still be paid.
+        QVERIFY(!child<QComboBox>(&form, "Edtstatus")->isEnabled());
+        QVERIFY(child<QComboBox>(&form, "BoxPayStatus")->isEnabled());
+        QCOMPARE(logTexts().size(), 1);
+        submit->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("客户编码必须输入") });
+
+        // Opened in modify mode the same rules hold.
+        form.hide();
+        form.opertype = OTmodi;
+        form.show();
+        QVERIFY(!child<QComboBox>(&form, "Edtstatus")->isEnabled());
+        QVERIFY(child<QComboBox>(&form, "BoxPayStatus")->isEnabled());
+        QVERIFY(child<QComboBox>(&form, "Boxpaytype")->isEnabled());
+    }
+
+    void priceColumnsByPrivilege_data() { TestDb::addBackendRows(); }
+    void priceColumnsByPrivilege()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        TOrder_AddSellForm form;
+        TradingFixture::signIn(9, QStringLiteral("王五"), 0, {});
+        openForAdding(form);
+        QVERIFY(!form.grid()->Columns()[5]->Visible());
+        QVERIFY(form.grid()->Columns()[6]->ReadOnly());
+        form.hide();
+        TradingFixture::signIn(9, QStringLiteral("王五"), 0, { QStringLiteral("1001"), QStringLiteral("1006") });
+        openForAdding(form);
+        QVERIFY(form.grid()->Columns()[5]->Visible());
+        QVERIFY(!form.grid()->Columns()[5]->ReadOnly());
+        QVERIFY(!form.grid()->Columns()[6]->ReadOnly());
+        form.hide();
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1, {});
+        openForAdding(form);
+        QVERIFY(form.grid()->Columns()[5]->Visible());
+        QVERIFY(!form.grid()->Columns()[6]->ReadOnly());
+    }
+
+    void twoDesksGetDifferentNumbers_data() { TestDb::addBackendRows(); }
+    void twoDesksGetDifferentNumbers()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock;
+        addStock(QStringLiteral("LM358"), 10);
+        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("LM358"), QStringLiteral("2"), QStringLiteral("1")));
+        // Both screens showed the same next number.
+        QCOMPARE(edit(&form, "edtordernum")->text(), QStringLiteral("CK202612170001"));
+
+        // The other desk draws its number inside its saving batch and
+        // commits a moment later; this desk saves meanwhile.
+        QSemaphore drawn;
+        QString otherCode;
+        const QString connection = f.db->connectionString();
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            TBaseDbMrg pool(connection);
+            BllSellOrder desk(&pool);
+            TModelSellOrderEx o;
+            o.SalesOrderGUID = QStringLiteral("{00000000-0000-0000-0000-0000000000AA}");
+            o.CreateTime = kNow;
+            if (desk.StartBatch() && desk.AddNewOrder(o)) {
+                otherCode = o.OrderCode;
+                drawn.release();
+                QThread::msleep(300);
+                desk.CommitBatch();
+            } else {
+                drawn.release();
+            }
+        }));
+        other->start();
+        drawn.acquire();
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QVERIFY(other->wait());
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存完毕"));
+        QCOMPARE(otherCode, QStringLiteral("CK202612170001"));
+        QCOMPARE(orderCodes(), (QStringList { QStringLiteral("CK202612170001"), QStringLiteral("CK202612170002") }));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 9.0);
+    }
+
+    void printMemoKept()
+    {
+        // The footnote lines go to printtxt.txt in the program folder when
+        // the screen closes and come back at the next showing.
+        TOrder_AddSellForm form;
+        auto* memo = child<QPlainTextEdit>(&form, "printmemo");
+        QVERIFY(memo->toPlainText().startsWith(QStringLiteral("1.请客户收到货按单核对")));
+    }
+};
+
+QTEST_MAIN(TestSellOrder)
+#include "tst_sellorder.moc"

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/GlobalUnit.h"
+#include "desk/BaseFormUnit.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class TExcelGrid;
+
+/// What the sales and purchase order entries share: the company block (a
+/// code edit whose change looks the company up and whose right button opens
+/// the company picker), money edits that take only number input, user-name
+/// lists, a line grid with an optional row cap, the count-and-confirm step
+/// before saving, the save in one batch, and number texts. Each entry is a
+/// thin screen on top that names its controls and its order kind.
+class TOrderEntryBase : public TbaseDialog
+{
+    Q_OBJECT
+public:
+    /// The mode of this opening: add, modify or view.
+    TOperType opertype = OTAdd;
+
+    /// Number texts as the entries write them (general form, 15 digits).
+    [[nodiscard]] static QString numberText(double value);
+    /// The number a text holds; none when it is blank or no number.
+    [[nodiscard]] static std::optional<double> numberOf(const QString& text);
+
+protected:
+    /// The controls the shared behaviour works on.
+    struct EntryParts {
+        TExcelGrid* grid = nullptr;
+        QLineEdit* code = nullptr; // company code, with the picker button
+        QLineEdit* name = nullptr;
+        QLineEdit* man = nullptr;
+        QLineEdit* tel = nullptr;
+        QLineEdit* fax = nullptr;
+        QLineEdit* address = nullptr;
+        QList<QLineEdit*> moneyEdits; // take only number input
+        int companyType = 1; // 1 customers, 2 suppliers
+        int maxRows = 0; // 0: no cap on the grid's rows
+    };
+
+    explicit TOrderEntryBase(QWidget* parent = nullptr);
+    /// Wires the shared behaviour; call once the form is set up.
+    void setupEntry(const EntryParts& parts);
+    [[nodiscard]] const EntryParts& parts() const { return m_parts; }
+
+    /// Looks the company of the code edit up and fills the company block
+    /// (empty texts for a code no company of the entry's kind has).
+    void EdtCodeChange();
+    /// The company picker; its choice goes into the code edit.
+    void EdtCodeRightButtonClick();
+    /// Refills the combo boxes with the active accounts' names (each emptied
+    /// first, filled only when there are names).
+    static void fillUserNames(const QList<QComboBox*>& boxes);
+    /// Enables or disables every edit, memo, combo box, date picker and the
+    /// grid of the screen (exact classes, as the entries lay them out).
+    void setEditorsEnabled(bool value);
+
+    /// The count-and-confirm step: none taken → the refusal; otherwise the
+    /// question (naming the count when rows were skipped). True to go on.
+    bool confirmLines(int taken, int skipped);
+    /// Runs `work` in one batch on the pool's connection: everything it
+    /// stores is committed when it returns true, rolled back otherwise.
+    [[nodiscard]] static bool inOneBatch(const std::function<bool()>& work);
+
+    /// The grid's cell as a number, with the refusal "第n行的<title>必须是
+    /// 数字" when it is not blank and holds none. `ok` false after a refusal.
+    double cellNumber(int col, int row, const QString& title, bool& ok);
+    /// A money edit as a number (0 when blank), with the refusal
+    /// "<caption>必须是数字" when it holds none. `ok` false after a refusal.
+    double editNumber(QLineEdit* edit, const QString& caption, bool& ok);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void gridRowInserted(int row);
+
+    EntryParts m_parts;
+};
