@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -128,4 +130,9 @@ QString DesDecryptHex(const QString& hex, const QString& key)
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
         cipher.append(QChar(HexPairToByte(hex.mid(i, 2))));
     return DesDecryptString(cipher, key);
+}
+
+bool DesKeepsText(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
 }

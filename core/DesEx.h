@@ -18,3 +18,7 @@ QString DesEncryptHex(const QString& text, const QString& key);
 QString DesDecryptHex(const QString& hex, const QString& key);
 /// Value of a text of hexadecimal digits; throws AppError "Error: not a Hex String".
 int HexPairToByte(const QString& text);
+/// True when every character of `text` fits in one byte (Latin-1), so that
+/// the cipher gives it back unchanged. A password with other characters
+/// ("密码") must be refused where it is typed.
+bool DesKeepsText(const QString& text);

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 /// Asks for the new administrator password twice; empty when cancelled.
@@ -54,13 +56,29 @@ QString askAdminPassword(const QString& adminName, QWidget* parent)
     return first->text();
 }
 
+QString& heldAdminPassword()
+{
+    static QString password;
+    return password;
+}
+
 } // namespace
+
+void TakeAdminPasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet(kAdminPasswordVariable))
+        return;
+    heldAdminPassword() = qEnvironmentVariable(kAdminPasswordVariable);
+    qunsetenv(kAdminPasswordVariable);
+}
 
 bool PrepareNewDatabase(DbConnection& connection, const QString& adminName, QWidget* parent)
 {
     if (!BaseSchema::isEmptyDatabase(connection))
         return true;
-    QString password = qEnvironmentVariable(kAdminPasswordVariable);
+    TakeAdminPasswordFromEnvironment();
+    // Used once: a later new database asks again.
+    QString password = std::exchange(heldAdminPassword(), QString());
     if (password.isEmpty())
         password = askAdminPassword(adminName, parent);
     if (password.isEmpty()) {

@@ -14,3 +14,8 @@ bool PrepareNewDatabase(DbConnection& connection, const QString& adminName, QWid
 
 /// The environment variable that supplies the administrator password.
 inline const char* kAdminPasswordVariable = "STOCKDESK_ADMIN_PASSWORD";
+
+/// Moves the administrator password out of the environment into the
+/// program's memory, where PrepareNewDatabase finds it, so that no program
+/// the desk starts inherits it. Called first thing at start.
+void TakeAdminPasswordFromEnvironment();

@@ -345,6 +345,7 @@ void TStockQryForm::lbledtnumChange()
 void TStockQryForm::writeWebOption(const QString& key, bool on)
 {
     platform::IniFile settings(settingFile());
+    settings.setOwnerOnly(true); // the file holds the database login
     if (!settings.writeString(kSystem, key, on ? QStringLiteral("1") : QStringLiteral("0")))
         platform::messageBox(this, QStringLiteral("提示"), settings.lastError(), platform::MsgIcon::Warning);
 }

@@ -4,6 +4,7 @@
 #include "core/MD5Ex.h"
 #include "platform/AppPaths.h"
 #include "platform/MessageBox.h"
+#include "platform/UpdateAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,8 +97,7 @@ QUrl manifestUrl(const QString& baseAddress)
     if (base.isEmpty())
         return {};
     const QUrl url(base + QLatin1String(kManifestPath), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!platform::isAllowedUpdateUrl(url))
         return {};
     return url;
 }
@@ -109,7 +109,15 @@ QByteArray fetch(const QUrl& url, QString* error)
     request.setRawHeader("Accept", "text/html, */*");
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
     request.setTransferTimeout(15000);
+    // A redirect is followed only to an address the update check accepts.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (platform::isAllowedUpdateUrl(reply->url().resolved(target)))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())

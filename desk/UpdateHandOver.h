@@ -42,7 +42,9 @@ enum class Decision { None, Offered, Forced };
 Decision decide(const QVersionNumber& own, const QString& version, const QString& forceVersion);
 
 /// The manifest's address on the server at `baseAddress` (scheme and host);
-/// an empty URL when the base address is empty or not an http(s) address.
+/// an empty URL when the base address is empty, or neither an https address
+/// nor an http address of this machine's loopback (whoever answers decides
+/// what the desktops run).
 QUrl manifestUrl(const QString& baseAddress);
 
 /// GET of `url`; the body, or an empty array with `error` set when the

@@ -5,6 +5,7 @@
 #include "desk/frm_AccessExmain.h"
 
 #include "core/DBModal.h"
+#include "core/DesEx.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
 #include "platform/AppPaths.h"
@@ -98,6 +99,14 @@ void TfrmConset::btnLoginClick()
     // as typed.
     settings.userName = ui->edtUser->text().trimmed();
     settings.password = ui->edtPassword->text();
+    // The password is stored with a cipher that keeps one byte per
+    // character: any other character would come back changed and the next
+    // start could not connect.
+    if (settings.backend == DbBackend::PostgreSQL && !DesKeepsText(settings.password)) {
+        platform::messageBox(this, QStringLiteral("提示"), kPasswordCharsMessage, platform::MsgIcon::Warning);
+        ui->edtPassword->setFocus();
+        return;
+    }
     try {
         if (!DataModule1)
             throw AppError(QStringLiteral("no data module"));
@@ -106,6 +115,7 @@ void TfrmConset::btnLoginClick()
         conn->setConnectionString(settings.connectionString());
         conn->Open();
         platform::IniFile ini(platform::inProgramFolder(QStringLiteral("setting.ini")));
+        ini.setOwnerOnly(true); // it holds the database login
         if (!settings.write(ini, LoadInstallSettings().DesKey))
             throw AppError(ini.lastError());
     } catch (const std::exception& e) {

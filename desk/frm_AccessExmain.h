@@ -35,6 +35,10 @@ public:
     /// The server as it is tried and saved: trimmed, with ",7788" added when
     /// no port is given (database servers only).
     static QString serverWithPort(DbBackend backend, const QString& typed);
+    /// Said when the typed password holds characters the stored form cannot
+    /// keep (beyond Latin-1, such as Chinese).
+    static inline const QString kPasswordCharsMessage
+        = QStringLiteral("数据库密码不能含有中文等西文以外的字符，请重新输入。");
 
 private slots:
     void btnLoginClick();

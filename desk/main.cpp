@@ -1,6 +1,7 @@
 #include "core/PMyBaseDebug.h"
 #include "core/UpdateDataBase.h"
 #include "desk/CompanyInfoUnit.h"
+#include "desk/FirstStart.h"
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
@@ -18,6 +19,8 @@
 int main(int argc, char* argv[])
 {
     platform::keepLocalTimeZone();
+    // Before anything can start another program.
+    TakeAdminPasswordFromEnvironment();
     // Chromium inside Qt WebEngine refuses to run as root with its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -73,6 +73,13 @@ bool IniFile::save()
         m_lastError = file.errorString();
         return false;
     }
+    // Set on the new copy before it takes the file's place, so the text is
+    // never readable by others, not even for a moment.
+    if (m_ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        m_lastError = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     file.write(text.toUtf8());
     if (!file.commit()) {
         m_lastError = file.errorString();

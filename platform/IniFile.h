@@ -41,6 +41,11 @@ public:
 
     [[nodiscard]] const QString& lastError() const { return m_lastError; }
 
+    /// For a file that holds a secret: every write leaves it readable and
+    /// writable by its owner only (0600), a new file as well as one that
+    /// was open to others before.
+    void setOwnerOnly(bool on) { m_ownerOnly = on; }
+
 private:
     struct Line {
         QString text;    // the line as read, for lines that are not entries
@@ -64,6 +69,7 @@ private:
     std::vector<Line> m_head; // lines before the first section
     std::vector<Section> m_sections;
     bool m_exists = false;
+    bool m_ownerOnly = false;
 };
 
 } // namespace platform

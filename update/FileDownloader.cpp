@@ -1,5 +1,7 @@
 #include "update/FileDownloader.h"
 
+#include "platform/UpdateAddress.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -30,7 +32,10 @@ void FileDownloader::start(const QUrl& url, const QString& target, qint64 expect
 
     QNetworkRequest request(url);
     request.setTransferTimeout(m_transferTimeout);
+    // Each redirect must lead to an address as trusted as the first one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::redirected, this, &FileDownloader::onRedirected);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
 }
@@ -48,6 +53,18 @@ void FileDownloader::abort()
         m_file->cancelWriting();
         m_file.reset();
     }
+}
+
+void FileDownloader::onRedirected(const QUrl& url)
+{
+    if (!m_reply)
+        return;
+    const QUrl next = m_reply->url().resolved(url);
+    if (platform::isAllowedUpdateUrl(next)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    fail(tr("redirected to %1, which is not an https address").arg(next.toString()));
 }
 
 void FileDownloader::onReadyRead()

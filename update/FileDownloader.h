@@ -17,7 +17,8 @@ class QSaveFile;
 /// file beside the target, and the target is replaced only when the number of
 /// bytes and the MD5 of what arrived are the ones expected; anything else
 /// (an error answer, a dropped connection, a mismatch) leaves the target as it
-/// was. An existing target keeps its permissions, run bit included.
+/// was. An existing target keeps its permissions, run bit included. A
+/// redirect is followed only to an https or loopback address.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ signals:
     void finished(bool ok, const QString& error, qint64 received);
 
 private:
+    void onRedirected(const QUrl& url);
     void onReadyRead();
     void onFinished();
     void fail(const QString& error);

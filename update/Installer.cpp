@@ -4,10 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace installer
 {
@@ -32,6 +34,27 @@ QString startFailed(const QString& program)
     return QStringLiteral("不能启动程序：“") + program + QStringLiteral("”");
 }
 
+QString outsideFolder(const QString& file)
+{
+    return QStringLiteral("文件“") + file + QStringLiteral("”不在目标文件夹中，程序没有更新。");
+}
+
+QString programOutside(const QString& program)
+{
+    return QStringLiteral("更新命令的程序“") + program + QStringLiteral("”不在程序文件夹中，没有运行。");
+}
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+/// True when the canonical path `path` is `root` or lies below it.
+bool isWithin(const QString& path, const QString& root)
+{
+    return !path.isEmpty() && !root.isEmpty() && (path == root || path.startsWith(withSlash(root)));
+}
+
 bool sameFile(const QString& a, const QString& b)
 {
     const QFileInfo ia(a);
@@ -39,13 +62,6 @@ bool sameFile(const QString& a, const QString& b)
     if (!ia.exists() || !ib.exists())
         return false;
     return ia.canonicalFilePath() == ib.canonicalFilePath();
-}
-
-QString callerFolder(const QString& caller)
-{
-    if (caller.trimmed().isEmpty() || QDir::isRelativePath(caller))
-        return {};
-    return QFileInfo(caller).absolutePath();
 }
 
 struct Placement {
@@ -56,13 +72,34 @@ struct Placement {
     bool placed = false;
 };
 
+/// rename(2): replaces `to` in one step, as QFile::rename does not.
+bool replaceFile(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+/// Keeps the old file under the backup name as a second link to it (a copy
+/// where links are not possible). The old name itself stays until the new
+/// file replaces it, so a program running from it is still seen under its
+/// own name afterwards ("… (deleted)").
+bool keepBackup(const QString& target)
+{
+    const QString backup = target + backupSuffix;
+    QFile::remove(backup);
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(backup).constData()) == 0
+        || QFile::copy(target, backup);
+}
+
 void undo(QList<Placement>& placements)
 {
     for (Placement& p : placements) {
         if (p.placed) {
-            QFile::remove(p.target);
             if (p.hadOld)
-                QFile::rename(p.target + backupSuffix, p.target);
+                replaceFile(p.target + backupSuffix, p.target);
+            else
+                QFile::remove(p.target);
+        } else if (p.hadOld) {
+            QFile::remove(p.target + backupSuffix);
         }
         if (p.staged)
             QFile::remove(p.target + stagedSuffix);
@@ -71,14 +108,43 @@ void undo(QList<Placement>& placements)
 
 } // namespace
 
-void clearFileAttributes(const QString& folder)
+QString callerFolder(const QString& caller)
 {
+    if (caller.trimmed().isEmpty() || QDir::isRelativePath(caller))
+        return {};
+    return QFileInfo(caller).absolutePath();
+}
+
+bool staysInside(const QString& folder, const QString& relativePath)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !isSafeRelativePath(relativePath))
+        return false;
+    QString current = withSlash(QDir::cleanPath(folder));
+    const QStringList steps = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& step : steps) {
+        current += step;
+        const QFileInfo info(current);
+        if (!info.exists() && !info.isSymLink())
+            return true; // from here on everything is made new
+        // A link that leads nowhere resolves to nothing and is refused too.
+        if (!isWithin(info.canonicalFilePath(), root))
+            return false;
+        current += QLatin1Char('/');
+    }
+    return true;
+}
+
+void clearFileAttributes(const UpdateManifest& manifest)
+{
+    const QString folder = callerFolder(manifest.caller);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isSymLink() || info.isHidden())
+    for (const UpdateFileEntry& entry : manifest.files) {
+        if (!staysInside(folder, entry.path))
+            continue;
+        const QFileInfo info(withSlash(folder) + entry.path);
+        if (info.isSymLink() || !info.isFile() || info.isHidden())
             continue;
         const QFileDevice::Permissions permissions = info.permissions();
         if (!(permissions & QFileDevice::WriteOwner))
@@ -109,21 +175,25 @@ bool verifyDownloads(const UpdateManifest& manifest, QString* error)
     return true;
 }
 
-bool installFiles(const UpdateManifest& manifest, QString* error)
+bool placeFiles(
+    const QList<UpdateFileEntry>& files, const QString& sourceFolder, const QString& targetFolder, QString* error)
 {
-    if (!verifyDownloads(manifest, error))
-        return false;
-    const QString folder = callerFolder(manifest.caller);
-    if (folder.isEmpty()) {
-        *error = copyFailed(manifest.caller);
+    const QString folder = QDir::cleanPath(targetFolder);
+    if (targetFolder.isEmpty() || !QDir().mkpath(folder)) {
+        *error = copyFailed(targetFolder);
         return false;
     }
 
     QList<Placement> placements;
-    for (const UpdateFileEntry& entry : manifest.files) {
+    for (const UpdateFileEntry& entry : files) {
         Placement p;
-        p.source = manifest.localFile(entry);
+        p.source = sourceFolder.isEmpty() ? entry.path : withSlash(sourceFolder) + entry.path;
         p.target = QDir::cleanPath(folder + QLatin1Char('/') + entry.path);
+        // Checked for every file before the first one changes anything.
+        if (!staysInside(folder, entry.path)) {
+            *error = outsideFolder(p.target);
+            return false;
+        }
         // Downloaded straight into place: nothing to copy.
         if (sameFile(p.source, p.target))
             continue;
@@ -152,19 +222,13 @@ bool installFiles(const UpdateManifest& manifest, QString* error)
     // until all are in place.
     for (Placement& p : placements) {
         p.hadOld = QFileInfo::exists(p.target);
-        if (p.hadOld) {
-            QFile::remove(p.target + backupSuffix);
-            if (!QFile::rename(p.target, p.target + backupSuffix)) {
-                p.hadOld = false;
-                undo(placements);
-                *error = copyFailed(p.target);
-                return false;
-            }
-        }
-        if (!QFile::rename(p.target + stagedSuffix, p.target)) {
-            if (p.hadOld)
-                QFile::rename(p.target + backupSuffix, p.target);
+        if (p.hadOld && !keepBackup(p.target)) {
             p.hadOld = false;
+            undo(placements);
+            *error = copyFailed(p.target);
+            return false;
+        }
+        if (!replaceFile(p.target + stagedSuffix, p.target)) {
             undo(placements);
             *error = copyFailed(p.target);
             return false;
@@ -177,6 +241,18 @@ bool installFiles(const UpdateManifest& manifest, QString* error)
             QFile::remove(p.target + backupSuffix);
     }
     return true;
+}
+
+bool installFiles(const UpdateManifest& manifest, QString* error)
+{
+    if (!verifyDownloads(manifest, error))
+        return false;
+    const QString folder = callerFolder(manifest.caller);
+    if (folder.isEmpty()) {
+        *error = copyFailed(manifest.caller);
+        return false;
+    }
+    return placeFiles(manifest.files, manifest.localFolder(), folder, error);
 }
 
 bool startCaller(const QString& caller, QString* error)
@@ -198,18 +274,31 @@ bool runCommandLine(const UpdateManifest& manifest, QString* error)
     }
     if (!verifyDownloads(manifest, error))
         return false;
-    const QString program = words.takeFirst();
-    const QFileInfo info(program);
+
+    // Whoever wrote the manifest names the program: only one inside the
+    // caller's folder is run, found there without a search path.
+    const QString named = words.takeFirst();
+    const QString folder = callerFolder(manifest.caller);
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    QString path = QDir::fromNativeSeparators(named);
+    const bool climbs = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    if (!folder.isEmpty() && QDir::isRelativePath(path))
+        path = withSlash(folder) + path;
+    const QString program = QFileInfo(path).canonicalFilePath();
+    if (folder.isEmpty() || climbs || !isWithin(program, root) || !QFileInfo(program).isFile()) {
+        *error = programOutside(named);
+        return false;
+    }
 
     // A downloaded installer arrives without a run bit; it was checked above.
     for (const UpdateFileEntry& entry : manifest.files) {
         if (sameFile(program, manifest.localFile(entry))) {
-            QFile::setPermissions(program, info.permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+            QFile::setPermissions(
+                program, QFileInfo(program).permissions() | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
             break;
         }
     }
-    const QString workingFolder = info.isAbsolute() ? info.absolutePath() : QDir::currentPath();
-    if (!QProcess::startDetached(program, words, workingFolder)) {
+    if (!QProcess::startDetached(program, words, QFileInfo(program).absolutePath())) {
         *error = startFailed(manifest.runAfterDone);
         return false;
     }

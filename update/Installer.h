@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct UpdateManifest;
@@ -11,10 +12,19 @@ struct UpdateFileEntry;
 namespace installer
 {
 
-/// Makes every file below `folder` writable by its owner, so that the copy
-/// can replace files that were read-only. Hidden files and links are left as
-/// they are.
-void clearFileAttributes(const QString& folder);
+/// The folder of `caller` (an absolute path), or empty text.
+QString callerFolder(const QString& caller);
+
+/// True when `relativePath` (with '/' separators) below `folder` stays
+/// inside that folder: every part of it that already exists resolves,
+/// symbolic links followed, to a place inside the folder. Parts that do not
+/// exist yet are made later as plain folders and files.
+bool staysInside(const QString& folder, const QString& relativePath);
+
+/// Makes each listed file in the caller's folder writable by its owner, so
+/// that the copy can replace files that were read-only. Only the listed
+/// files are touched; hidden files and links are left as they are.
+void clearFileAttributes(const UpdateManifest& manifest);
 
 /// True when `file` holds exactly the listed size and MD5.
 bool matchesEntry(const QString& file, const UpdateFileEntry& entry);
@@ -22,17 +32,25 @@ bool matchesEntry(const QString& file, const UpdateFileEntry& entry);
 /// Checks every downloaded file in the local folder against the manifest.
 bool verifyDownloads(const UpdateManifest& manifest, QString* error);
 
-/// Copy mode: puts every downloaded file into the caller's folder. Either all
-/// files are replaced or, when one fails, the folder is put back as it was.
-/// A file already in its place (local folder = caller's folder) is left alone;
-/// a replaced file keeps its permissions.
+/// Puts each listed file of `sourceFolder` into `targetFolder` (both ending
+/// with '/'): either all files are replaced or, when one fails, the target
+/// folder is put back as it was. A file already in its place is left alone;
+/// a replaced file keeps its permissions. A path that leads out of the
+/// target folder through a symbolic link is refused before anything changes.
+bool placeFiles(
+    const QList<UpdateFileEntry>& files, const QString& sourceFolder, const QString& targetFolder, QString* error);
+
+/// Copy mode: checks the downloaded files and puts them into the caller's
+/// folder (see placeFiles).
 bool installFiles(const UpdateManifest& manifest, QString* error);
 
 /// Starts the caller in its own folder.
 bool startCaller(const QString& caller, QString* error);
 
 /// Runs a command line without a shell: its first word is the program, the
-/// rest its arguments (double quotes group words). A program that is one of
+/// rest its arguments (double quotes group words). Only a program inside
+/// the caller's folder runs (a relative name is taken from that folder; no
+/// ".." step, no symbolic link that leads out). A program that is one of
 /// the downloaded files is made runnable first.
 bool runCommandLine(const UpdateManifest& manifest, QString* error);
 

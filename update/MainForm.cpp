@@ -8,6 +8,7 @@
 #include "update/ProcessStopper.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
@@ -70,8 +71,12 @@ std::unique_ptr<TfrmMain> TfrmMain::create(const QStringList& arguments)
         platform::showMessage(QStringLiteral("XML配置文件格式错误，程序将关闭！"));
         return nullptr;
     }
-    if (!manifest.caller.trimmed().isEmpty() && !QFileInfo(manifest.caller).isRelative())
-        installer::clearFileAttributes(QFileInfo(manifest.caller).absolutePath());
+    if (result.status == ManifestStatus::InsecureAddress) {
+        platform::showMessage(QStringLiteral("更新地址不安全：“") + result.detail
+            + QStringLiteral("”（只接受 https 地址），程序将关闭！"));
+        return nullptr;
+    }
+    installer::clearFileAttributes(manifest);
     return std::make_unique<TfrmMain>(manifest);
 }
 
@@ -185,6 +190,10 @@ void TfrmMain::ShowStep(int step)
         // A new pass fetches every file again.
         for (int i = 0; i < ui->clist->count(); ++i)
             ui->clist->item(i)->setCheckState(Qt::Unchecked);
+        if (!prepareStaging()) {
+            askRetry();
+            break;
+        }
         m_current = 0;
         downloadNext();
         break;
@@ -204,17 +213,44 @@ void TfrmMain::ShowStep(int step)
     }
 }
 
+QString TfrmMain::deliveryFolder() const
+{
+    const QString folder = m_manifest.localFolder();
+    return folder.isEmpty() ? QDir::currentPath() + QLatin1Char('/') : folder;
+}
+
+bool TfrmMain::prepareStaging()
+{
+    if (m_staging && m_staging->isValid())
+        return true;
+    // Beside the files' destination, so that no other disk has to hold them;
+    // made private to this user.
+    const QString folder = deliveryFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    m_staging = std::make_unique<QTemporaryDir>(folder + QStringLiteral(".mtupdate-XXXXXX"));
+    return m_staging->isValid();
+}
+
 void TfrmMain::downloadNext()
 {
     if (m_current >= FFiles.size()) {
         m_current = -1;
+        // Every file arrived with its listed size and MD5: now they go to
+        // LocalLocation, all or none.
+        QString error;
+        if (!installer::placeFiles(m_manifest.files, m_staging->path(), deliveryFolder(), &error)) {
+            askRetry();
+            return;
+        }
+        m_staging.reset();
         FHasDown = true;
         ShowStep(3);
         return;
     }
     ui->clist->setCurrentRow(m_current);
     const UpdateFileEntry& entry = m_manifest.files.at(m_current);
-    m_downloader->start(QUrl(m_manifest.remoteUrl(entry)), m_manifest.localFile(entry), entry.size, entry.md5);
+    m_downloader->start(QUrl(m_manifest.remoteUrl(entry)), m_staging->filePath(entry.path), entry.size, entry.md5);
 }
 
 void TfrmMain::onWorkBegin(qint64 expected)
@@ -247,6 +283,11 @@ void TfrmMain::onFileFinished(bool ok, const QString& error, qint64 received)
         return;
     }
     m_current = -1;
+    askRetry();
+}
+
+void TfrmMain::askRetry()
+{
     const auto answer = platform::messageBox(this, QStringLiteral("是否重试？"),
         QStringLiteral("不能下载文件，是否重试？"), platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No);
     if (usCancel || m_ended)
@@ -352,6 +393,7 @@ void TfrmMain::onProcessesStopped(const QList<qint64>& failed)
 
 void TfrmMain::endUpdate()
 {
+    m_staging.reset();
     m_ended = true;
     hide();
     emit updateEnded();

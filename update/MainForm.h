@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -53,7 +54,10 @@ private:
     void actCancelExecute();
     void bindButton(QAction* action, class QPushButton* button);
 
+    bool prepareStaging();
+    [[nodiscard]] QString deliveryFolder() const;
     void downloadNext();
+    void askRetry();
     void onWorkBegin(qint64 expected);
     void onWork(qint64 received);
     void onFileFinished(bool ok, const QString& error, qint64 received);
@@ -82,6 +86,9 @@ private:
     bool usCancel = false;
     bool FHasDown = false;
 
+    // Every pass downloads into this private folder; the files reach
+    // LocalLocation only after all of them arrived and were checked.
+    std::unique_ptr<QTemporaryDir> m_staging;
     int m_current = -1; // index of the file being fetched
     bool m_finishing = false; // FinishUpdate has begun
     bool m_ended = false;

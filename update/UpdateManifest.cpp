@@ -1,8 +1,13 @@
 #include "update/UpdateManifest.h"
 
+#include "platform/UpdateAddress.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
+
+#include <QtNumeric>
 
 namespace
 {
@@ -21,7 +26,7 @@ bool isMd5Hex(const QString& text)
 
 } // namespace
 
-QString UpdateManifest::localFile(const UpdateFileEntry& entry) const
+QString UpdateManifest::localFolder() const
 {
     // The manifest gives the folder with its trailing separator; one is added
     // when it is missing so that the file always lands inside that folder.
@@ -29,7 +34,7 @@ QString UpdateManifest::localFile(const UpdateFileEntry& entry) const
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder + entry.path;
+    return folder;
 }
 
 bool isSafeRelativePath(const QString& path)
@@ -80,15 +85,24 @@ ManifestReadResult parseUpdateManifest(const QByteArray& xml, UpdateManifest& ou
 
         bool ok = false;
         entry.size = childText(item, QStringLiteral("Size")).trimmed().toLongLong(&ok, 10);
-        if (!ok || entry.size < 0)
+        if (!ok || entry.size < 0 || entry.size > kMaxUpdateFileSize)
             return { ManifestStatus::BadFormat, QStringLiteral("bad size of ") + entry.path };
+        qint64 total = 0;
+        if (qAddOverflow(m.totalSize, entry.size, &total) || total > kMaxUpdateTotalSize)
+            return { ManifestStatus::BadFormat, QStringLiteral("the files add up to too many bytes") };
 
         const QString md5 = childText(item, QStringLiteral("MD5")).trimmed();
         if (!isMd5Hex(md5))
             return { ManifestStatus::BadFormat, QStringLiteral("bad MD5 of ") + entry.path };
         entry.md5 = md5.toUpper().toLatin1();
 
-        m.totalSize += entry.size;
+        // Each file's own address counts: a path can change the host the
+        // location names ("http://127.0.0.1" + ".example.com/x").
+        const QUrl url(m.remoteUrl(entry));
+        if (!platform::isAllowedUpdateUrl(url))
+            return { ManifestStatus::InsecureAddress, m.remoteUrl(entry) };
+
+        m.totalSize = total;
         m.files.append(entry);
     }
     out = m;

@@ -29,13 +29,23 @@ struct UpdateManifest {
     static QString copyMarker() { return QStringLiteral("%Copy%"); }
     [[nodiscard]] bool copyMode() const { return runAfterDone == copyMarker(); }
 
+    /// The folder of the downloaded files with its trailing '/' (empty text
+    /// when the manifest names none).
+    [[nodiscard]] QString localFolder() const;
     /// Where a listed file is stored after download.
-    [[nodiscard]] QString localFile(const UpdateFileEntry& entry) const;
+    [[nodiscard]] QString localFile(const UpdateFileEntry& entry) const { return localFolder() + entry.path; }
     /// Where a listed file is fetched from.
     [[nodiscard]] QString remoteUrl(const UpdateFileEntry& entry) const { return remoteLocation + entry.path; }
 };
 
-enum class ManifestStatus { Ok, Unreadable, BadFormat };
+/// Unreadable: not XML; BadFormat: a file entry that cannot be right;
+/// InsecureAddress: a file to be fetched from an address other than https or
+/// a loopback http address.
+enum class ManifestStatus { Ok, Unreadable, BadFormat, InsecureAddress };
+
+/// Sizes no file of an update has; a manifest listing more is refused.
+inline constexpr qint64 kMaxUpdateFileSize = qint64(4) << 30; // 4 GiB
+inline constexpr qint64 kMaxUpdateTotalSize = qint64(16) << 30;
 
 struct ManifestReadResult {
     ManifestStatus status = ManifestStatus::Ok;

@@ -131,6 +131,29 @@ private slots:
         QVERIFY(DesDecryptHex(hex, QStringLiteral("other")) != plain);
     }
 
+    void desKeepsText_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ascii") << QStringLiteral("p@ss w0rd") << true;
+        QTest::newRow("latin-1") << QStringLiteral("pässwört\u00ff") << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("chinese") << QStringLiteral("密码123") << false;
+        QTest::newRow("one character past latin-1") << QStringLiteral("abc\u0100") << false;
+        QTest::newRow("outside the basic plane") << QStringLiteral("pw\U0001F600") << false;
+    }
+
+    void desKeepsText()
+    {
+        // A text the check lets through comes back from the cipher as it
+        // went in; one it refuses would not.
+        QFETCH(QString, plain);
+        QFETCH(bool, kept);
+        QCOMPARE(DesKeepsText(plain), kept);
+        if (!plain.isEmpty())
+            QCOMPARE(DesDecryptHex(DesEncryptHex(plain, kDefaultKey), kDefaultKey) == plain, kept);
+    }
+
     void desEdges()
     {
         // Characters above 255 lose their high byte.

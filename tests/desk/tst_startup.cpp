@@ -27,11 +27,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
+
+    static int accessBits(const QString& path)
+    {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
 
     void writeSettings(const QByteArray& text)
     {
@@ -146,6 +155,8 @@ private slots:
         QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("provider")), QStringLiteral("sqlite"));
         QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("servername")), QStringLiteral("doVerud.db"));
         QCOMPARE(ini.readString(QStringLiteral("Install"), QStringLiteral("AdminAccount")), QStringLiteral("boss"));
+        // The file holds the database login: only its owner may read it.
+        QCOMPARE(accessBits(ini.fileName()), 0600);
         QVERIFY(WaitForUpdateDataBase());
         ModalScript second;
         second.login(QStringLiteral("boss"), QStringLiteral("secret"));
@@ -205,6 +216,26 @@ private slots:
         QCOMPARE(fresh.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->text(), QStringLiteral("tarvo"));
     }
 
+    void passwordBeyondLatin1IsRefused()
+    {
+        // The stored form keeps one byte per character: "密码123" would come
+        // back changed, so it is refused before any connection is tried.
+        writeSettings("[system]\r\nservername=127.0.0.1,1\r\n");
+        ScriptedAnswerer boxes;
+        auto module = std::make_unique<TDataModule1>();
+        TfrmConset dialog;
+        auto* provider = dialog.findChild<QComboBox*>(QStringLiteral("cbbProvider"));
+        provider->setCurrentIndex(provider->findData(int(DbBackend::PostgreSQL)));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtComputer"))->setText(QStringLiteral("127.0.0.1,2"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("密码123"));
+        dialog.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        QCOMPARE(boxes.texts(), QStringList { TfrmConset::kPasswordCharsMessage });
+        QVERIFY(dialog.result() != QDialog::Accepted);
+        const platform::IniFile ini(m_dir->filePath(QStringLiteral("setting.ini")));
+        QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("servername")), QStringLiteral("127.0.0.1,1"));
+        QVERIFY(!ini.valueExists(QStringLiteral("system"), QStringLiteral("password")));
+    }
+
     void newEmbeddedDatabase()
     {
         writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n[Install]\r\nAdminAccount=boss\r\n");
@@ -227,6 +258,9 @@ private slots:
         q = DataModule1->DBOperate->OpenDataset(QStringLiteral("select count(*) as n from Companys"));
         QCOMPARE(q->AsInteger(QStringLiteral("n")), 1);
         q->Close();
+        // Read once, the password leaves the environment: programs started
+        // later (the updater among them) do not inherit it.
+        QVERIFY(!qEnvironmentVariableIsSet(kAdminPasswordVariable));
     }
 
     void newDatabaseWithoutPassword()

@@ -212,6 +212,17 @@ private slots:
                                   << "";
         QTest::newRow("no host") << "http://"
                                  << "";
+        // Whoever answers decides what runs: https, or http on this machine.
+        QTest::newRow("https") << "https://updates.example.com"
+                               << "https://updates.example.com/tools/stockdeskupdate.xml";
+        QTest::newRow("http elsewhere") << "http://updates.example.com"
+                                        << "";
+        QTest::newRow("http on a network address") << "http://192.168.1.5:8080"
+                                                   << "";
+        QTest::newRow("loopback by name") << "http://localhost:8080"
+                                          << "http://localhost:8080/tools/stockdeskupdate.xml";
+        QTest::newRow("loopback IPv6") << "http://[::1]:8080"
+                                       << "http://[::1]:8080/tools/stockdeskupdate.xml";
     }
     void manifestAddress()
     {

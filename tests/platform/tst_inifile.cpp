@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestIniFile : public QObject {
     Q_OBJECT
 
@@ -71,6 +73,43 @@ private slots:
 
         QVERIFY(again.deleteKey(QStringLiteral("system"), QStringLiteral("password")));
         QVERIFY(!platform::IniFile(path).valueExists(QStringLiteral("system"), QStringLiteral("password")));
+    }
+
+    void ownerOnly()
+    {
+        // A file holding a secret is written 0600: when it is new, and when
+        // an existing file that others could read is written again.
+        QTemporaryDir dir;
+        const auto bits = [](const QString& path) {
+            struct stat st {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
+        platform::IniFile ini(fresh);
+        ini.setOwnerOnly(true);
+        QVERIFY(ini.writeString(QStringLiteral("system"), QStringLiteral("password"), QStringLiteral("ab12")));
+        QCOMPARE(bits(fresh), 0600);
+
+        const QString open = dir.filePath(QStringLiteral("open.ini"));
+        {
+            QFile f(open);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[system]\r\nusername=sa\r\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(open).constData(), 0644) == 0);
+        platform::IniFile existing(open);
+        existing.setOwnerOnly(true);
+        QVERIFY(existing.writeString(QStringLiteral("system"), QStringLiteral("password"), QStringLiteral("ab12")));
+        QCOMPARE(bits(open), 0600);
+        QCOMPARE(platform::IniFile(open).readString(QStringLiteral("system"), QStringLiteral("username")),
+            QStringLiteral("sa"));
+
+        // Other files keep what they had.
+        QVERIFY(::chmod(QFile::encodeName(open).constData(), 0644) == 0);
+        platform::IniFile plain(open);
+        QVERIFY(plain.writeString(QStringLiteral("system"), QStringLiteral("x"), QStringLiteral("1")));
+        QCOMPARE(bits(open), 0644);
     }
 
     void missingFile()

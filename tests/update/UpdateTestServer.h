@@ -23,6 +23,7 @@ public:
         int failuresLeft = 0; // answer 404 this many times first
         Mode mode = Mode::Normal;
         qint64 partBytes = 0; // for Drop and Stall: bytes sent before
+        QByteArray location; // when set: a redirect (302) to this address
     };
 
     UpdateTestServer()
@@ -74,6 +75,10 @@ private:
             write(socket, 404, "not found", -1);
             return;
         }
+        if (!r.location.isEmpty()) {
+            write(socket, 302, "moved", -1, "Location: " + r.location + "\r\n");
+            return;
+        }
         if (r.status != 200) {
             write(socket, r.status, "error page", -1);
             return;
@@ -93,9 +98,11 @@ private:
         }
     }
 
-    static void write(QTcpSocket* socket, int status, const QByteArray& body, qint64 part)
+    static void write(
+        QTcpSocket* socket, int status, const QByteArray& body, qint64 part, const QByteArray& extraHeaders = {})
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
+        head += extraHeaders;
         head += "Content-Type: application/octet-stream\r\n";
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";

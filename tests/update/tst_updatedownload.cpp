@@ -30,6 +30,8 @@ private slots:
     void refusedAnswers_data();
     void refusedAnswers();
     void cancelDuringSlowDownload();
+    void redirects_data();
+    void redirects();
     void cancelAnsweredNoGoesOn();
 
 private:
@@ -253,9 +255,51 @@ void TestUpdateDownload::refusedAnswers()
     QVERIFY(m_form->cancelled());
     QVERIFY(!m_form->hasDownloaded());
     QCOMPARE(readAllOf(m_staging + "app/stockdesk"), QByteArray("old program"));
-    QCOMPARE(stagingFiles(), (QStringList { "app/stockdesk", "first.bin" }));
+    // The file that did arrive is not put in place either: the local folder
+    // holds all of a pass or nothing of it.
+    QCOMPARE(stagingFiles(), QStringList { "app/stockdesk" });
     QCOMPARE(clist()->item(0)->checkState(), Qt::Checked);
     QCOMPARE(clist()->item(1)->checkState(), Qt::Unchecked);
+}
+
+void TestUpdateDownload::redirects_data()
+{
+    QTest::addColumn<QString>("location"); // "%1" is the test server's base address
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("to the same loopback server") << "%1real.bin" << true;
+    QTest::newRow("to plain http elsewhere") << "http://192.0.2.1/real.bin" << false;
+}
+
+void TestUpdateDownload::redirects()
+{
+    // A redirect may lead only where the manifest itself could point.
+    QFETCH(QString, location);
+    QFETCH(bool, followed);
+    const QByteArray a = body(800, 'r');
+    m_server->serve("real.bin", a);
+    m_server->route("a.bin").location = location.arg(m_server->base()).toUtf8();
+
+    ManifestBuilder mb;
+    mb.remote = m_server->base();
+    mb.local = m_staging;
+    mb.add("a.bin", a);
+
+    ScriptedAnswerer answerer(QMessageBox::No);
+    m_form = start(mb);
+    QVERIFY(m_form);
+    QSignalSpy ended(m_form.get(), &TfrmMain::updateEnded);
+    QTest::mouseClick(button("btnNext"), Qt::LeftButton);
+    if (followed) {
+        QTRY_COMPARE(nb()->currentWidget()->objectName(), QStringLiteral("Finish"));
+        QCOMPARE(readAllOf(m_staging + "a.bin"), a);
+        QVERIFY(answerer.shown().isEmpty());
+    } else {
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(answerer.texts(), QStringList { QStringLiteral("不能下载文件，是否重试？") });
+        QCOMPARE(stagingFiles(), QStringList());
+    }
+    QCOMPARE(m_server->hits("a.bin"), 1);
 }
 
 void TestUpdateDownload::cancelDuringSlowDownload()

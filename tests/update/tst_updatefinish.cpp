@@ -32,6 +32,10 @@ private slots:
     void failures_data();
     void failures();
     void runAfterDone();
+    void runAfterDoneOutsideTheFolder_data();
+    void runAfterDoneOutsideTheFolder();
+    void copyRefusesLinksOutOfTheFolder();
+    void failedDownloadLeavesTheCallersFolderAlone();
     void closeOnFinishPage();
 
 private:
@@ -351,7 +355,10 @@ void TestUpdateFinish::runAfterDone()
     // The installer writes its arguments, one a line, into its working folder.
     const QByteArray setup = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n";
     m_server->serve("setup.sh", setup);
+    // Fetched, as the desk hands it over, into a folder inside the program's.
+    const QString local = m_app + "MTUpdateFiles/";
     ManifestBuilder b = builder();
+    b.local = local;
     b.add("setup.sh", setup);
     b.runAfterDone = QStringLiteral("%localLocation%setup.sh --dir %LOCALLOCATION% \"two words\" "
                                     "\"a; touch hacked\" $HOME");
@@ -361,12 +368,110 @@ void TestUpdateFinish::runAfterDone()
     QVERIFY(finish());
     QVERIFY(answerer.shown().isEmpty());
     QVERIFY(ProcessStopper::hasExited(running));
-    QTRY_COMPARE(
-        readAllOf(m_staging + "args.txt"), "--dir\n" + m_staging.toUtf8() + "\ntwo words\na; touch hacked\n$HOME\n");
+    QTRY_COMPARE(readAllOf(local + "args.txt"), "--dir\n" + local.toUtf8() + "\ntwo words\na; touch hacked\n$HOME\n");
     // No shell saw the line, and nothing was copied or restarted.
-    QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
+    QVERIFY(!QFileInfo::exists(local + "hacked"));
     QVERIFY(!QFileInfo::exists(m_app + "setup.sh"));
     QVERIFY(ProcessStopper::processesRunning(m_caller).isEmpty());
+}
+
+void TestUpdateFinish::runAfterDoneOutsideTheFolder_data()
+{
+    // "%1" is the test's folder (holding app/ and staging/), "%2" the app folder.
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("a system program") << "/bin/sh -c \"touch %1hacked\"";
+    QTest::newRow("a program found by its name") << "sh -c \"touch %1hacked\"";
+    QTest::newRow("a parent step out of the folder") << "%2../outside.sh";
+    QTest::newRow("a parent step that comes back") << "%2../app/../outside.sh";
+    QTest::newRow("a link inside that leads out") << "%2link.sh";
+    QTest::newRow("the downloaded file outside") << "%LocalLocation%setup.sh";
+}
+
+void TestUpdateFinish::runAfterDoneOutsideTheFolder()
+{
+    // Whoever wrote the manifest names the program: one outside the
+    // caller's folder never runs, and the user is told.
+    QFETCH(QString, command);
+    const QString top = m_dir->path() + QLatin1Char('/');
+    const QByteArray script = "#!/bin/sh\ntouch \"$(dirname \"$0\")/hacked\"\n";
+    QVERIFY(writeFileWith(top + "outside.sh", script));
+    QVERIFY(QFile::setPermissions(top + "outside.sh", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(QFile::link(top + "outside.sh", m_app + "link.sh"));
+
+    const QByteArray setup = script;
+    m_server->serve("setup.sh", setup);
+    ManifestBuilder b = builder(); // downloads to staging/, outside the app folder
+    b.add("setup.sh", setup);
+    b.runAfterDone = command.arg(top, m_app);
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    QVERIFY(finish());
+    QCOMPARE(answerer.shown().size(), 1);
+    QVERIFY2(answerer.texts().at(0).startsWith(QStringLiteral("更新命令的程序“")), qPrintable(answerer.texts().at(0)));
+    QVERIFY(answerer.texts().at(0).endsWith(QStringLiteral("”不在程序文件夹中，没有运行。")));
+    QTest::qWait(300);
+    QVERIFY(!QFileInfo::exists(top + "hacked"));
+    QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
+}
+
+void TestUpdateFinish::copyRefusesLinksOutOfTheFolder()
+{
+    // A folder of the program that is a link to somewhere else: the copy
+    // would write there. Nothing is copied at all, the caller stays as it was.
+    const QString outside = m_dir->filePath("elsewhere") + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside, m_app + "data"));
+    const QByteArray oldProgram = readAllOf(m_caller);
+
+    m_server->serve("stockdesk", newProgram);
+    m_server->serve("data/x.txt", "x");
+    ManifestBuilder b = builder();
+    b.add("stockdesk", newProgram);
+    b.add("data\\x.txt", "x");
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    QVERIFY(finish());
+    QCOMPARE(answerer.texts(),
+        QStringList { QStringLiteral("文件“%1data/x.txt”不在目标文件夹中，程序没有更新。").arg(m_app) });
+    QVERIFY(!QFileInfo::exists(outside + "x.txt"));
+    QCOMPARE(readAllOf(m_caller), oldProgram);
+    QCOMPARE(leftovers(m_app), QStringList());
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
+}
+
+void TestUpdateFinish::failedDownloadLeavesTheCallersFolderAlone()
+{
+    // Fetched straight into the caller's folder: the second file fails and
+    // the user gives up. The first, which did arrive, must not have
+    // replaced its old copy.
+    const QByteArray oldProgram = readAllOf(m_caller);
+    QVERIFY(writeFileWith(m_app + "b.txt", "old b"));
+    m_server->serve("stockdesk", newProgram);
+    m_server->route("b.txt").status = 404;
+    ManifestBuilder b = builder();
+    b.local = m_app;
+    b.add("stockdesk", newProgram);
+    b.add("b.txt", "new b");
+
+    ScriptedAnswerer answerer(QMessageBox::No);
+    const QString path = m_dir->filePath("MTUpdate.xml");
+    QVERIFY(b.save(path));
+    m_form = TfrmMain::create({ "update", path });
+    QVERIFY(m_form);
+    m_ended = std::make_unique<QSignalSpy>(m_form.get(), &TfrmMain::updateEnded);
+    m_form->show();
+    QTest::mouseClick(m_form->findChild<QPushButton*>("btnNext"), Qt::LeftButton);
+    QTRY_COMPARE(m_ended->count(), 1);
+    QCOMPARE(answerer.texts(), QStringList { QStringLiteral("不能下载文件，是否重试？") });
+    QCOMPARE(readAllOf(m_caller), oldProgram);
+    QCOMPARE(readAllOf(m_app + "b.txt"), QByteArray("old b"));
+    QCOMPARE(leftovers(m_app), QStringList());
+    QCOMPARE(QDir(m_app).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList { "b.txt", "stockdesk" }));
 }
 
 void TestUpdateFinish::closeOnFinishPage()

@@ -20,6 +20,8 @@ private slots:
     void files_data();
     void files();
     void locations();
+    void addresses_data();
+    void addresses();
     void arguments_data();
     void arguments();
     void startShowsWelcome();
@@ -143,6 +145,17 @@ void TestUpdateManifest::files_data()
     QTest::newRow("folder, not a file") << fileItem("bin\\", "1") << ManifestStatus::BadFormat << none << qint64(0);
     QTest::newRow("one bad entry spoils the list")
         << fileItem("a", "1") + fileItem("..", "1") << ManifestStatus::BadFormat << none << qint64(0);
+    // Sizes no update file has, and sums that would not fit.
+    QTest::newRow("largest allowed file")
+        << fileItem("a", "4294967296") << ManifestStatus::Ok << QStringList { "a" } << qint64(4294967296);
+    QTest::newRow("file beyond 4 GiB") << fileItem("a", "4294967297") << ManifestStatus::BadFormat << none << qint64(0);
+    QTest::newRow("two sizes past the integer range")
+        << fileItem("a", "9223372036854775807") + fileItem("b", "1") << ManifestStatus::BadFormat << none << qint64(0);
+    QTest::newRow("size past the integer range")
+        << fileItem("a", "99999999999999999999") << ManifestStatus::BadFormat << none << qint64(0);
+    QTest::newRow("files adding up past 16 GiB") << fileItem("a", "4294967296") + fileItem("b", "4294967296")
+            + fileItem("c", "4294967296") + fileItem("d", "4294967296") + fileItem("e", "1")
+                                                 << ManifestStatus::BadFormat << none << qint64(0);
 }
 
 void TestUpdateManifest::files()
@@ -152,7 +165,8 @@ void TestUpdateManifest::files()
     QFETCH(QStringList, paths);
 
     UpdateManifest m;
-    const ManifestReadResult result = parseUpdateManifest(wrap("<Files>" + items + "</Files>"), m);
+    const ManifestReadResult result = parseUpdateManifest(
+        wrap("<RemoteLocation>https://updates.example.com/u/</RemoteLocation><Files>" + items + "</Files>"), m);
     QCOMPARE(result.status, status);
     if (status != ManifestStatus::Ok)
         return;
@@ -183,6 +197,45 @@ void TestUpdateManifest::locations()
     QCOMPARE(parseUpdateManifest("", m).status, ManifestStatus::Unreadable);
 }
 
+void TestUpdateManifest::addresses_data()
+{
+    QTest::addColumn<QByteArray>("remote");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<ManifestStatus>("status");
+
+    QTest::newRow("https") << QByteArray("https://updates.example.com/u/") << QByteArray("a.so") << ManifestStatus::Ok;
+    QTest::newRow("http on 127.0.0.1") << QByteArray("http://127.0.0.1:8080/u/") << QByteArray("a.so")
+                                       << ManifestStatus::Ok;
+    QTest::newRow("http elsewhere in 127/8")
+        << QByteArray("http://127.3.2.1/") << QByteArray("a.so") << ManifestStatus::Ok;
+    QTest::newRow("http on ::1") << QByteArray("http://[::1]:8080/") << QByteArray("a.so") << ManifestStatus::Ok;
+    QTest::newRow("http on localhost") << QByteArray("http://localhost/") << QByteArray("a.so") << ManifestStatus::Ok;
+    QTest::newRow("http elsewhere") << QByteArray("http://updates.example.com/u/") << QByteArray("a.so")
+                                    << ManifestStatus::InsecureAddress;
+    QTest::newRow("http on a network address")
+        << QByteArray("http://192.168.1.5/u/") << QByteArray("a.so") << ManifestStatus::InsecureAddress;
+    QTest::newRow("a path that moves the host")
+        << QByteArray("http://127.0.0.1") << QByteArray(".example.com/a.so") << ManifestStatus::InsecureAddress;
+    QTest::newRow("a path that is an address")
+        << QByteArray() << QByteArray("http://updates.example.com/a.so") << ManifestStatus::InsecureAddress;
+    QTest::newRow("other scheme") << QByteArray("ftp://127.0.0.1/") << QByteArray("a.so")
+                                  << ManifestStatus::InsecureAddress;
+    QTest::newRow("no location") << QByteArray() << QByteArray("a.so") << ManifestStatus::InsecureAddress;
+}
+
+void TestUpdateManifest::addresses()
+{
+    QFETCH(QByteArray, remote);
+    QFETCH(QByteArray, path);
+    UpdateManifest m;
+    const ManifestReadResult result = parseUpdateManifest(
+        wrap("<RemoteLocation>" + remote + "</RemoteLocation><Files>" + fileItem(path, "1") + "</Files>"), m);
+    QTEST(result.status, "status");
+    // With nothing to fetch, the address is never used.
+    QCOMPARE(parseUpdateManifest(wrap("<RemoteLocation>" + remote + "</RemoteLocation><Files/>"), m).status,
+        ManifestStatus::Ok);
+}
+
 void TestUpdateManifest::arguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -203,6 +256,11 @@ void TestUpdateManifest::arguments_data()
     QTest::newRow("path leaving the folder")
         << QStringList { "update", "m.xml" } << wrap("<Files>" + fileItem("..\\a", "1") + "</Files>")
         << QStringList { "XML配置文件格式错误，程序将关闭！" };
+    QTest::newRow("plain http elsewhere")
+        << QStringList { "update", "m.xml" }
+        << wrap("<RemoteLocation>http://updates.example.com/u/</RemoteLocation><Files>" + fileItem("a", "1")
+               + "</Files>")
+        << QStringList { "更新地址不安全：“http://updates.example.com/u/a”（只接受 https 地址），程序将关闭！" };
 }
 
 void TestUpdateManifest::arguments()
@@ -226,21 +284,26 @@ void TestUpdateManifest::startShowsWelcome()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The caller's folder: a read-only file there becomes writable, so the
-    // copy can replace it later; hidden files are left alone.
+    // The caller's folder: a listed read-only file there becomes writable,
+    // so the copy can replace it later; hidden files are left alone, and so
+    // is every file the manifest does not list (no walk through the folder).
     QVERIFY(QDir(dir.path()).mkpath("app/sub"));
     const QString readOnly = dir.filePath("app/sub/readonly.dat");
     const QString hidden = dir.filePath("app/.hidden");
-    QVERIFY(writeFileWith(readOnly, "r"));
-    QVERIFY(writeFileWith(hidden, "h"));
-    QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
-    QVERIFY(QFile::setPermissions(hidden, QFileDevice::ReadOwner));
+    const QString unlisted = dir.filePath("app/sub/other.dat");
+    const QString unlistedTop = dir.filePath("app/notes.txt");
+    for (const QString& file : { readOnly, hidden, unlisted, unlistedTop }) {
+        QVERIFY(writeFileWith(file, "r"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    }
 
     ManifestBuilder b;
     b.caller = dir.filePath("app/stockdesk");
+    b.remote = QStringLiteral("http://127.0.0.1/u/");
     b.title = QStringLiteral("新版本");
     b.descText = QStringLiteral("欢迎使用升级向导");
-    b.files = { { "bin\\a.so", "1", QString::fromLatin1(md5A) }, { "b.txt", "2", QString::fromLatin1(md5A) } };
+    b.files = { { "bin\\a.so", "1", QString::fromLatin1(md5A) },
+        { "sub\\readonly.dat", "2", QString::fromLatin1(md5A) }, { ".hidden", "1", QString::fromLatin1(md5A) } };
     QVERIFY(b.save(dir.filePath("MTUpdate.xml")));
 
     ScriptedAnswerer answerer;
@@ -250,6 +313,8 @@ void TestUpdateManifest::startShowsWelcome()
     QVERIFY(answerer.shown().isEmpty());
     QVERIFY(QFileInfo(readOnly).permissions() & QFileDevice::WriteOwner);
     QVERIFY(!(QFileInfo(hidden).permissions() & QFileDevice::WriteOwner));
+    QVERIFY(!(QFileInfo(unlisted).permissions() & QFileDevice::WriteOwner));
+    QVERIFY(!(QFileInfo(unlistedTop).permissions() & QFileDevice::WriteOwner));
 
     form->show();
     QCOMPARE(form->objectName(), QStringLiteral("frmMain"));
@@ -262,7 +327,7 @@ void TestUpdateManifest::startShowsWelcome()
     QCOMPARE(form->findChild<QPushButton*>("btnCancel")->text(), QStringLiteral("取  消"));
     QVERIFY(form->findChild<QPushButton*>("btnNext")->isDefault());
     const QListWidget* clist = form->findChild<QListWidget*>("clist");
-    QCOMPARE(clist->count(), 2);
+    QCOMPARE(clist->count(), 3);
     QCOMPARE(clist->item(0)->text(), QStringLiteral("bin/a.so"));
     QCOMPARE(clist->item(0)->checkState(), Qt::Unchecked);
     QVERIFY(!(clist->item(0)->flags() & Qt::ItemIsUserCheckable));
