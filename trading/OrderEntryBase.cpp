@@ -2,7 +2,6 @@
 
 #include "controls/ExcelGrid.h"
 #include "core/DBModal.h"
-#include "core/DbConnection.h"
 #include "core/Formats.h"
 #include "core/Utils.h"
 #include "core/bll/AccountUnit.h"
@@ -124,23 +123,6 @@ bool TOrderEntryBase::confirmLines(int taken, int skipped)
     return platform::messageBox(
                this, QStringLiteral("请问"), text, platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok;
-}
-
-bool TOrderEntryBase::inOneBatch(const std::function<bool()>& work)
-{
-    DbConnection* connection = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-    if (!connection)
-        return false;
-    DbTransaction batch(*connection);
-    if (!batch.active())
-        return false;
-    try {
-        if (!work())
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return batch.commit();
 }
 
 double TOrderEntryBase::cellNumber(int col, int row, const QString& title, bool& ok)

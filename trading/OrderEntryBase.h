@@ -66,9 +66,6 @@ protected:
     /// The count-and-confirm step: none taken → the refusal; otherwise the
     /// question (naming the count when rows were skipped). True to go on.
     bool confirmLines(int taken, int skipped);
-    /// Runs `work` in one batch on the pool's connection: everything it
-    /// stores is committed when it returns true, rolled back otherwise.
-    [[nodiscard]] static bool inOneBatch(const std::function<bool()>& work);
 
     /// The grid's cell as a number, with the refusal "第n行的<title>必须是
     /// 数字" when it is not blank and holds none. `ok` false after a refusal.

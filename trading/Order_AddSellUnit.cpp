@@ -12,11 +12,11 @@
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
-#include "core/bll/SimpleICUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
+#include "trading/OrderSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,26 +57,6 @@ void notYetPrinting(QWidget* parent)
 }
 
 } // namespace
-
-TModelsimpleIC SellStockMove(const TModelSellOrderDetail& line, double quantity)
-{
-    TModelsimpleIC s;
-    s.PModel = line.PModel;
-    s.PProductor = line.PProductor;
-    s.PProductDate = line.PProductDate;
-    s.PPackage = line.PPackage;
-    s.PCostPrice = line.PCostPrice;
-    s.PPrice = line.PPrice;
-    s.StoreLocation = line.StoreLocation;
-    s.Punit = line.Punit;
-    s.CompanyCode = line.CompanyCode;
-    s.PMemo = line.PRemark;
-    s.WarnQuantity = 0;
-    s.AddUserID = CurUserID;
-    s.UpdateUserID = CurUserID;
-    s.PQuantity = quantity;
-    return s;
-}
 
 void TOrder_AddSellForm::setPrinting(Printing p)
 {
@@ -601,46 +581,6 @@ TModelSellOrderEx TOrder_AddSellForm::orderOnScreen() const
     return order;
 }
 
-bool TOrder_AddSellForm::saveNew(TModelSellOrderEx& order)
-{
-    // The number is drawn inside the batch, so two desks saving at once get
-    // different numbers; the order, its lines and the stock they take are
-    // stored together or not at all.
-    return inOneBatch([&order] {
-        if (!BllSellOrder().AddNewOrder(order))
-            return false;
-        for (const TModelSellOrderDetail& line : std::as_const(order.Stocks)) {
-            TModelsimpleIC move = SellStockMove(line, -line.PQuantity);
-            if (!BllSimpleIC::AddSimple(true, move))
-                return false;
-        }
-        return true;
-    });
-}
-
-bool TOrder_AddSellForm::saveChange(const TModelSellOrderEx& order)
-{
-    // The stored lines give their quantities back to their own stock lines
-    // and the new lines take theirs; with the rewrite of the order in one
-    // batch, a failure anywhere leaves order and stock as they were.
-    const QList<TModelSellOrderDetail> stored = OldSellstockEx->Stocks;
-    return inOneBatch([&order, &stored] {
-        if (!BllSellOrder().rewriteOrder(order))
-            return false;
-        for (const TModelSellOrderDetail& line : stored) {
-            TModelsimpleIC move = SellStockMove(line, line.PQuantity);
-            if (!BllSimpleIC::AddSimple(true, move))
-                return false;
-        }
-        for (const TModelSellOrderDetail& line : order.Stocks) {
-            TModelsimpleIC move = SellStockMove(line, -line.PQuantity);
-            if (!BllSimpleIC::AddSimple(true, move))
-                return false;
-        }
-        return true;
-    });
-}
-
 void TOrder_AddSellForm::BtnSubmitClick()
 {
     // Looking at an order: the button turns the screen to modify mode.
@@ -700,7 +640,9 @@ void TOrder_AddSellForm::BtnSubmitClick()
     if (!confirmLines(int(order.Stocks.size()), skipped))
         return;
 
-    if (adding ? !saveNew(order) : !saveChange(order)) {
+    const bool saved
+        = adding ? OrderSaving::addSellOrder(order) : OrderSaving::changeSellOrder(order, OldSellstockEx->Stocks);
+    if (!saved) {
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
         return;
     }

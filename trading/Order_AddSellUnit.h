@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/model/SellOrderEXUnit.h"
-#include "core/model/SimpleICUnit.h"
 #include "trading/OrderEntryBase.h"
 
 #include <functional>
@@ -117,8 +116,6 @@ private:
     /// rows are counted in `skipped`. `ok` false after a refused number.
     [[nodiscard]] QList<TModelSellOrderDetail> linesFromScreen(
         const QString& orderGuid, int& skipped, bool& ok, bool check);
-    [[nodiscard]] bool saveNew(TModelSellOrderEx& order);
-    [[nodiscard]] bool saveChange(const TModelSellOrderEx& order);
 
     std::unique_ptr<Ui::TOrder_AddSellForm> ui;
     QMenu* pmPrintsellorder = nullptr;
@@ -130,6 +127,3 @@ private:
 };
 
 extern TOrder_AddSellForm* Order_AddSellForm;
-
-/// The stock record of a sales line for a stock move of `quantity` (signed).
-TModelsimpleIC SellStockMove(const TModelSellOrderDetail& line, double quantity);

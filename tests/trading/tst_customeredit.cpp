@@ -4,6 +4,7 @@
 // and the picker's search by each field, its choice and its creation.
 #include "core/GlobalUnit.h"
 #include "core/bll/CustomerUnit.h"
+#include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/Clock.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -340,6 +341,35 @@ private slots:
         delete editor;
         screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
         screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
+    }
+
+    void mainWindowRoads_data() { TestDb::addBackendRows(); }
+    void mainWindowRoads()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        RegisterTradingScreens();
+        // The hidden "新增客户资料" and "新增供应商资料" items open the real
+        // editor in add mode, emptied, modally.
+        ModalScript modal;
+        QStringList seen;
+        modal.on(QStringLiteral("CustomerEditFrm"), [&seen](QDialog* d) {
+            auto* e = static_cast<TCustomerEditFrm*>(d);
+            seen << QStringLiteral("%1/%2/%3").arg(e->ModiType).arg(e->CustomType).arg(edit(e, "edtCode")->text());
+            edit(e, "edtCode")->setText(QStringLiteral("left over"));
+            return int(QDialog::Rejected);
+        });
+        TMainForm form;
+        form.btnaddCustomerClick();
+        form.btnaddProviderClick();
+        QCOMPARE(seen, (QStringList { QStringLiteral("1/1/"), QStringLiteral("1/2/") }));
+        QCOMPARE(modal.shown(), (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm") }));
+        delete CustomerEditFrm;
+        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
+        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
+        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
     }
 
     void pickerSearches_data() { TestDb::addBackendRows(); }

@@ -11,15 +11,23 @@
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "desk/ScreenRegistry.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/TextCodec.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
+#include "trading/ChoseCustomerUnit.h"
 #include "trading/Order_AddSellUnit.h"
+#include "trading/TradingScreens.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -809,10 +817,145 @@ private slots:
     void printMemoKept()
     {
         // The footnote lines go to printtxt.txt in the program folder when
-        // the screen closes and come back at the next showing.
+        // the screen closes (in the desktops' code page) and replace the
+        // design text at the next showing; an empty memo leaves the file.
+        TradingFixture f { DbBackend::SQLite };
+        REQUIRE_FIXTURE(f);
+        const QString path = platform::programFolder() + QStringLiteral("printtxt.txt");
+        QFile::remove(path);
         TOrder_AddSellForm form;
         auto* memo = child<QPlainTextEdit>(&form, "printmemo");
         QVERIFY(memo->toPlainText().startsWith(QStringLiteral("1.请客户收到货按单核对")));
+        memo->setPlainText(QStringLiteral("第一行\n第二行"));
+        form.show();
+        form.close();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), platform::toAnsi(QStringLiteral("第一行\r\n第二行\r\n")));
+        file.close();
+
+        TOrder_AddSellForm again;
+        again.opertype = OTmodi; // no database needed to show a stored order
+        again.show();
+        QCOMPARE(child<QPlainTextEdit>(&again, "printmemo")->toPlainText(), QStringLiteral("第一行\n第二行"));
+        child<QPlainTextEdit>(&again, "printmemo")->setPlainText(QStringLiteral("  "));
+        again.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), platform::toAnsi(QStringLiteral("第一行\r\n第二行\r\n")));
+        file.close();
+        // A file with a byte order mark is read as it says.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(u"注意"), 4));
+        file.close();
+        again.hide();
+        again.show();
+        QCOMPARE(child<QPlainTextEdit>(&again, "printmemo")->toPlainText(), QStringLiteral("注意"));
+        QFile::remove(path);
+    }
+
+    void smallCommands()
+    {
+        TradingFixture f { DbBackend::SQLite };
+        REQUIRE_FIXTURE(f);
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        emit child<QLabel>(&form, "Label17")->linkActivated(QStringLiteral("#"));
+        QCOMPARE(boxes.shown().value(0).caption, QStringLiteral("替代型号说明"));
+        QCOMPARE(boxes.texts().value(0),
+            QStringLiteral("当客户需要的产品型号是BU406，\r而库存中只有型号BU406_1，那么在出销售单时\rBU406就是BU406_"
+                           "1的替代型号"));
+        // Printing comes with its layouts; until then the commands say so.
+        boxes.clear();
+        child<QPushButton>(&form, "btnpreview")->click();
+        form.findChild<QAction*>(QStringLiteral("N1"))->trigger();
+        form.findChild<QAction*>(QStringLiteral("N2"))->trigger();
+        QCOMPARE(boxes.texts(), QStringList(3, QStringLiteral("该打印功能尚未提供")));
+        // Closing by the button asks first.
+        form.show();
+        boxes.clear();
+        boxes.queue(QMessageBox::Cancel);
+        child<QPushButton>(&form, "BtnClose")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("确定要关闭吗？") });
+        QVERIFY(form.isVisible());
+        boxes.queue(QMessageBox::Ok);
+        child<QPushButton>(&form, "BtnClose")->click();
+        QVERIFY(!form.isVisible());
+        // The collection date: the calendar shows while its edit has the
+        // focus, and a click on a date puts it there.
+        form.show();
+        QLineEdit* date = edit(&form, "lbledtGetMoneydate");
+        auto* calendar = form.findChild<QCalendarWidget*>(QStringLiteral("datetimepick"));
+        QVERIFY(!calendar->isVisible());
+        QApplication::setActiveWindow(&form);
+        date->setFocus();
+        QTRY_VERIFY(calendar->isVisible());
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::Monday);
+        emit calendar->clicked(QDate(2027, 2, 3));
+        QCOMPARE(date->text(), QStringLiteral("2027/2/3"));
+        QVERIFY(!calendar->isVisible());
+    }
+
+    void customerLookUpAndPicker_data() { TestDb::addBackendRows(); }
+    void customerLookUpAndPicker()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        RegisterTradingScreens();
+        TOrder_AddSellForm form;
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        QCOMPARE(edit(&form, "edtName")->text(), QStringLiteral("华强电子"));
+        QCOMPARE(edit(&form, "edtaddress")->text(), QStringLiteral("深圳"));
+        // A code no customer has empties the customer's fields.
+        edit(&form, "EdtCode")->setText(QStringLiteral("C0"));
+        QVERIFY(edit(&form, "edtName")->text().isEmpty());
+        QVERIFY(edit(&form, "EdtMan")->text().isEmpty());
+        // The code edit's button opens the customer picker; its choice
+        // becomes the code and is looked up.
+        ModalScript modal;
+        modal.on(QStringLiteral("ChoseCustomerForm"), [](QDialog* d) {
+            auto* picker = static_cast<TChoseCustomerForm*>(d);
+            if (picker->CustomType != 1)
+                return int(QDialog::Rejected);
+            picker->currentcode = QStringLiteral("C01");
+            return int(QDialog::Accepted);
+        });
+        const QList<QAction*> actions = edit(&form, "EdtCode")->actions();
+        QCOMPARE(actions.size(), 1);
+        actions[0]->trigger();
+        QCOMPARE(modal.shown(), QStringList { QStringLiteral("ChoseCustomerForm") });
+        QCOMPARE(edit(&form, "EdtCode")->text(), QStringLiteral("C01"));
+        QCOMPARE(edit(&form, "edtName")->text(), QStringLiteral("华强电子"));
+        delete ChoseCustomerForm;
+        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
+        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
+        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
+    }
+
+    void filledByTheStockQuery_data() { TestDb::addBackendRows(); }
+    void filledByTheStockQuery()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        RegisterTradingScreens();
+        // The stock query's "生成销售单" hands its selected lines over by name.
+        QVariantList rows;
+        for (int i = 0; i < 8; ++i)
+            rows << QVariant(QStringList { QStringLiteral("M%1").arg(i), QStringLiteral("TI") });
+        auto* form = static_cast<TOrder_AddSellForm*>(screens::prepared(QStringLiteral("Order_AddSellForm"),
+            { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true },
+                { QStringLiteral("rows"), rows } }));
+        QVERIFY(form);
+        QCOMPARE(form->opertype, OTAdd);
+        QCOMPARE(form->grid()->RowCount(), 6);
+        QCOMPARE(form->grid()->Cells(0, 5), QStringLiteral("M5"));
+        QCOMPARE(form->grid()->Cells(1, 0), QStringLiteral("TI"));
+        delete form;
+        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
+        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
+        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
     }
 };
 

@@ -1,0 +1,307 @@
+// Saving a sales order as the sales order screen saves it: six lines, the
+// number drawn in the saving batch, header and lines stored and each line's
+// quantity taken from its stock line, all in one batch, on a stock table of
+// 1,000,000 lines; and changing such an order (stock given back and taken
+// again). SQLite and PostgreSQL in one run.
+//
+//   bench_sellorder [--stock=N] [--pg-port=P] [--no-pg] [--no-sqlite]
+//                   [--benchmark_...]
+#include "StockDataGenerator.h"
+
+#include "core/BaseSchema.h"
+#include "core/ConnectionString.h"
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/GlobalUnit.h"
+#include "core/Guid.h"
+#include "core/MD5Ex.h"
+#include "core/StockSearchIndexes.h"
+#include "core/UpdateDataBase.h"
+#include "core/bll/OrderUnit.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "trading/OrderSaving.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct Options {
+    StockDataSizes sizes { 1000000, 1000, 1000, 500 };
+    int pgPort = 55432;
+    bool pg = true;
+    bool sqlite = true;
+};
+
+const QString kPgDatabase = QStringLiteral("sd_bench_sellorder");
+
+bool pgAdmin(int port, const QString& sql, QString* error)
+{
+    const QString name = QStringLiteral("sd_bench_admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("sdtest"));
+        db.setPassword(QStringLiteral("sdtest"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                *error = q.lastError().text();
+            db.close();
+        } else {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+struct Backend {
+    QString name;
+    QString connectionString;
+    std::unique_ptr<TDataModule1> module;
+    QList<TModelSellOrderDetail> parts; // stock lines the orders sell from
+
+    void use() { DataModule1 = module.get(); }
+};
+
+/// Lines of stock spread over the table, read back as sales lines.
+QList<TModelSellOrderDetail> sampleParts(DbConnection& connection, int count)
+{
+    QList<TModelSellOrderDetail> parts;
+    QSqlQuery q(connection.database());
+    q.prepare(QStringLiteral("select PModel, PProductor, PPackage, PProductDate, StoreLocation, CompanyCode from ic "
+                             "where ICID % 997 = 0 order by ICID limit ?"));
+    q.addBindValue(count);
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    while (q.next()) {
+        TModelSellOrderDetail d;
+        d.PModel = q.value(0).toString();
+        d.PProductor = q.value(1).toString();
+        d.PPackage = q.value(2).toString();
+        d.PProductDate = q.value(3).toString();
+        d.StoreLocation = q.value(4).toString();
+        d.CompanyCode = q.value(5).toString();
+        d.PQuantity = 1;
+        d.PPrice = 2.5;
+        d.PaymentAmount = 2.5;
+        d.PaymentTaxAmount = 2.93;
+        parts << d;
+    }
+    return parts;
+}
+
+void prepare(Backend& b, const Options& o)
+{
+    QElapsedTimer t;
+    t.start();
+    {
+        DbConnection setup;
+        setup.setConnectionString(b.connectionString);
+        setup.Open();
+        QString error;
+        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
+            throw DbError(error);
+        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
+        if (!upgrade.completed)
+            throw DbError(upgrade.error);
+        generateStockData(setup, o.sizes);
+        if (!EnsureStockSearchIndexes(setup, &error))
+            throw DbError(error);
+        setup.executeDirect(QStringLiteral("ANALYZE"));
+        b.parts = sampleParts(setup, 600);
+        std::fprintf(stderr, "%s: %d stock lines ready in %.1f s\n", qPrintable(b.name), o.sizes.stockLines,
+            t.elapsed() / 1000.0);
+    }
+    b.module = std::make_unique<TDataModule1>();
+    b.module->ADOConnection1->setConnectionString(b.connectionString);
+    b.module->ADOConnection1->Open();
+}
+
+TModelSellOrderEx sixLineOrder(const Backend& b, int n)
+{
+    TModelSellOrderEx o;
+    o.SalesOrderGUID = NewGuidText();
+    o.CompanyCode = QStringLiteral("C0001");
+    o.CompanyName = QStringLiteral("华强电子");
+    o.SalesStatus = 1;
+    o.PayStatus = 2;
+    o.PayCurrency = 1;
+    o.PayMethod = 1;
+    o.DataFrom = 1;
+    const QDateTime now = platform::now();
+    o.CreateTime = now;
+    o.UpdateTime = now;
+    o.OrderDate = now;
+    o.SalesDate = now;
+    o.Deliverdate = now;
+    o.AddUserID = CurUserID;
+    o.AddUserName = CurUserName;
+    for (int i = 0; i < 6; ++i) {
+        TModelSellOrderDetail d = b.parts[(n * 6 + i) % b.parts.size()];
+        d.SalesOrderDetailGUID = NewGuidText();
+        d.SalesOrderGuid = o.SalesOrderGUID;
+        o.Stocks << d;
+    }
+    return o;
+}
+
+void addOrderBenchmark(benchmark::State& state, Backend* b)
+{
+    b->use();
+    static int n = 0;
+    // One order untimed first: the steady state, not the first touch.
+    TModelSellOrderEx warm = sixLineOrder(*b, n++);
+    if (!OrderSaving::addSellOrder(warm)) {
+        state.SkipWithError("saving failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        TModelSellOrderEx order = sixLineOrder(*b, n++);
+        state.ResumeTiming();
+        if (!OrderSaving::addSellOrder(order)) {
+            state.SkipWithError("saving failed");
+            return;
+        }
+    }
+}
+
+void changeOrderBenchmark(benchmark::State& state, Backend* b)
+{
+    b->use();
+    static int n = 5000;
+    TModelSellOrderEx order = sixLineOrder(*b, n++);
+    if (!OrderSaving::addSellOrder(order)) {
+        state.SkipWithError("saving failed");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<TModelSellOrderDetail> stored = order.Stocks;
+        TModelSellOrderEx changed = sixLineOrder(*b, n++);
+        changed.SalesOrderGUID = order.SalesOrderGUID;
+        changed.OrderCode = order.OrderCode;
+        for (TModelSellOrderDetail& d : changed.Stocks)
+            d.SalesOrderGuid = order.SalesOrderGUID;
+        state.ResumeTiming();
+        if (!OrderSaving::changeSellOrder(changed, stored)) {
+            state.SkipWithError("saving failed");
+            return;
+        }
+        order = changed;
+    }
+}
+
+int intOption(const QString& arg, const char* name, int* value)
+{
+    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
+    if (!arg.startsWith(prefix))
+        return 0;
+    *value = arg.mid(prefix.size()).toInt();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::keepLocalTimeZone();
+    Options o;
+    std::vector<char*> rest { argv[0] };
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (intOption(a, "stock", &o.sizes.stockLines) || intOption(a, "pg-port", &o.pgPort))
+            continue;
+        if (a == QLatin1String("--no-pg"))
+            o.pg = false;
+        else if (a == QLatin1String("--no-sqlite"))
+            o.sqlite = false;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 1;
+
+    QCoreApplication app(argc, argv);
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    CurUserID = 1;
+    CurUserName = QStringLiteral("admin");
+    CurUserType = 1;
+    MySellSign = QStringLiteral("CK");
+
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<Backend>> backends;
+    if (o.sqlite) {
+        auto b = std::make_unique<Backend>();
+        b->name = QStringLiteral("sqlite");
+        b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
+            + ConnectionString::quoteValue(dir.filePath(QStringLiteral("bench.db")));
+        backends.push_back(std::move(b));
+    }
+    if (o.pg) {
+        QString error;
+        if (!pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
+            || !pgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error)) {
+            std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
+            return 1;
+        }
+        auto b = std::make_unique<Backend>();
+        b->name = QStringLiteral("postgresql");
+        b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
+                                             "Data Source=127.0.0.1,%2")
+                                  .arg(kPgDatabase)
+                                  .arg(o.pgPort);
+        backends.push_back(std::move(b));
+    }
+    try {
+        for (auto& b : backends)
+            prepare(*b, o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
+        return 1;
+    }
+    for (auto& b : backends) {
+        Backend* p = b.get();
+        const std::string n = p->name.toStdString();
+        benchmark::RegisterBenchmark(("SaveSellOrder_6_lines/" + n).c_str(), addOrderBenchmark, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(200)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("ChangeSellOrder_6_lines/" + n).c_str(), changeOrderBenchmark, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(200)
+            ->UseRealTime();
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DataModule1 = nullptr;
+    backends.clear();
+    if (o.pg) {
+        QString error;
+        pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
+    }
+    return 0;
+}
