@@ -9,6 +9,7 @@
 #include "core/SqlDialect.h"
 #include "core/bll/CustomerUnit.h"
 #include "platform/MessageBox.h"
+#include "trading/ExactChildren.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,13 +49,11 @@ void TChoseCustomerForm::FormShow()
 {
     {
         const QSignalBlocker quiet(ui->KeyEdit);
-        for (QLineEdit* e : findChildren<QLineEdit*>())
-            if (e->metaObject() == &QLineEdit::staticMetaObject)
-                e->clear();
+        for (QLineEdit* e : exactChildren<QLineEdit>(this))
+            e->clear();
     }
-    for (QPlainTextEdit* m : findChildren<QPlainTextEdit*>())
-        if (m->metaObject() == &QPlainTextEdit::staticMetaObject)
-            m->clear();
+    for (QPlainTextEdit* m : exactChildren<QPlainTextEdit>(this))
+        m->clear();
     ui->CompanyList->clear();
     m_found.clear();
     currentcode.clear();

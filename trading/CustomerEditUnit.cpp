@@ -12,6 +12,7 @@
 #include "core/bll/OperateLogUnit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "trading/ExactChildren.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,16 +26,6 @@ namespace
 
 const QStringList kContactTitles { QStringLiteral("姓名"), QStringLiteral("职务"), QStringLiteral("电话"),
     QStringLiteral("手机"), QStringLiteral("Email"), QStringLiteral("QQ"), QStringLiteral("MSN") };
-
-/// The widgets of `form` whose class is exactly T (not a subclass).
-template <typename T> QList<T*> exactly(QWidget* form)
-{
-    QList<T*> found;
-    for (T* w : form->findChildren<T*>())
-        if (w->metaObject() == &T::staticMetaObject)
-            found << w;
-    return found;
-}
 
 } // namespace
 
@@ -101,8 +92,10 @@ void TCustomerEditFrm::LoadCustomerByCode(const QString& code)
         ShowCustomer(customer);
         limitToOwner();
     } else {
+        // A code this list does not know: a new company under it, starting
+        // from the first rating and its own type.
         ModiType = 1;
-        customer = TModelcustomer();
+        ClearallText();
         ui->edtCode->setText(code);
     }
 }
@@ -152,15 +145,15 @@ void TCustomerEditFrm::LoadLinkMans(const QString& guid)
 
 void TCustomerEditFrm::SetEditorsReadOnly(bool flag)
 {
-    for (QLineEdit* e : exactly<QLineEdit>(this))
+    for (QLineEdit* e : exactChildren<QLineEdit>(this))
         e->setReadOnly(flag);
-    for (QPlainTextEdit* m : exactly<QPlainTextEdit>(this))
+    for (QPlainTextEdit* m : exactChildren<QPlainTextEdit>(this))
         m->setReadOnly(flag);
-    for (TExcelGrid* g : exactly<TExcelGrid>(this))
+    for (TExcelGrid* g : exactChildren<TExcelGrid>(this))
         g->setReadOnly(flag);
-    for (QComboBox* b : exactly<QComboBox>(this))
+    for (QComboBox* b : exactChildren<QComboBox>(this))
         b->setEnabled(!flag);
-    for (QCheckBox* b : exactly<QCheckBox>(this))
+    for (QCheckBox* b : exactChildren<QCheckBox>(this))
         b->setEnabled(!flag);
 }
 

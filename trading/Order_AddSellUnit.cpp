@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
+#include "trading/ExactChildren.h"
 #include "trading/OrderSaving.h"
 
 #include <QApplication>
@@ -141,12 +142,10 @@ TExcelGrid* TOrder_AddSellForm::grid() const
 
 void TOrder_AddSellForm::ClearAllData()
 {
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        if (e->metaObject() == &QLineEdit::staticMetaObject)
-            e->clear();
-    for (QComboBox* b : findChildren<QComboBox*>())
-        if (b->metaObject() == &QComboBox::staticMetaObject)
-            b->setCurrentIndex(b->count() > 0 ? 0 : -1);
+    for (QLineEdit* e : exactChildren<QLineEdit>(this))
+        e->clear();
+    for (QComboBox* b : exactChildren<QComboBox>(this))
+        b->setCurrentIndex(b->count() > 0 ? 0 : -1);
     ui->Remark->clear();
     ui->ExcelGrid1->Clear();
     ui->ExcelGrid1->setRowCount(3);

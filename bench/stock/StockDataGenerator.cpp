@@ -6,6 +6,7 @@
 #include "core/SqlDialect.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -265,4 +266,29 @@ StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed)
         k.contains << model.mid(from, length);
     }
     return k;
+}
+
+bool benchPgAdmin(int port, const QString& sql, QString* error)
+{
+    const QString name = QStringLiteral("sd_bench_admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(port);
+        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setUserName(QStringLiteral("sdtest"));
+        db.setPassword(QStringLiteral("sdtest"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(sql);
+            if (!ok)
+                *error = q.lastError().text();
+            db.close();
+        } else {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }

@@ -33,3 +33,8 @@ StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed 
 
 /// A generated part number (the same numbers for the same seed and index).
 QString generatedPartNumber(unsigned seed, int index);
+
+/// Runs one statement on the maintenance database of the PostgreSQL test
+/// server on 127.0.0.1:`port` (creating and dropping the benchmarks'
+/// databases); false with the server's message in `error`.
+bool benchPgAdmin(int port, const QString& sql, QString* error);

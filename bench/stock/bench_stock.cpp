@@ -29,7 +29,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -54,31 +53,6 @@ struct Options {
 };
 
 const QString kPgDatabase = QStringLiteral("sd_bench_stock");
-
-bool pgAdmin(int port, const QString& sql, QString* error)
-{
-    const QString name = QStringLiteral("sd_bench_admin");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(port);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setUserName(QStringLiteral("sdtest"));
-        db.setPassword(QStringLiteral("sdtest"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
-                *error = q.lastError().text();
-            db.close();
-        } else {
-            *error = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
 
 /// Keywords sampled per kind of search.
 constexpr int kKeywords = 50;
@@ -366,14 +340,15 @@ int main(int argc, char** argv)
     if (o.pg) {
         QString error;
         const bool reuse = o.keep
-            && pgAdmin(o.pgPort,
+            && benchPgAdmin(o.pgPort,
                 QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = '%1') "
                                "THEN RAISE EXCEPTION 'none'; END IF; END$$")
                     .arg(kPgDatabase),
                 &error);
         if (!reuse
-            && (!pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
-                || !pgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error))) {
+            && (!benchPgAdmin(
+                    o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
+                || !benchPgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error))) {
             std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
             return 1;
         }
@@ -429,7 +404,7 @@ int main(int argc, char** argv)
     backends.clear();
     if (o.pg && !o.keep) {
         QString error;
-        pgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
+        benchPgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
     }
     return 0;
 }

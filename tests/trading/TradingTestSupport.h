@@ -6,9 +6,12 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "desk/ScreenRegistry.h"
+#include "platform/Clock.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/TestDb.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -64,3 +67,38 @@ public:
         if (!(f).ok())                                                                                                 \
             QFAIL(qPrintable(QStringLiteral("test database unavailable: ") + (f).error()));                            \
     } while (false)
+
+/// A component of a screen by its name; the test stops when there is none.
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* found = w->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+inline QLineEdit* edit(QWidget* w, const char* name)
+{
+    return child<QLineEdit>(w, name);
+}
+
+/// Fixes the desktop clock while it lives.
+class FixedClock
+{
+public:
+    explicit FixedClock(const QDateTime& at)
+    {
+        platform::setClock([at] { return at; });
+    }
+    ~FixedClock() { platform::setClock({}); }
+    FixedClock(const FixedClock&) = delete;
+    FixedClock& operator=(const FixedClock&) = delete;
+};
+
+/// Takes the trading screens out of the registry again (after a test that
+/// registered them).
+inline void unregisterTradingScreens()
+{
+    for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm" })
+        screens::unregisterScreen(QLatin1String(name));
+}

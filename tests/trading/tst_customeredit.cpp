@@ -26,19 +26,6 @@
 namespace
 {
 
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* found = w->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QLineEdit* edit(QWidget* w, const char* name)
-{
-    return child<QLineEdit>(w, name);
-}
-
 /// Stores a company as the signed-in user; its GUID.
 QString addCompany(const QString& code, const QString& name, int type, const QString& linkman = {},
     const QString& phone = {}, const QStringList& contacts = {})
@@ -82,18 +69,6 @@ void openForAdding(TCustomerEditFrm& f, int type)
     f.ClearallText();
     f.show();
 }
-
-class FixedClock
-{
-public:
-    explicit FixedClock(const QDateTime& at)
-    {
-        platform::setClock([at] { return at; });
-    }
-    ~FixedClock() { platform::setClock({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-};
 
 } // namespace
 
@@ -328,8 +303,13 @@ private slots:
         QVERIFY(child<QComboBox>(editor, "LevelBox")->isEnabled());
         editor->hide();
 
-        // An unknown code: a new company with that code.
+        // An unknown code: a new company with that code, from the first
+        // rating and an unticked box.
+        child<QComboBox>(editor, "LevelBox")->setCurrentIndex(2);
+        child<QCheckBox>(editor, "IsProviderChk")->setChecked(true);
         editor = open(QStringLiteral("NEW9"));
+        QCOMPARE(child<QComboBox>(editor, "LevelBox")->currentIndex(), 0);
+        QVERIFY(!child<QCheckBox>(editor, "IsProviderChk")->isChecked());
         QCOMPARE(editor->ModiType, 1);
         QCOMPARE(edit(editor, "edtCode")->text(), QStringLiteral("NEW9"));
         edit(editor, "edtName")->setText(QStringLiteral("新供应商"));
@@ -339,8 +319,7 @@ private slots:
         QCOMPARE(BllCustomer::GetCustomerByCode(QStringLiteral("NEW9"), 2).CompanyName, QStringLiteral("新供应商"));
         QVERIFY(!mine.isEmpty());
         delete editor;
-        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
-        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
+        unregisterTradingScreens();
     }
 
     void mainWindowRoads_data() { TestDb::addBackendRows(); }
@@ -367,9 +346,7 @@ private slots:
         QCOMPARE(seen, (QStringList { QStringLiteral("1/1/"), QStringLiteral("1/2/") }));
         QCOMPARE(modal.shown(), (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm") }));
         delete CustomerEditFrm;
-        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
-        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
-        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
+        unregisterTradingScreens();
     }
 
     void pickerSearches_data() { TestDb::addBackendRows(); }

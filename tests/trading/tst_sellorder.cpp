@@ -39,32 +39,7 @@
 namespace
 {
 
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* found = w->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
-QLineEdit* edit(QWidget* w, const char* name)
-{
-    return child<QLineEdit>(w, name);
-}
-
 const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
-
-class FixedClock
-{
-public:
-    explicit FixedClock(const QDateTime& at = kNow)
-    {
-        platform::setClock([at] { return at; });
-    }
-    ~FixedClock() { platform::setClock({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-};
 
 void addStock(const QString& model, double quantity, const QString& brand = QStringLiteral("TI"))
 {
@@ -104,6 +79,14 @@ void addCustomer(const QString& code, const QString& name)
     c.Address = QStringLiteral("深圳");
     c.CustomerType = 1;
     QVERIFY(BllCustomer::AddCustomer(c));
+}
+
+/// Ten pieces in stock of each model, and the customer C01.
+void stockAndCustomer(const QStringList& models)
+{
+    for (const QString& m : models)
+        addStock(m, 10);
+    addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
 }
 
 /// Fills a grid row from column 0 with the given texts.
@@ -350,7 +333,7 @@ private slots:
 
     void moneyReceivedInFull()
     {
-        FixedClock clock;
+        FixedClock clock(kNow);
         TOrder_AddSellForm form;
         fillRow(form.grid(), 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("2") });
         edit(&form, "EdtRate")->setText(QStringLiteral("0"));
@@ -441,10 +424,8 @@ private slots:
         QFETCH(int, backend);
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
-        FixedClock clock;
-        addStock(QStringLiteral("LM358"), 10);
-        addStock(QStringLiteral("NE555"), 10);
-        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358"), QStringLiteral("NE555") });
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
         openForAdding(form);
@@ -544,10 +525,8 @@ private slots:
         QFETCH(int, backend);
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
-        FixedClock clock;
-        addStock(QStringLiteral("LM358"), 10);
-        addStock(QStringLiteral("BAD1"), 10);
-        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358"), QStringLiteral("BAD1") });
         // The second line's stock move fails.
         QVERIFY(failWrites(DbBackend(backend), QStringLiteral("ic"), QStringLiteral("update"), QStringLiteral("PModel"),
             QStringLiteral("BAD1")));
@@ -583,11 +562,8 @@ private slots:
         QFETCH(int, backend);
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
-        FixedClock clock;
-        addStock(QStringLiteral("LM358"), 10);
-        addStock(QStringLiteral("NE555"), 10);
-        addStock(QStringLiteral("TL431"), 10);
-        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358"), QStringLiteral("NE555"), QStringLiteral("TL431") });
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
         openForAdding(form);
@@ -684,7 +660,7 @@ private slots:
         QFETCH(int, backend);
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
-        FixedClock clock;
+        FixedClock clock(kNow);
         TModelSellOrderEx stored;
         stored.SalesOrderGUID = QStringLiteral("{00000000-0000-0000-0000-000000000001}");
         stored.OrderCode = QStringLiteral("CK202612010001");
@@ -773,9 +749,8 @@ private slots:
         QFETCH(int, backend);
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
-        FixedClock clock;
-        addStock(QStringLiteral("LM358"), 10);
-        addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358") });
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
         openForAdding(form);
@@ -928,9 +903,7 @@ private slots:
         QCOMPARE(edit(&form, "EdtCode")->text(), QStringLiteral("C01"));
         QCOMPARE(edit(&form, "edtName")->text(), QStringLiteral("华强电子"));
         delete ChoseCustomerForm;
-        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
-        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
-        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
+        unregisterTradingScreens();
     }
 
     void filledByTheStockQuery_data() { TestDb::addBackendRows(); }
@@ -953,9 +926,7 @@ private slots:
         QCOMPARE(form->grid()->Cells(0, 5), QStringLiteral("M5"));
         QCOMPARE(form->grid()->Cells(1, 0), QStringLiteral("TI"));
         delete form;
-        screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
-        screens::unregisterScreen(QStringLiteral("ChoseCustomerForm"));
-        screens::unregisterScreen(QStringLiteral("Order_AddSellForm"));
+        unregisterTradingScreens();
     }
 };
 
