@@ -145,6 +145,59 @@ const std::vector<Table>& tables()
     return all;
 }
 
+const std::vector<Key>& keys()
+{
+    static const std::vector<Key> all = [] {
+        const char* const pairs[][2] = { { "OperationLog", "LogGUID" }, { "ic", "ICGUID" },
+            { "ICHistory", "ICQryHistoryGUID" }, { "IClack", "LackGuid" }, { "InStockOrder", "InStockGUID" },
+            { "InStockOrderDetail", "InStockDetailGUID" }, { "SalesOrder", "SalesOrderGUID" },
+            { "SalesOrderDetail", "SalesOrderDetailGUID" }, { "Customer", "CustomerGUID" },
+            { "CustomerMan", "CustomerContactGUID" }, { "QuotePrice", "QuotePriceGUID" },
+            { "QuotePriceDui", "QuoteDuiGUID" }, { "SalesReturn", "SalesReturnGUID" } };
+        std::vector<Key> k;
+        for (const auto& p : pairs)
+            k.push_back({ QLatin1String(p[0]), QLatin1String(p[1]) });
+        return k;
+    }();
+    return all;
+}
+
+QString keyIndexName(const Key& key)
+{
+    return (QStringLiteral("ux_") + key.table + QLatin1Char('_') + key.column).toLower();
+}
+
+QString keyIndexSql(const Key& key)
+{
+    return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(keyIndexName(key), key.table, key.column);
+}
+
+QString identityColumnOf(const QString& table)
+{
+    for (const Table& t : tables()) {
+        if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Column& c : t.columns)
+            if (c.kind == K::Identity)
+                return c.name;
+    }
+    return {};
+}
+
+QStringList orderIndexStatements()
+{
+    return { QStringLiteral(
+                 "CREATE INDEX IF NOT EXISTS ix_instockorder_created ON InStockOrder (CreateTime, InStockID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_instockorder_code ON InStockOrder (OrderCode)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_instockorderdetail_order ON InStockOrderDetail "
+                       "(InStockGUID, InStockDetailID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorder_created ON SalesOrder (CreateTime, SalesOrderID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorder_code ON SalesOrder (OrderCode)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorderdetail_order ON SalesOrderDetail "
+                       "(SalesOrderGUID, SalesOrderDetailID)") };
+}
+
 bool isEmptyDatabase(DbConnection& connection)
 {
     return SqlDialect::tableNames(connection.database()).isEmpty();
@@ -165,6 +218,10 @@ bool create(DbConnection& connection, const QString& adminName, const QString& a
             throw DbError(connection.lastError());
         for (const Table& table : tables())
             connection.executeDirect(createTableSql(backend, table));
+        for (const Key& key : keys())
+            connection.executeDirect(keyIndexSql(key));
+        for (const QString& sql : orderIndexStatements())
+            connection.executeDirect(sql);
 
         DbQuery q(&connection);
         q.setSQL(QStringLiteral("insert into Companys (CompanyEngName, Linkman, Postcode) values ('', '', '')"));

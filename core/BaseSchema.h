@@ -36,10 +36,35 @@ QString createTableSql(DbBackend backend, const Table& table);
 /// Every base table.
 const std::vector<Table>& tables();
 
+/// A GUID key column: every row of its table has a key of its own. Each is
+/// held unique by an index (`keyIndexName`), which also serves the look-ups
+/// by key.
+struct Key {
+    QString table;
+    QString column;
+};
+
+/// Every GUID key column. Not among them: `NoticeInfo.noticeguid`, which
+/// carries the key of the inquiry a notice is about, and the columns that
+/// point at another table's key.
+const std::vector<Key>& keys();
+/// "ux_" + table + "_" + column, in lower case.
+QString keyIndexName(const Key& key);
+/// CREATE UNIQUE INDEX IF NOT EXISTS for one key.
+QString keyIndexSql(const Key& key);
+/// The identity column of a table, empty when it has none.
+QString identityColumnOf(const QString& table);
+
+/// The indexes orders are numbered and read by, each made only when
+/// missing: the headers by creation time (the day's last order) and by
+/// number, the lines by their order's key in the order they were stored.
+QStringList orderIndexStatements();
+
 /// True when the database holds no user table yet.
 bool isEmptyDatabase(DbConnection& connection);
 
-/// Creates the base tables and their seed rows in one transaction: the one
+/// Creates the base tables with their keys and order indexes, and their seed
+/// rows, in one transaction: the one
 /// row of `Companys` and the fixed administrator account `adminName` with
 /// the password hash `adminPasswordMd5` (32 upper-case hex digits).
 /// PostgreSQL also gets the citext and pg_trgm extensions. Returns false

@@ -383,3 +383,51 @@ bool DbTransaction::commit()
     m_active = false;
     return m_connection.CommitTrans();
 }
+
+DbWork::DbWork(DbConnection& connection)
+    : m_connection(connection)
+{
+    if (!connection.InTransaction()) {
+        m_active = connection.BeginTrans();
+        return;
+    }
+    // Nested pieces each get a savepoint of their own name.
+    static QAtomicInt counter;
+    m_savepoint = QStringLiteral("sd_work_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+    QSqlQuery q(connection.database());
+    m_active = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+}
+
+DbWork::~DbWork()
+{
+    if (m_active)
+        rollback();
+}
+
+void DbWork::rollback()
+{
+    m_active = false;
+    if (m_savepoint.isEmpty()) {
+        m_connection.RollbackTrans();
+        return;
+    }
+    if (!m_connection.InTransaction())
+        return;
+    QSqlQuery q(m_connection.database());
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+}
+
+bool DbWork::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_savepoint.isEmpty())
+        return m_connection.CommitTrans();
+    QSqlQuery q(m_connection.database());
+    if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))
+        return true;
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    return false;
+}

@@ -133,3 +133,28 @@ private:
     DbConnection& m_connection;
     bool m_active = false;
 };
+
+/// One all-or-nothing piece of work on a connection: a transaction of its
+/// own when none is open, else a savepoint inside the caller's batch, so a
+/// failure undoes this piece alone and leaves the caller's earlier
+/// statements to the caller's commit or cancel. Rolled back on destruction
+/// unless commit() ran.
+class DbWork
+{
+public:
+    explicit DbWork(DbConnection& connection);
+    ~DbWork();
+    DbWork(const DbWork&) = delete;
+    DbWork& operator=(const DbWork&) = delete;
+    [[nodiscard]] bool active() const { return m_active; }
+    /// True when the piece is done: the own transaction committed, or the
+    /// savepoint released into the caller's batch.
+    bool commit();
+
+private:
+    void rollback();
+
+    DbConnection& m_connection;
+    QString m_savepoint; // empty: the work has a transaction of its own
+    bool m_active = false;
+};

@@ -175,6 +175,27 @@ QString escapeLike(const QString& text)
     return out;
 }
 
+QString forUpdate(DbBackend backend)
+{
+    return backend == DbBackend::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString keyLockStatement(DbBackend backend)
+{
+    if (backend != DbBackend::PostgreSQL)
+        return {};
+    // The first key keeps these locks apart from any other use of advisory
+    // locks in the database.
+    return QStringLiteral("SELECT count(*) FROM (SELECT pg_advisory_xact_lock(1397966147, hashtext(:sd_lock_key))) l");
+}
+
+QString lockTableForWrites(DbBackend backend, const QString& table)
+{
+    if (backend != DbBackend::PostgreSQL)
+        return {};
+    return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table);
+}
+
 QStringList tableNames(const QSqlDatabase& db)
 {
     QStringList names;

@@ -61,6 +61,22 @@ QString dateTimeText(const QDateTime& value);
 /// with `LIKE :p ESCAPE '\'`.
 QString escapeLike(const QString& text);
 
+/// What a read inside a transaction appends to lock the rows it reads
+/// until the transaction ends: " FOR UPDATE" on PostgreSQL; nothing on
+/// SQLite, whose batches hold the database's write lock from their start.
+QString forUpdate(DbBackend backend);
+
+/// A statement that takes a lock on the text :sd_lock_key until the
+/// transaction ends; another transaction taking the same key waits for it.
+/// PostgreSQL: an advisory lock on a hash of the key (two keys of one hash
+/// wait for each other, which is harmless). SQLite: empty, as a batch holds
+/// the database's write lock from its start.
+QString keyLockStatement(DbBackend backend);
+
+/// A statement that keeps every other transaction from writing `table`
+/// until this one ends (reads go on): PostgreSQL only; empty on SQLite.
+QString lockTableForWrites(DbBackend backend, const QString& table);
+
 /// Names of the user tables of the database, in lower case.
 QStringList tableNames(const QSqlDatabase& db);
 

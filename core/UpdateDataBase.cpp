@@ -6,7 +6,9 @@
 #include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
+#include "core/PMyBaseDebug.h"
 #include "core/StockSearchIndexes.h"
+#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -85,6 +87,8 @@ public:
             createPrintSet();
             createQuoteBao();
             createCustomTrace();
+            ensureKeys();
+            createOrderIndexes();
             createSearchIndexes();
             m_result.completed = true;
         } catch (const std::exception& e) {
@@ -342,6 +346,92 @@ private:
         QString error;
         if (!EnsureStockSearchIndexes(m_conn, &error))
             throw DbError(error);
+    }
+
+    /// Every GUID key unique (BaseSchema::keys). An older database may hold
+    /// rows whose key an earlier row already has: the first row of each key
+    /// (the lowest identity) stays, the later ones move to the table
+    /// `<table>_dupkeys` (made with the table's columns when missing), and the
+    /// day log says how many moved where; nothing is deleted unseen. Each key
+    /// is one transaction; a key whose index cannot be made stays as it was
+    /// and is tried again at the next start.
+    void ensureKeys()
+    {
+        for (const BaseSchema::Key& key : BaseSchema::keys())
+            ignoreErrors([&] { ensureKey(key); });
+    }
+
+    bool hasIndex(const QString& name)
+    {
+        refreshSchema();
+        DbQuery q(&m_conn);
+        q.setSQL(m_backend == DbBackend::SQLite
+                ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(name) = :n")
+                : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                 "AND indexname = :n"));
+        q.setParams({ { QStringLiteral("n"), name } });
+        q.Open();
+        return !q.IsEmpty();
+    }
+
+    void ensureKey(const BaseSchema::Key& key)
+    {
+        if (hasIndex(BaseSchema::keyIndexName(key)))
+            return;
+        const QString& table = key.table;
+        const QString& column = key.column;
+        QString row = BaseSchema::identityColumnOf(table);
+        QString firsts;
+        if (!row.isEmpty() || m_backend == DbBackend::SQLite) {
+            if (row.isEmpty())
+                row = QStringLiteral("rowid");
+            firsts = QStringLiteral("SELECT min(%1) FROM %2 WHERE %3 IS NOT NULL GROUP BY %3").arg(row, table, column);
+        } else {
+            row = QStringLiteral("ctid");
+            firsts = QStringLiteral("SELECT DISTINCT ON (%2) ctid FROM %1 WHERE %2 IS NOT NULL ORDER BY %2, ctid")
+                         .arg(table, column);
+        }
+        const QString later = QStringLiteral("%1 IS NOT NULL AND %2 NOT IN (%3)").arg(column, row, firsts);
+        DbTransaction transaction(m_conn);
+        if (!transaction.active())
+            throw DbError(m_conn.lastError());
+        // No desk adds a row of the table until its key is unique.
+        const QString lock = SqlDialect::lockTableForWrites(m_backend, table);
+        if (!lock.isEmpty())
+            m_conn.executeDirect(lock);
+        DbQuery count(&m_conn);
+        count.setSQL(QStringLiteral("SELECT count(*) AS n FROM %1 WHERE %2").arg(table, later));
+        count.Open();
+        const int moved = count.AsInteger(QStringLiteral("n"));
+        const QString aside = table + QStringLiteral("_dupkeys");
+        if (moved > 0) {
+            m_conn.executeDirect(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM %2 WHERE 1 = 0").arg(aside, table));
+            m_conn.executeDirect(QStringLiteral("INSERT INTO %1 SELECT * FROM %2 WHERE %3").arg(aside, table, later));
+            m_conn.executeDirect(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, later));
+        }
+        m_conn.executeDirect(BaseSchema::keyIndexSql(key));
+        if (!transaction.commit())
+            throw DbError(m_conn.lastError());
+        m_result.applied << table + QLatin1Char('.') + column + QStringLiteral(" unique");
+        if (moved > 0) {
+            const QString note = QStringLiteral("数据库升级: 表%1中有%2行的%3与前面的行重复, 已移到表%4")
+                                     .arg(table)
+                                     .arg(moved)
+                                     .arg(column, aside);
+            m_result.applied << note;
+            try {
+                TDebugLogFile(platform::programFolder()).AddLog(note);
+            } catch (const std::exception&) {
+                qWarning().noquote() << note;
+            }
+        }
+    }
+
+    void createOrderIndexes()
+    {
+        for (const QString& sql : BaseSchema::orderIndexStatements())
+            m_conn.executeDirect(sql);
     }
 
     void createCustomTrace()

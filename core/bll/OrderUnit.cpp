@@ -261,6 +261,18 @@ int highestSequenceOfDay(TBaseDbMrg& pool, const OrderTables& t, const QDate& da
     return highest;
 }
 
+/// The first sequence from `sequence` on whose number no stored order of
+/// the table carries (whatever day it was created, letter case ignored as
+/// the column compares): a pasted or typed number is never drawn again.
+/// One index look-up per number tried. Throws DbError.
+int freeSequence(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QDate& day, int sequence)
+{
+    const QString sql = QStringLiteral("select OrderCode from %1 where OrderCode = :c limit 1").arg(t.header);
+    while (!silentRead(pool, sql, { { QStringLiteral("c"), OrderNumbering::format(prefix, day, sequence) } }).IsEmpty())
+        ++sequence;
+    return sequence;
+}
+
 // The numbering counter: one row per order table and day holding the last
 // sequence drawn. Drawing a number updates the row first, which locks it
 // until the saving batch ends: a row lock on PostgreSQL, the database's write
@@ -347,7 +359,7 @@ QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix
         const int sequence = OrderNumbering::sequenceOf(lastCode, OrderNumbering::datePart(day));
         previous = std::max(previous, sequence >= 0 ? sequence : highestSequenceOfDay(pool, t, day));
     }
-    const int sequence = previous + 1;
+    const int sequence = freeSequence(pool, t, prefix, day, previous + 1);
     SqlParams set = key;
     set.insert(QStringLiteral("LastSeq"), sequence);
     if (pool.ExecAnSql(
@@ -377,7 +389,13 @@ QString previewNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& pre
         }
         previous = std::max(previous, sequence);
     }
-    return OrderNumbering::format(prefix, day, previous + 1);
+    int sequence = previous + 1;
+    try {
+        sequence = freeSequence(pool, t, prefix, day, sequence);
+    } catch (...) {
+        // shown as the rule gives it; the save draws again
+    }
+    return OrderNumbering::format(prefix, day, sequence);
 }
 
 /// A transaction for one operation: begun here when none is open (and then

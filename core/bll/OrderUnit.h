@@ -17,7 +17,8 @@ class TBaseDbMrg;
 /// of at least four digits. The sequence follows the order created last
 /// today, whatever its prefix; numbers drawn while saving also follow every
 /// number already drawn today, kept in a small counter table, so two
-/// desktops saving at the same moment never share a number.
+/// desktops saving at the same moment never share a number. A number some
+/// stored order already carries (a pasted one) is passed over.
 namespace OrderNumbering
 {
 

@@ -10,6 +10,8 @@
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -201,38 +203,61 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     DbConnection* connection = program->GetConn();
     if (!connection || !connection->Connected())
         return false;
-
-    constexpr double tolerance = 1e-9;
-    for (qsizetype i = 0; i < quantities.size(); ++i) {
-        const double r = quantities.at(i);
-        if (!(r > 0))
-            continue;
-        if (i >= order.Stocks.size() || r > order.Stocks.at(i).PQuantity + tolerance)
+    for (qsizetype i = 0; i < quantities.size(); ++i)
+        if (quantities.at(i) > 0 && i >= order.Stocks.size())
             return false;
-    }
 
-    BllSellOrder orders(program);
-    const bool joined = connection->InTransaction();
-    if (!joined && !orders.StartBatch())
-        return false;
-    auto fail = [&]() {
-        if (!joined)
-            orders.CancelBatch();
-        return false;
-    };
-
+    // Other desks may return goods of the same order at the same time, each
+    // from its own copy. The stored header and lines are locked (row locks
+    // on PostgreSQL; on SQLite the batch holds the database's write lock)
+    // and every check and change starts from what is stored: a return past
+    // what is left of a line is refused, and only the changed columns are
+    // written, never the caller's copy.
+    constexpr double tolerance = 1e-9;
     try {
-        TModelSellOrderEx changed = order;
-        const double rate = changed.TaxRate;
-        for (qsizetype i = 0; i < changed.Stocks.size(); ++i) {
-            const double r = quantities.value(i, 0.0);
+        DbWork work(*connection);
+        if (!work.active())
+            return false;
+        const QString lock = SqlDialect::forUpdate(connection->backend());
+        const SqlParams key { { QStringLiteral("g"), order.SalesOrderGUID } };
+        const auto lockRows = [&](const QString& sql) {
+            DbQuery q(connection);
+            q.setSQL(sql + lock);
+            q.setParams(key);
+            q.Open();
+            return q.RecordCount();
+        };
+        if (lockRows(QStringLiteral("select SalesOrderGUID from SalesOrder where SalesOrderGUID = :g")) < 1)
+            return false;
+        lockRows(QStringLiteral("select SalesOrderDetailGUID from SalesOrderDetail where SalesOrderGUID = :g"));
+        BllSellOrder orders(program);
+        const TModelSellOrderEx stored = orders.GetOrder(order.SalesOrderGUID);
+        const double rate = stored.TaxRate;
+        double needPay = stored.NeedPay;
+        bool returned = false;
+        for (qsizetype i = 0; i < quantities.size(); ++i) {
+            const double r = quantities.at(i);
             if (!(r > 0))
                 continue;
-            TModelSellOrderDetail& line = changed.Stocks[i];
+            const QString lineKey = order.Stocks.at(i).SalesOrderDetailGUID;
+            const auto it = std::find_if(stored.Stocks.cbegin(), stored.Stocks.cend(),
+                [&](const TModelSellOrderDetail& d) { return d.SalesOrderDetailGUID == lineKey; });
+            if (it == stored.Stocks.cend() || r > it->PQuantity + tolerance)
+                return false;
+            TModelSellOrderDetail line = *it;
             line.PQuantity = line.PQuantity - r;
             line.PaymentAmount = line.PQuantity * line.PPrice;
             line.PaymentTaxAmount = RoundDecimal(2, line.PaymentAmount * withTax(rate));
-            changed.NeedPay = changed.NeedPay - RoundDecimal(2, r * line.PPrice * withTax(rate));
+            needPay -= RoundDecimal(2, r * line.PPrice * withTax(rate));
+            if (!writeRows(program,
+                    QStringLiteral("update SalesOrderDetail set PQuantity = :q, PaymentAmount = :a, "
+                                   "PaymentTaxAmount = :t where SalesOrderDetailGUID = :k"),
+                    { { QStringLiteral("q"), RoundDecimal(2, line.PQuantity) },
+                        { QStringLiteral("a"), RoundDecimal(4, line.PaymentAmount) },
+                        { QStringLiteral("t"), RoundDecimal(4, line.PaymentTaxAmount) },
+                        { QStringLiteral("k"), lineKey } },
+                    1))
+                return false;
 
             TModelSellReturn back;
             back.SalesReturnGUID = NewGuidText();
@@ -249,16 +274,13 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
             back.AddUserid = CurUserID;
             back.AddUsername = CurUserName;
             back.Remark = remark;
-            back.OrderCode = changed.OrderCode;
-            back.SalesOrderGUID = changed.SalesOrderGUID;
-            back.SalesOrderDetailGUID = line.SalesOrderDetailGUID;
-            back.CompanyCode = changed.CompanyCode;
-            back.CompanyName = changed.CompanyName;
+            back.OrderCode = stored.OrderCode;
+            back.SalesOrderGUID = stored.SalesOrderGUID;
+            back.SalesOrderDetailGUID = lineKey;
+            back.CompanyCode = stored.CompanyCode;
+            back.CompanyName = stored.CompanyName;
             if (!BLLsaleReturn(program).Add(back))
-                return fail();
-
-            if (!orders.UpdateDetailOrder(line))
-                return fail();
+                return false;
 
             // The returned pieces go back to the stock line of the line's
             // identity (a new line when there is none).
@@ -278,15 +300,20 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
             stock.AddUserID = CurUserID;
             stock.UpdateUserID = CurUserID;
             if (!BllSimpleIC::AddSimple(true, stock))
-                return fail();
+                return false;
+            returned = true;
         }
-        if (!orders.UpdateMainOrder(changed))
-            return fail();
-        if (!joined && !orders.CommitBatch())
-            return false; // the commit failed and rolled back
-        order = changed;
+        if (returned
+            && !writeRows(program, QStringLiteral("update SalesOrder set NeedPay = :n where SalesOrderGUID = :g"),
+                { { QStringLiteral("n"), RoundDecimal(4, needPay) }, { QStringLiteral("g"), stored.SalesOrderGUID } },
+                1))
+            return false;
+        TModelSellOrderEx after = returned ? orders.GetOrder(order.SalesOrderGUID) : stored;
+        if (!work.commit())
+            return false;
+        order = std::move(after);
         return true;
     } catch (...) {
-        return fail();
+        return false;
     }
 }

@@ -223,6 +223,76 @@ template <typename Work> bool inBatch(Work work)
 }
 
 // ---------------------------------------------------------------------------
+// Many desks change stock at once. A quantity change and the shortage
+// bookkeeping it needs are one piece of work (a transaction of its own, or a
+// savepoint in the caller's batch): the quantity is changed first, which
+// locks the line until the work ends, and the bookkeeping follows from the
+// quantity that change produced. Adding stock by identity looks the line up
+// and inserts it under a lock on its part number: on PostgreSQL an advisory
+// lock on the folded, cut part number (every look-up that can find a line
+// compares the part number, so two adds that could meet on one line always
+// take the same lock); on SQLite the batch's write lock, which a batch
+// takes at its start, already lets one desk at a time look up and insert.
+
+/// Width of identity part i (model, brand, package, year, location, code).
+int identityWidth(int i)
+{
+    return i == 5 ? 30 : 50;
+}
+
+/// A statement on the pool's connection, without a box; its rows when it
+/// gives any. Throws DbError.
+DbQuery runSilent(const QString& sql, const SqlParams& params)
+{
+    DbQuery q(pool().GetConn());
+    q.setSQL(sql);
+    q.setParams(params);
+    q.Open();
+    return q;
+}
+
+/// Waits until no other transaction adds lines of part number `model`, and
+/// keeps them waiting until this one ends. False when the lock failed.
+bool lockPartNumber(const QString& model)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    const QString sql = SqlDialect::keyLockStatement(backend);
+    if (sql.isEmpty())
+        return true;
+    try {
+        runSilent(sql,
+            { { QStringLiteral("sd_lock_key"),
+                StockSearch::foldText(backend, BllText::cut(model, identityWidth(0))) } });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+/// Adds `change` to the line with key `icguid` and keeps its shortage
+/// records from the quantity the change produced. False when no line
+/// changed or a step failed (the caller's work then rolls back).
+bool changeLine(const QString& icguid, double change)
+{
+    QList<TModelsimpleIC> changed;
+    try {
+        DbQuery q = runSilent(
+            QStringLiteral("update ic set PQuantity = PQuantity + :a where ICGUID = :g returning %1").arg(kColumns),
+            { { QStringLiteral("a"), change }, { QStringLiteral("g"), icguid } });
+        for (q.First(); !q.Eof(); q.Next())
+            changed << BllSimpleIC::fromRow(q);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (changed.isEmpty())
+        return false;
+    for (const TModelsimpleIC& line : changed)
+        if (!keepShortages(line, line.PQuantity - change, change))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Adding many lines at once. One AddSimple after the other would match each
 // item with the oldest line of its identity, among the lines stored before
 // the list and the lines made by earlier items. The stored lines are all
@@ -238,6 +308,7 @@ struct PendingLine {
     TModelsimpleIC rec; // as read (existing) or as it will be inserted (new)
     double quantity = 0; // the quantity as the list leaves it so far
     double delta = 0; // the change to write to an existing line
+    double offset = 0; // what other desks changed since the line was read
     bool isNew = false;
     bool ok = true;
 };
@@ -252,12 +323,13 @@ constexpr qsizetype kBulkChunk = 1000;
 
 bool identityMatches(DbBackend backend, const TModelsimpleIC& line, const TModelsimpleIC& v)
 {
-    const auto same = [backend](const QString& part, const QString& column) {
-        return blank(part) || StockSearch::foldText(backend, part) == StockSearch::foldText(backend, column);
+    const auto same = [backend](const QString& part, const QString& column, int width) {
+        return blank(part)
+            || StockSearch::foldText(backend, BllText::cut(part, width)) == StockSearch::foldText(backend, column);
     };
-    return same(v.PProductor, line.PProductor) && same(v.PPackage, line.PPackage)
-        && same(v.PProductDate, line.PProductDate) && same(v.StoreLocation, line.StoreLocation)
-        && same(v.CompanyCode, line.CompanyCode);
+    return same(v.PProductor, line.PProductor, 50) && same(v.PPackage, line.PPackage, 50)
+        && same(v.PProductDate, line.PProductDate, 50) && same(v.StoreLocation, line.StoreLocation, 50)
+        && same(v.CompanyCode, line.CompanyCode, 30);
 }
 
 struct ManyPlan {
@@ -267,11 +339,11 @@ struct ManyPlan {
     QDateTime now;
 };
 
-/// An identity part as the matching statement takes it: NULL when blank
-/// (a blank part matches any value).
-QVariant identityPart(const QString& part)
+/// An identity part as the matching statement takes it: cut to the width
+/// it is stored with, NULL when blank (a blank part matches any value).
+QVariant identityPart(const QString& part, int width = 50)
 {
-    return blank(part) ? QVariant() : QVariant(part);
+    return blank(part) ? QVariant() : QVariant(BllText::cut(part, width));
 }
 
 /// The statement that finds, for every item of a chunk, the oldest stored
@@ -310,8 +382,9 @@ ManyPlan planLines(QList<TModelsimpleIC>& value, const std::vector<DbConnection*
         QList<QVariantList> items;
         for (qsizetype i = from; i < std::min(from + kBulkChunk, value.size()); ++i) {
             const TModelsimpleIC& v = value[i];
-            items << QVariantList { int(i), v.PModel, identityPart(v.PProductor), identityPart(v.PPackage),
-                identityPart(v.PProductDate), identityPart(v.StoreLocation), identityPart(v.CompanyCode) };
+            items << QVariantList { int(i), BllText::cut(v.PModel, 50), identityPart(v.PProductor),
+                identityPart(v.PPackage), identityPart(v.PProductDate), identityPart(v.StoreLocation),
+                identityPart(v.CompanyCode, 30) };
         }
         auto q = std::make_unique<DbQuery>(conns[std::size_t(chunk) % conns.size()]);
         q->setSQL(match);
@@ -376,7 +449,7 @@ ManyPlan planLines(QList<TModelsimpleIC>& value, const std::vector<DbConnection*
             if (blank(v.ICGUID))
                 v.ICGUID = NewGuidText();
             std::optional<std::size_t> found = stored[std::size_t(i - from)];
-            std::vector<std::size_t>& made = newByModel[StockSearch::foldText(backend, v.PModel)];
+            std::vector<std::size_t>& made = newByModel[StockSearch::foldText(backend, BllText::cut(v.PModel, 50))];
             if (!found) {
                 for (std::size_t c : made) {
                     if (identityMatches(backend, lines[c].rec, v)) {
@@ -391,6 +464,8 @@ ManyPlan planLines(QList<TModelsimpleIC>& value, const std::vector<DbConnection*
                 line.quantity += v.PQuantity;
                 line.delta += v.PQuantity;
                 plan.target[std::size_t(i)] = *found;
+                // The item names the line its quantity went to.
+                v.ICGUID = line.rec.ICGUID;
                 continue;
             }
             cutWidths(v);
@@ -452,15 +527,22 @@ void changeStored(ManyPlan& plan)
     std::vector<PendingLine>& lines = plan.lines;
     std::vector<std::size_t> changed;
     for (std::size_t l = 0; l < lines.size(); ++l)
-        if (!lines[l].isNew && lines[l].delta != 0)
+        if (!lines[l].isNew) // changes of 0 too: the update locks the line
             changed.push_back(l);
     const QList<BulkRows::Column> changeColumns { { QStringLiteral("i"), BulkRows::Type::Int },
         { QStringLiteral("d"), BulkRows::Type::Float } };
     // By key: exactly the line that was read. The statement names the lines
     // it changed; one deleted since it was read fails alone.
-    const QString update
-        = QStringLiteral("update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICID = v.i returning ic.ICID")
-              .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
+    // The quantities the update produced: other desks may have changed a
+    // line since it was read, and the bookkeeping must start from what the
+    // line held just before this change (the update locks it until the end).
+    const QString update = QStringLiteral(
+        "update ic set PQuantity = PQuantity + v.d from %1 v where ic.ICID = v.i returning ic.ICID, ic.PQuantity")
+                               .arg(BulkRows::source(backend, QStringLiteral("rows"), changeColumns));
+    const auto rebase = [&](PendingLine& line, double after) {
+        line.ok = true;
+        line.offset = after - line.delta - line.rec.PQuantity;
+    };
     for (std::size_t from = 0; from < changed.size(); from += std::size_t(kBulkChunk)) {
         const std::size_t to = std::min(from + std::size_t(kBulkChunk), changed.size());
         QList<QVariantList> rows;
@@ -469,23 +551,64 @@ void changeStored(ManyPlan& plan)
         try {
             auto q = pool().OpenDatasetOrRaise(
                 update, { { QStringLiteral("rows"), BulkRows::json(changeColumns, rows) } });
-            QSet<int> done;
+            QHash<int, double> done;
             for (q->First(); !q->Eof(); q->Next())
-                done.insert(q->AsInteger(QStringLiteral("ICID")));
+                done.insert(q->AsInteger(QStringLiteral("ICID")), q->AsFloat(QStringLiteral("PQuantity")));
             q->Close();
-            for (std::size_t k = from; k < to; ++k)
-                lines[changed[k]].ok = done.contains(lines[changed[k]].rec.ICID);
+            for (std::size_t k = from; k < to; ++k) {
+                PendingLine& line = lines[changed[k]];
+                line.ok = false;
+                const auto it = done.constFind(line.rec.ICID);
+                if (it != done.cend())
+                    rebase(line, *it);
+            }
         } catch (const std::exception&) {
             // The statement changed nothing: line by line, so only the line
             // that cannot be changed fails.
             for (std::size_t k = from; k < to; ++k) {
                 PendingLine& line = lines[changed[k]];
-                line.ok = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :d where ICID = :i"),
-                              { { QStringLiteral("d"), line.delta }, { QStringLiteral("i"), line.rec.ICID } })
-                    > 0;
+                line.ok = false;
+                try {
+                    DbQuery one = runSilent(
+                        QStringLiteral("update ic set PQuantity = PQuantity + :d where ICID = :i returning PQuantity"),
+                        { { QStringLiteral("d"), line.delta }, { QStringLiteral("i"), line.rec.ICID } });
+                    if (!one.IsEmpty())
+                        rebase(line, one.AsFloat(QStringLiteral("PQuantity")));
+                } catch (const std::exception&) {
+                    // the line stays failed
+                }
             }
         }
     }
+}
+
+/// The part-number locks of a list (see lockPartNumber), taken in one order
+/// so two lists never wait for each other in a circle. A list of many part
+/// numbers keeps every other desk from writing stock lines until it is
+/// stored instead: one lock, not thousands.
+bool lockPartNumbers(const QList<TModelsimpleIC>& value)
+{
+    const DbBackend backend = pool().GetConn()->backend();
+    if (SqlDialect::keyLockStatement(backend).isEmpty())
+        return true;
+    QSet<QString> keys;
+    for (const TModelsimpleIC& v : value)
+        keys.insert(StockSearch::foldText(backend, BllText::cut(v.PModel, identityWidth(0))));
+    constexpr qsizetype kMostKeyLocks = 256;
+    if (keys.size() > kMostKeyLocks) {
+        try {
+            runSilent(SqlDialect::lockTableForWrites(backend, QStringLiteral("ic")), {});
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    QStringList sorted(keys.begin(), keys.end());
+    sorted.sort();
+    for (const QString& key : sorted)
+        if (!lockPartNumber(key))
+            return false;
+    return true;
 }
 
 /// Writes the plan: new lines, quantity changes, shortage records.
@@ -497,7 +620,7 @@ bool writeMany(ManyPlan& plan)
     bool ok = true;
     for (const ShortageStep& step : plan.steps) {
         const PendingLine& line = plan.lines[step.line];
-        if (line.ok && !keepShortages(line.rec, step.before, step.change))
+        if (line.ok && !keepShortages(line.rec, step.before + line.offset, step.change))
             ok = false;
     }
     for (std::size_t t : plan.target)
@@ -556,6 +679,10 @@ bool BllSimpleIC::IcExists(const QString& model, const QString& productor, const
 std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const QString& productor,
     const QString& package, const QString& year, const QString& location, const QString& CompanyCode)
 {
+    // Without a part number no line is "the" line of a record: the other
+    // parts alone would find a line of any part number.
+    if (blank(model))
+        return std::nullopt;
     const QString values[] = { model, productor, package, year, location, CompanyCode };
     QStringList tests;
     SqlParams params;
@@ -563,11 +690,9 @@ std::optional<TModelsimpleIC> BllSimpleIC::IcExist(const QString& model, const Q
         if (blank(values[i]))
             continue;
         tests << partTest(i);
-        params.insert(QStringLiteral("p%1").arg(i), values[i]);
+        // Compared as it is stored: cut to its column's width.
+        params.insert(QStringLiteral("p%1").arg(i), BllText::cut(values[i], identityWidth(i)));
     }
-    // Nothing to compare: no line is "the" line of an empty identity.
-    if (tests.isEmpty())
-        return std::nullopt;
     auto q = pool().OpenDatasetOrRaise(QStringLiteral("select %1 from ic where %2 order by ICID limit 1")
                                            .arg(kColumns, tests.join(QStringLiteral(" and "))),
         params);
@@ -593,35 +718,39 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
     for (const TModelsimpleIC& v : value)
         oneByOne = oneByOne || blank(v.PModel);
 
-    DbConnection* conn = pool().GetConn();
-    // The lines are read and matched before a batch of our own begins.
-    // Outside a batch the pool's side connection sees the same lines and
-    // reads half the chunks at the same time.
-    std::optional<ManyPlan> plan;
-    if (!oneByOne) {
-        std::vector<DbConnection*> readers { conn };
-        if (!conn->InTransaction()) {
-            if (DbConnection* side = pool().SideConn())
-                readers.push_back(side);
-        }
-        try {
-            plan = planLines(value, readers);
-        } catch (const std::exception&) {
-            return false; // the read failed after the pool's box
-        }
-    }
-    // Many writes go faster in one batch.
-    const bool ownBatch = !oneByOne && !conn->InTransaction() && conn->BeginTrans();
-    bool ok = true;
     if (oneByOne) {
+        bool ok = true;
         for (TModelsimpleIC& v : value)
             ok = AddSimple(true, v) && ok;
-    } else {
-        ok = writeMany(*plan);
+        return ok;
     }
-    if (ownBatch && !conn->CommitTrans())
-        ok = false;
-    return ok;
+
+    DbConnection* conn = pool().GetConn();
+    // One piece of work: the part numbers are locked first (see above), so
+    // no other desk adds lines of them until the list is stored. With a
+    // batch of our own nothing is written before the lines are read, and the
+    // pool's side connection, which sees what is committed, reads half the
+    // chunks at the same time.
+    const bool ownBatch = !conn->InTransaction();
+    DbWork work(*conn);
+    if (!work.active())
+        return false;
+    if (!lockPartNumbers(value))
+        return false;
+    std::vector<DbConnection*> readers { conn };
+    if (ownBatch) {
+        if (DbConnection* side = pool().SideConn())
+            readers.push_back(side);
+    }
+    std::optional<ManyPlan> plan;
+    try {
+        plan = planLines(value, readers);
+    } catch (const std::exception&) {
+        return false; // the read failed after the pool's box
+    }
+    // Items that fail fail alone: what was stored is kept.
+    const bool ok = writeMany(*plan);
+    return work.commit() && ok;
 }
 
 bool BllSimpleIC::AddQryhistory(const QString& keyword)
@@ -653,22 +782,34 @@ QStringList BllSimpleIC::GetQryhistory()
 
 bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
 {
-    try {
-        if (needchk) {
-            const std::optional<TModelsimpleIC> found = IcExist(value.PModel, value.PProductor, value.PPackage,
-                value.PProductDate, value.StoreLocation, value.CompanyCode);
-            if (blank(value.ICGUID))
-                value.ICGUID = NewGuidText();
-            if (found)
-                return UpdateCount(*found, value.PQuantity);
-        }
+    const auto insert = [&value] {
+        // A line is never stored without a key of its own.
+        if (blank(value.ICGUID))
+            value.ICGUID = NewGuidText();
         cutWidths(value);
         const QDateTime now = platform::now();
         value.UpdateTime = nowText(now);
-        if (insertLines({ &value }, now) != 1)
+        return insertLines({ &value }, now) == 1;
+    };
+    if (!needchk)
+        return insert();
+    try {
+        // Look-up, change or insert, and the shortage records: one piece of
+        // work under the part number's lock.
+        DbWork work(*pool().GetConn());
+        if (!work.active() || !lockPartNumber(value.PModel))
             return false;
+        const std::optional<TModelsimpleIC> found = IcExist(
+            value.PModel, value.PProductor, value.PPackage, value.PProductDate, value.StoreLocation, value.CompanyCode);
+        if (found) {
+            // The record names the line its quantity went to.
+            value.ICGUID = found->ICGUID;
+            return changeLine(found->ICGUID, value.PQuantity) && work.commit();
+        }
+        if (blank(value.ICGUID))
+            value.ICGUID = NewGuidText();
         // A new line made below zero lacks its whole (negative) quantity.
-        return !needchk || keepShortages(value, 0, value.PQuantity);
+        return insert() && keepShortages(value, 0, value.PQuantity) && work.commit();
     } catch (const std::exception&) {
         return false; // a read failed after the pool's box
     }
@@ -718,20 +859,20 @@ bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
 
 bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
 {
-    const int rows = pool().ExecAnSql(QStringLiteral("update ic set PQuantity = PQuantity + :a where ICGUID = :g"),
-        { { QStringLiteral("a"), addcount }, { QStringLiteral("g"), tmpmodel.ICGUID } });
-    if (rows <= 0)
-        return false;
-    return keepShortages(tmpmodel, tmpmodel.PQuantity, addcount);
+    DbWork work(*pool().GetConn());
+    return work.active() && changeLine(tmpmodel.ICGUID, addcount) && work.commit();
 }
 
 bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, const QString& package,
     const QString& year, const QString& location, const QString& CompanyCode, double Addcount)
 {
     try {
+        DbWork work(*pool().GetConn());
+        if (!work.active() || !lockPartNumber(model))
+            return false;
         const std::optional<TModelsimpleIC> found = IcExist(model, productor, package, year, location, CompanyCode);
         if (found)
-            return UpdateCount(*found, Addcount);
+            return changeLine(found->ICGUID, Addcount) && work.commit();
         TModelsimpleIC line;
         line.ICGUID = NewGuidText();
         line.PModel = model;
@@ -743,7 +884,7 @@ bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, co
         line.PQuantity = Addcount;
         line.AddUserID = CurUserID;
         line.UpdateUserID = CurUserID;
-        return AddSimple(false, line);
+        return AddSimple(false, line) && work.commit();
     } catch (const std::exception&) {
         return false; // a read failed after the pool's box
     }

@@ -22,8 +22,16 @@ struct Condition;
 /// Stock identity: a line is found by `PModel`, `PProductor`, `PPackage`,
 /// `PProductDate`, `StoreLocation` and `CompanyCode`; a part blank after
 /// trimming matches any value, the others compare as the database compares
-/// text (letter case ignored). Of several matching lines the oldest (lowest
-/// `ICID`) is taken; a record whose parts are all blank matches none.
+/// text (letter case ignored), cut to their columns' widths as they are
+/// stored. Of several matching lines the oldest (lowest `ICID`) is taken; a
+/// record with a blank part number matches none.
+///
+/// Many desks at once: a quantity change and its shortage bookkeeping are
+/// one piece of work (a transaction, or a savepoint inside the caller's
+/// batch), reckoned from the quantity the change produced; a result of true
+/// means it was stored. Adding by identity looks up and inserts under a lock
+/// on the part number, so one identity gets one line however many desks add
+/// it at once.
 ///
 /// Shortage rule: an automatic shortage record holds the positive amount a
 /// line newly lacks. When a change takes a line further below zero, a
@@ -51,8 +59,8 @@ public:
     /// each once (letter case ignored).
     static QStringList GetQryhistory();
     /// Adds stock: with `needchk` to the line of the same identity when there
-    /// is one (only its quantity changes), else as a new line. `value` gets
-    /// its GUID, cut texts and stamp.
+    /// is one (only its quantity changes; `value.ICGUID` becomes that line's
+    /// key), else as a new line. `value` gets its GUID, cut texts and stamp.
     static bool AddSimple(bool needchk, TModelsimpleIC& value);
     static std::optional<TModelsimpleIC> GetModel(const QString& icguid);
     /// The deletions: True when a row was deleted.

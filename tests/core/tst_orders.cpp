@@ -313,6 +313,37 @@ private slots:
         QVERIFY(boxes.shown().isEmpty());
     }
 
+    // Pasted numbers above the last drawn one are passed over when the
+    // drawing reaches them.
+    void pastedNumberNeverDrawn_data() { TestDb::addBackendRows(); }
+    void pastedNumberNeverDrawn()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        QVERIFY(upgrade(*module));
+        FixedClock clock(at(9, 0));
+        BllSellOrder sales;
+        TModelSellOrderEx first = salesOrder({}, at(9, 0), 1);
+        QVERIFY(sales.AddNewOrder(first));
+        QCOMPARE(first.OrderCode, QStringLiteral("CK201103150001"));
+        QVERIFY(sales.AddOrder(salesOrder(QStringLiteral("CK201103150004"), at(9, 10), 1)));
+        QVERIFY(sales.AddOrder(salesOrder(QStringLiteral("ck201103150002"), at(9, 20), 1)));
+        QStringList drawn;
+        for (int i = 0; i < 2; ++i) {
+            clock.set(at(9, 30 + i));
+            TModelSellOrderEx order = salesOrder({}, at(9, 30 + i), 1);
+            QVERIFY(sales.AddNewOrder(order));
+            drawn << order.OrderCode;
+            if (i == 0)
+                QCOMPARE(sales.NextOrderCode(), QStringLiteral("CK201103150005"));
+        }
+        QCOMPARE(drawn, QStringList({ QStringLiteral("CK201103150003"), QStringLiteral("CK201103150005") }));
+        QCOMPARE(countRows(*module->DBOperate, QStringLiteral("SalesOrder"), QStringLiteral("OrderCode = :c"),
+                     { { QStringLiteral("c"), QStringLiteral("CK201103150004") } }),
+            1);
+    }
+
     void salesPrefixChanged_data() { TestDb::addBackendRows(); }
     void salesPrefixChanged()
     {
@@ -756,11 +787,7 @@ private slots:
         QVERIFY(upgrade(*module));
         ScriptedAnswerer boxes;
         FixedClock clock(at(9, 0));
-        // Keys made unique for this test, so a repeated key is refused.
-        QVERIFY(pool.ExecAnSql(QStringLiteral("create unique index ux_test_so on SalesOrder (SalesOrderGUID)")) >= 0);
-        QVERIFY(
-            pool.ExecAnSql(QStringLiteral("create unique index ux_test_sod on SalesOrderDetail (SalesOrderDetailGUID)"))
-            >= 0);
+        // The schema as the program makes it refuses a repeated key.
         BllSellOrder bll;
         TModelSellOrderEx first = salesOrder({}, at(9, 0), 1);
         QVERIFY(bll.AddNewOrder(first));

@@ -191,9 +191,7 @@ private slots:
     {
         Fixture f(TestDb::currentBackend());
         REQUIRE_DB(f.db);
-        // Pair keys unique, so a pair can be made to fail.
-        f.module->ADOConnection1->executeDirect(
-            QStringLiteral("create unique index ux_test_dui on QuotePriceDui (QuoteDuiGUID)"));
+        // Pair keys are unique: a repeated one makes a pair fail.
 
         TmodelQuotePriceEx ok;
         static_cast<TModelQuotePrice&>(ok) = inquiry(QStringLiteral("{E1}"), QStringLiteral("1.2"));

@@ -294,6 +294,45 @@ private slots:
         QVERIFY(boxes.shown().isEmpty());
     }
 
+    // Two desks return goods of one order, each from the copy it read
+    // before the other's return: every return is checked against and
+    // applied to what is stored, so none goes past the line and neither
+    // return's changes are lost.
+    void returnsFromTwoCopies_data() { TestDb::addBackendRows(); }
+    void returnsFromTwoCopies()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        QVERIFY(upgrade(*module));
+        ScriptedAnswerer boxes;
+        BllSellOrder orders;
+        const TModelSellOrderEx stored = twoLineOrder();
+        QVERIFY(orders.AddOrder(stored));
+        TModelSellOrderEx first = orders.GetOrder(stored.SalesOrderGUID);
+        TModelSellOrderEx second = first;
+
+        QVERIFY(BLLsaleReturn().submitReturn(first, { 0, 6 }, QString()));
+        // 6 of the 4 pieces left: refused, though the copy still shows 10.
+        const TModelSellOrderEx before = second;
+        QVERIFY(!BLLsaleReturn().submitReturn(second, { 0, 6 }, QString()));
+        compareOrders(second, before);
+        // Another line and what is left of the first: both changes stay.
+        QVERIFY(BLLsaleReturn().submitReturn(second, { 2, 4 }, QString()));
+        const TModelSellOrderEx after = orders.GetOrder(stored.SalesOrderGUID);
+        QCOMPARE(after.Stocks[0].PQuantity, 8.0);
+        QCOMPARE(after.Stocks[1].PQuantity, 0.0);
+        QCOMPARE(after.Stocks[1].PaymentAmount, 0.0);
+        QCOMPARE(after.NeedPay, 23.4); // 58.5 - 17.55 - 5.85 - 11.7
+        compareOrders(second, after);
+        QCOMPARE(countRows(pool, QStringLiteral("SalesReturn")), 3);
+        QCOMPARE(stockOf(pool, QStringLiteral("NE555_1")), 10.0);
+        QCOMPARE(stockOf(pool, QStringLiteral("NE555_0")), 2.0);
+        QVERIFY(!BLLsaleReturn().submitReturn(first, { 0, 1 }, QString()));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     // A step of the return fails: the database and the caller's order stay
     // as they were, and the same return succeeds once the fault is gone.
     void failedReturnChangesNothing_data()

@@ -15,10 +15,12 @@
 #include "tests/support/TestDb.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 
 namespace
@@ -112,6 +114,7 @@ private slots:
         QVERIFY(BllSimpleIC::AddSimple(true, more));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 1);
         QCOMPARE(f.quantity(a.ICGUID), 15.0);
+        QCOMPARE(more.ICGUID, a.ICGUID); // the record names the line it went to
         QCOMPARE(BllSimpleIC::GetModel(a.ICGUID)->PCostPrice, 1.5);
         QVERIFY(f.lacks(a.ICGUID).isEmpty());
 
@@ -194,6 +197,7 @@ private slots:
             row("second brand", { "LM358", "ST", "", "", "", "" }, 1);
             row("other location", { "LM358", "TI", "SOP8", "2023", "Z9", "SUP1" }, -1);
             row("all blank matches nothing", { "", " ", "", "", "", "" }, -1);
+            row("blank model matches nothing", { " ", "TI", "SOP8", "2023", "A1", "SUP1" }, -1);
             row("unknown model", { "LM359", "", "", "", "", "" }, -1);
         }
     }
@@ -353,6 +357,111 @@ private slots:
         QCOMPARE(s.CompanyCode.size(), 30);
         QCOMPARE(s.Punit, QStringLiteral("个"));
         QVERIFY(!s.UpdateTime.isEmpty());
+
+        // The same long record again finds the line it made, compared as it
+        // was stored (cut), alone and in a list.
+        TModelsimpleIC again = line(QString(60, QChar(0x6A21)), 2);
+        again.CompanyCode = QString(40, QLatin1Char('c'));
+        QVERIFY(BllSimpleIC::AddSimple(true, again));
+        QList<TModelsimpleIC> list { again, again };
+        list[0].PQuantity = 4;
+        list[1].PModel = QString(55, QChar(0x6A21));
+        QVERIFY(BllSimpleIC::Add(list));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 1);
+        QCOMPARE(f.quantity(v.ICGUID), 9.0);
+        QCOMPARE(again.ICGUID, v.ICGUID);
+        QCOMPARE(list[0].ICGUID, v.ICGUID);
+        QCOMPARE(list[1].ICGUID, v.ICGUID);
+    }
+
+    // Desks change a line they read earlier: the shortage records follow
+    // the quantity each change produced, and a change whose bookkeeping
+    // fails is not kept.
+    void changeFromStoredQuantity_data() { TestDb::addBackendRows(); }
+    void changeFromStoredQuantity()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        ScriptedAnswerer boxes;
+        TModelsimpleIC l = line(QStringLiteral("LM317"), 3);
+        QVERIFY(BllSimpleIC::AddSimple(true, l));
+        const TModelsimpleIC readByBoth = *BllSimpleIC::GetModel(l.ICGUID);
+        QVERIFY(BllSimpleIC::UpdateCount(readByBoth, -5));
+        QVERIFY(BllSimpleIC::UpdateCount(readByBoth, -5));
+        QCOMPARE(f.quantity(l.ICGUID), -7.0);
+        QCOMPARE(f.lacks(l.ICGUID), (QList<double> { 2, 5 }));
+        QVERIFY(BllSimpleIC::UpdateCount(readByBoth, 4));
+        QCOMPARE(f.lacks(l.ICGUID), QList<double> { 3 });
+        TModelsimpleIC taken = line(QStringLiteral("LM317"), -1);
+        QList<TModelsimpleIC> list { taken, taken };
+        QVERIFY(BllSimpleIC::Add(list));
+        QCOMPARE(f.quantity(l.ICGUID), -5.0);
+        QCOMPARE(f.lacks(l.ICGUID), (QList<double> { 3, 1, 1 }));
+
+        // The bookkeeping cannot be written: the change is undone, alone
+        // and inside a batch, where the batch's other changes stay.
+        f.conn().executeDirect(QStringLiteral("alter table IClack rename to IClack_gone"));
+        QVERIFY(!BllSimpleIC::UpdateCount(readByBoth, -1));
+        QVERIFY(!BllSimpleIC::AddSimple(true, taken));
+        QCOMPARE(f.quantity(l.ICGUID), -5.0);
+        TModelsimpleIC other = line(QStringLiteral("LM7805"), 4);
+        QVERIFY(BllSimpleIC::AddSimple(true, other));
+        BllSimpleIC::StartBatch();
+        QVERIFY(BllSimpleIC::UpdateCount(other, -1));
+        QVERIFY(!BllSimpleIC::UpdateCount(readByBoth, 2));
+        BllSimpleIC::CommitBatch();
+        f.conn().executeDirect(QStringLiteral("alter table IClack_gone rename to IClack"));
+        QCOMPARE(f.quantity(l.ICGUID), -5.0);
+        QCOMPARE(f.quantity(other.ICGUID), 3.0);
+        QCOMPARE(f.lacks(l.ICGUID), (QList<double> { 3, 1, 1 }));
+        boxes.clear();
+    }
+
+    // Another desk is adding the same new part number and has not committed
+    // yet: this desk waits for it and adds to the line it made.
+    void addWaitsForOtherDesk_data() { TestDb::addBackendRows(); }
+    void addWaitsForOtherDesk()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        QSemaphore ready;
+        QString error;
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            try {
+                DbConnection desk;
+                desk.setConnectionString(f.db.connectionString());
+                desk.Open();
+                DbTransaction batch(desk);
+                const QString lock = SqlDialect::keyLockStatement(desk.backend());
+                if (!lock.isEmpty()) {
+                    DbQuery q(&desk);
+                    q.setSQL(lock);
+                    q.setParams({ { QStringLiteral("sd_lock_key"), QStringLiteral("opa2134") } });
+                    q.Open();
+                }
+                DbQuery insert(&desk);
+                insert.setSQL(QStringLiteral("insert into ic (ICGUID, PModel, PProductor, PPackage, PProductDate, "
+                                             "StoreLocation, CompanyCode, PQuantity) values ('{OTHER}', 'OPA2134', "
+                                             "'TI', 'SOP8', '2023', 'A1', 'SUP1', 3)"));
+                insert.ExecSQL();
+                ready.release();
+                QThread::msleep(300);
+                if (!batch.commit())
+                    error = desk.lastError();
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                ready.release();
+            }
+        }));
+        other->start();
+        ready.acquire();
+        TModelsimpleIC mine = line(QStringLiteral("OPA2134"), 5);
+        QVERIFY(BllSimpleIC::AddSimple(true, mine));
+        QVERIFY(other->wait());
+        QCOMPARE(error, QString());
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic where PModel = 'OPA2134'")), 1);
+        QCOMPARE(mine.ICGUID, QStringLiteral("{OTHER}"));
+        QCOMPARE(f.quantity(mine.ICGUID), 8.0);
     }
 
     void outcomes_data() { TestDb::addBackendRows(); }
@@ -472,13 +581,18 @@ private slots:
         QVERIFY(f.lacks(fresh.ICGUID).isEmpty());
         QVERIFY(!list[1].UpdateTime.isEmpty());
 
-        // Items without a part number go one by one; here they match the
-        // oldest line of the other parts and settle part of its shortage.
+        QCOMPARE(list[0].ICGUID, existing.ICGUID);
+        QCOMPARE(list[3].ICGUID, existing.ICGUID);
+        QCOMPARE(list[2].ICGUID, list[1].ICGUID);
+
+        // Items without a part number match no line, though their other
+        // parts are those of a stored line: each is a line of its own.
         QList<TModelsimpleIC> blanks { line(QString(), 1), line(QString(), 2) };
         QVERIFY(BllSimpleIC::Add(blanks));
-        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 3);
-        QCOMPARE(f.quantity(existing.ICGUID), -2.0);
-        QCOMPARE(f.lacks(existing.ICGUID), QList<double> { 2 });
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 5);
+        QCOMPARE(f.quantity(existing.ICGUID), -5.0);
+        QCOMPARE(f.lacks(existing.ICGUID), QList<double> { 5 });
+        QCOMPARE(f.quantity(blanks[1].ICGUID), 2.0);
 
         // Many lines: several chunks of new lines and of changes.
         QList<TModelsimpleIC> many;
@@ -487,6 +601,7 @@ private slots:
         QVERIFY(BllSimpleIC::Add(many));
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic where PModel like 'P%'")), 900);
         QCOMPARE(f.count(QStringLiteral("select sum(PQuantity) from ic where PModel like 'P%'")), 1000);
+        QCOMPARE(many[900].ICGUID, many[0].ICGUID);
         for (int i = 0; i < 1000; ++i)
             many[i].PQuantity = 2;
         QVERIFY(BllSimpleIC::Add(many));

@@ -7,9 +7,12 @@
 #include "core/Errors.h"
 #include "core/Guid.h"
 #include "core/UpdateDataBase.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QThread>
 
@@ -175,6 +178,57 @@ private slots:
         QVERIFY2(second.completed, qPrintable(second.error));
         QCOMPARE(second.applied, QStringList());
         QCOMPARE(countOf(conn, QStringLiteral("select count(*) from QuoteBao")), 2);
+    }
+
+    // An older database without unique keys, holding repeated keys: the
+    // upgrade keeps the first row of each key, moves the later ones aside,
+    // says so in the day log, and from then on a repeated key is refused.
+    void keysOfAnOlderDatabase_data() { TestDb::addBackendRows(); }
+    void keysOfAnOlderDatabase()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        DbConnection& conn = *module->ADOConnection1;
+        platform::setProgramFolder(db.folder());
+        for (const char* index : { "ux_ic_icguid", "ux_ichistory_icqryhistoryguid", "ux_salesorder_salesorderguid",
+                 "ix_salesorder_created", "ix_salesorderdetail_order" })
+            conn.executeDirect(QStringLiteral("drop index %1").arg(QLatin1String(index)));
+        for (const auto& [guid, quantity] : { std::pair { "{A}", 1 }, { "{B}", 2 }, { "{A}", 3 }, { "{A}", 4 } })
+            exec(conn, QStringLiteral("insert into ic (ICGUID, PModel, PQuantity) values (:g, 'LM358', :q)"),
+                { { QStringLiteral("g"), QLatin1String(guid) }, { QStringLiteral("q"), quantity } });
+        for (int i = 0; i < 2; ++i)
+            exec(conn, QStringLiteral("insert into ICHistory (ICQryHistoryGUID, QryKeyWord) values ('{H}', :k)"),
+                { { QStringLiteral("k"), QString::number(i) } });
+
+        const SchemaUpgradeResult first = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        platform::setProgramFolder({});
+        QVERIFY2(first.completed, qPrintable(first.error));
+        QVERIFY(first.applied.contains(QStringLiteral("ic.ICGUID unique")));
+        QVERIFY(first.applied.contains(QStringLiteral("SalesOrder.SalesOrderGUID unique")));
+        QVERIFY(!first.applied.contains(QStringLiteral("IClack.LackGuid unique")));
+        QCOMPARE(countOf(conn, QStringLiteral("select sum(PQuantity) from ic")), 3);
+        QCOMPARE(countOf(conn, QStringLiteral("select sum(PQuantity) from ic_dupkeys")), 7);
+        QCOMPARE(countOf(conn, QStringLiteral("select count(*) from ICHistory where QryKeyWord = '0'")), 1);
+        QCOMPARE(countOf(conn, QStringLiteral("select count(*) from ichistory_dupkeys where QryKeyWord = '1'")), 1);
+        for (const char* index : { "ux_ic_icguid", "ux_ichistory_icqryhistoryguid", "ux_salesorder_salesorderguid",
+                 "ix_salesorder_created", "ix_salesorderdetail_order", "ix_instockorder_code" })
+            QVERIFY2(hasIndex(conn, QLatin1String(index)), index);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, exec(conn, QStringLiteral("insert into ic (ICGUID, PModel) values ('{B}', 'X')")));
+        QDir folder(db.folder());
+        const QStringList logs = folder.entryList({ QStringLiteral("*.log") });
+        QCOMPARE(logs.size(), 1);
+        QFile log(folder.filePath(logs.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(
+            text.contains(QStringLiteral("表ic中有2行的ICGUID与前面的行重复, 已移到表ic_dupkeys")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("ICHistory_dupkeys")));
+
+        const SchemaUpgradeResult second = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        QVERIFY2(second.completed, qPrintable(second.error));
+        QVERIFY(!second.applied.contains(QStringLiteral("ic.ICGUID unique")));
     }
 
     void triggerKeepsAdministrators_data() { TestDb::addBackendRows(); }
