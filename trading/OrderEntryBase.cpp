@@ -41,6 +41,24 @@ std::optional<double> TOrderEntryBase::numberOf(const QString& text)
     return value;
 }
 
+bool TOrderEntryBase::mayReplaceInput()
+{
+    if (!isVisible())
+        return true;
+    bool input = !m_parts.code->text().trimmed().isEmpty();
+    for (int r = 0; m_parts.grid && !input && r < m_parts.grid->RowCount(); ++r)
+        for (int c = 0; !input && c < m_parts.grid->ColCount(); ++c)
+            input = !m_parts.grid->Columns()[c]->ReadOnly() && !m_parts.grid->Cells(c, r).trimmed().isEmpty();
+    if (!input)
+        return true;
+    raise();
+    activateWindow();
+    return platform::messageBox(this, QStringLiteral("请问"),
+               QStringLiteral("当前单据还没有保存，确定要放弃已输入的内容吗？"), platform::MsgIcon::Question,
+               QMessageBox::Ok | QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
 void TOrderEntryBase::setupEntry(const EntryParts& parts)
 {
     m_parts = parts;

@@ -26,6 +26,11 @@ public:
     /// The mode of this opening: add, modify or view.
     TOperType opertype = OTAdd;
 
+    /// Asked by an opener before it replaces what the screen holds: while the
+    /// screen is open with input (a company code or a line), it comes to
+    /// the front and the user decides. True when the input may go.
+    Q_INVOKABLE bool mayReplaceInput();
+
     /// Number texts as the entries write them (general form, 15 digits).
     [[nodiscard]] static QString numberText(double value);
     /// The number a text holds; none when it is blank or no number.

@@ -30,7 +30,7 @@ void RegisterTradingScreens()
             form->CustomType = values.value(QStringLiteral("CustomType"), form->CustomType).toInt();
         });
     // The sales order entry. Values: "opertype" (the mode), "clear" (empty
-    // the screen first), "rows" (grid rows to enter, each a list of cell
+    // the screen first, after asking when it is open with input), "rows" (grid rows to enter, each a list of cell
     // texts from column 0; the grid then holds exactly these rows, at most
     // the lines an order may have) and "EdtCode" (the customer code).
     registerScreen(
@@ -38,6 +38,10 @@ void RegisterTradingScreens()
         [] { return Order_AddSellForm ? Order_AddSellForm : new TOrder_AddSellForm; },
         [](QWidget* screen, const QVariantMap& values) {
             auto* form = static_cast<TOrder_AddSellForm*>(screen);
+            // An order being entered on the open screen is not wiped without
+            // asking; kept, the screen comes up as it is.
+            if (values.value(QStringLiteral("clear")).toBool() && !form->mayReplaceInput())
+                return;
             if (values.contains(QStringLiteral("opertype")))
                 form->opertype = TOperType(values.value(QStringLiteral("opertype")).toInt());
             if (values.value(QStringLiteral("clear")).toBool())

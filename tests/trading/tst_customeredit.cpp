@@ -11,6 +11,7 @@
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/CustomerEditUnit.h"
+#include "trading/Order_AddSellUnit.h"
 #include "trading/TradingScreens.h"
 
 #include "controls/ExcelGrid.h"
@@ -345,6 +346,12 @@ private slots:
         form.btnaddProviderClick();
         QCOMPARE(seen, (QStringList { QStringLiteral("1/1/"), QStringLiteral("1/2/") }));
         QCOMPARE(modal.shown(), (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm") }));
+        // The hidden "新增销售单" opens the sales order screen as it stands.
+        form.btnaddsaleorderClick();
+        QCOMPARE(modal.shown().last(), QStringLiteral("Order_AddSellForm"));
+        QVERIFY(Order_AddSellForm);
+        QCOMPARE(Order_AddSellForm->opertype, OTAdd);
+        delete Order_AddSellForm;
         delete CustomerEditFrm;
         unregisterTradingScreens();
     }

@@ -925,6 +925,29 @@ private slots:
         QCOMPARE(form->grid()->RowCount(), 6);
         QCOMPARE(form->grid()->Cells(0, 5), QStringLiteral("M5"));
         QCOMPARE(form->grid()->Cells(1, 0), QStringLiteral("TI"));
+
+        // Open with input of its own, the screen asks before another opener
+        // replaces it.
+        ScriptedAnswerer boxes;
+        form->show();
+        boxes.queue(QMessageBox::Cancel);
+        screens::prepared(QStringLiteral("Order_AddSellForm"),
+            { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true },
+                { QStringLiteral("rows"), QVariantList { QVariant(QStringList { QStringLiteral("X1") }) } } });
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("当前单据还没有保存，确定要放弃已输入的内容吗？") });
+        QCOMPARE(form->grid()->Cells(0, 5), QStringLiteral("M5"));
+        boxes.queue(QMessageBox::Ok);
+        screens::prepared(QStringLiteral("Order_AddSellForm"),
+            { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true },
+                { QStringLiteral("rows"), QVariantList { QVariant(QStringList { QStringLiteral("X1") }) } } });
+        QCOMPARE(form->grid()->RowCount(), 1);
+        QCOMPARE(form->grid()->Cells(0, 0), QStringLiteral("X1"));
+        // Hidden, it is simply refilled.
+        form->hide();
+        boxes.clear();
+        screens::prepared(QStringLiteral("Order_AddSellForm"), { { QStringLiteral("clear"), true } });
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(form->grid()->RowCount(), 3);
         delete form;
         unregisterTradingScreens();
     }
