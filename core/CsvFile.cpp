@@ -7,6 +7,14 @@
 
 namespace CsvFile {
 
+QString decode(const QByteArray& bytes)
+{
+    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Bom))
+        return QString::fromUtf8(bytes.constData() + utf8Bom.size(), bytes.size() - utf8Bom.size());
+    return platform::fromAnsi(bytes);
+}
+
 std::vector<QStringList> parse(const QString& text)
 {
     std::vector<QStringList> rows;
@@ -82,7 +90,7 @@ bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error)
             *error = file.errorString();
         return false;
     }
-    const std::vector<QStringList> rows = parse(platform::decodeText(file.readAll()));
+    const std::vector<QStringList> rows = parse(decode(file.readAll()));
     QStringList fields;
     if (!rows.empty()) {
         fields = rows.front();

@@ -12,6 +12,12 @@ class MemDataSet;
 /// enclosed in quotes with inner quotes doubled.
 namespace CsvFile {
 
+/// The text of a CSV file: UTF-8 when it starts with the UTF-8 byte order
+/// mark (as spreadsheet programs write it), else GBK, which the export
+/// writes. GBK text often happens to be valid UTF-8 too ("原装" is), so the
+/// bytes alone cannot tell the two apart.
+QString decode(const QByteArray& bytes);
+
 /// Splits CSV text into rows of fields (quoted fields may span lines).
 std::vector<QStringList> parse(const QString& text);
 
@@ -20,9 +26,8 @@ QString quoteField(const QString& field);
 
 /// Reads a CSV file into `dataSet`: the first row names the fields (a blank
 /// name becomes "F<column number>"), the other rows are the records, every
-/// value text. The bytes are taken as UTF-8 when they are valid UTF-8 (or
-/// carry its byte order mark), else as GBK. False with `error` set when the
-/// file cannot be read.
+/// value text, the bytes decoded by decode(). False with `error` set when
+/// the file cannot be read.
 bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error = nullptr);
 
 } // namespace CsvFile

@@ -20,7 +20,8 @@ int MemDataSet::fieldIndex(const QString& name) const
 
 void MemDataSet::appendRow(QList<QVariant> values)
 {
-    values.resize(m_fields.size());
+    if (values.size() != m_fields.size()) // resizing detaches even to the same size
+        values.resize(m_fields.size());
     m_rows.append(std::move(values));
 }
 

@@ -1,51 +1,256 @@
 #include "core/XlsFile.h"
 
 #include "core/DataSet.h"
+#include "core/XlsStream.h"
 
-#include <freexl.h>
-
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QProcess>
 
-namespace XlsFile {
-namespace {
-struct Workbook {
-    const void* handle = nullptr;
-    ~Workbook()
-    {
-        if (handle)
-            freexl_close(handle);
-    }
-};
+#include <algorithm>
+#include <csignal>
+#include <new>
+#include <sys/resource.h>
 
-QString freexlError(int code)
+namespace XlsFile
+{
+namespace
+{
+
+QString readerErrorText(std::int32_t code, std::uint32_t first, std::uint32_t second)
 {
     switch (code) {
-    case FREEXL_FILE_NOT_FOUND: return QStringLiteral("文件不存在");
-    case FREEXL_CRAFTED_FILE: return QStringLiteral("工作簿已损坏");
-    case FREEXL_INSUFFICIENT_MEMORY: return QStringLiteral("内存不足");
-    default: return QStringLiteral("不是有效的Excel工作簿 (%1)").arg(code);
+    case XlsStream::FileMissing:
+        return QStringLiteral("文件不存在");
+    case XlsStream::Damaged:
+        return QStringLiteral("工作簿已损坏");
+    case XlsStream::NotWorkbook:
+        return QStringLiteral("不是有效的Excel工作簿 (%1)").arg(std::int32_t(first));
+    case XlsStream::NoSheet:
+        return QStringLiteral("工作簿中没有工作表");
+    case XlsStream::SheetUnreadable:
+        return QStringLiteral("无法读取第一个工作表");
+    case XlsStream::NoDimensions:
+        return QStringLiteral("无法读取工作表的大小");
+    case XlsStream::TooLarge:
+        return QStringLiteral("工作表太大 (%1行, %2列)：Excel工作表最多%3行、%4列，文件可能已损坏")
+            .arg(first)
+            .arg(second)
+            .arg(XlsStream::kMaxRows)
+            .arg(XlsStream::kMaxColumns);
+    case XlsStream::CellUnreadable:
+        return QStringLiteral("工作簿已损坏 (第%1行)").arg(qint64(first) + 1);
+    case XlsStream::OutOfMemory:
+        return QStringLiteral("读取工作簿所需的内存超出限制，文件可能已损坏");
+    default:
+        return QStringLiteral("读取工作簿时出错 (%1)").arg(code);
     }
 }
 
-QVariant cellValue(const FreeXL_CellValue& cell)
+QString cellText(const unsigned char* data, std::uint32_t size)
 {
-    switch (cell.type) {
-    case FREEXL_CELL_INT: return QVariant(qlonglong(cell.value.int_value));
-    case FREEXL_CELL_DOUBLE: return QVariant(cell.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(cell.value.text_value);
-    case FREEXL_CELL_DATE:
-        return QDateTime::fromString(QString::fromUtf8(cell.value.text_value), QStringLiteral("yyyy-MM-dd"));
-    case FREEXL_CELL_DATETIME:
-        return QDateTime::fromString(QString::fromUtf8(cell.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case FREEXL_CELL_TIME: return QString::fromUtf8(cell.value.text_value);
-    default: return {};
-    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
+
+QString invalidStream()
+{
+    return QStringLiteral("读取工作簿时收到无效的数据，文件可能已损坏");
+}
+
+// Caps the reader's resources; runs in the child between fork and exec, so
+// it makes async-signal-safe calls only.
+void limitChild(rlim_t cpuSeconds, rlim_t memoryBytes)
+{
+    const rlimit cpu { cpuSeconds, cpuSeconds + 5 };
+    const rlimit memory { memoryBytes, memoryBytes };
+    const rlimit none { 0, 0 };
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_AS, &memory);
+    setrlimit(RLIMIT_CORE, &none);
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
 } // namespace
 
+QString readerProgram()
+{
+    QString folder;
+    if (QCoreApplication::instance())
+        folder = QCoreApplication::applicationDirPath();
+    else
+        folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    return folder + QStringLiteral("/sd_xlsread");
+}
+
+bool StreamParser::fail(const QString& message)
+{
+    if (m_state != State::Failed) {
+        m_state = State::Failed;
+        m_error = message;
+    }
+    m_buffer.clear();
+    m_offset = 0;
+    return false;
+}
+
+bool StreamParser::broken()
+{
+    return fail(invalidStream());
+}
+
+bool StreamParser::feed(const char* data, qsizetype size)
+{
+    if (m_state == State::Failed)
+        return false;
+    if (size <= 0)
+        return true;
+    m_total += size;
+    if (m_total > kMaxStreamBytes)
+        return fail(QStringLiteral("工作簿的内容太多，无法读取"));
+    if (m_state == State::Complete)
+        return broken();
+    m_buffer.append(data, size);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(m_buffer.constData());
+    while (m_buffer.size() - m_offset >= qsizetype(XlsStream::kFrameHeader)) {
+        const unsigned char* head = bytes + m_offset;
+        const std::uint32_t length = XlsStream::getU32(head + 1);
+        if (length > XlsStream::kMaxPayload)
+            return broken();
+        if (m_buffer.size() - m_offset < qsizetype(XlsStream::kFrameHeader + length))
+            break;
+        if (m_state == State::Complete)
+            return broken();
+        if (!frame(head[0], head + XlsStream::kFrameHeader, length))
+            return false;
+        m_offset += XlsStream::kFrameHeader + length;
+    }
+    if (m_state == State::Failed)
+        return false;
+    if (m_offset > 0 && (m_offset == m_buffer.size() || m_offset >= (qsizetype(1) << 16))) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+    return true;
+}
+
+bool StreamParser::frame(unsigned char tag, const unsigned char* payload, std::uint32_t size)
+{
+    if (tag == XlsStream::Error) {
+        if (size != 12)
+            return broken();
+        const QString message = readerErrorText(
+            std::int32_t(XlsStream::getU32(payload)), XlsStream::getU32(payload + 4), XlsStream::getU32(payload + 8));
+        m_readerError = true;
+        return fail(message);
+    }
+    if (m_state == State::Start) {
+        if (tag != XlsStream::Sheet || size < 6 || size > 6 + XlsStream::kMaxSheetNameBytes)
+            return broken();
+        m_rows = XlsStream::getU32(payload);
+        m_columns = XlsStream::getU16(payload + 4);
+        if (m_rows > XlsStream::kMaxRows || m_columns > XlsStream::kMaxColumns)
+            return fail(readerErrorText(XlsStream::TooLarge, m_rows, m_columns));
+        m_sheetName = cellText(payload + 6, size - 6);
+        m_blank = QList<QVariant>(m_columns);
+        m_header = m_blank;
+        m_state = State::Cells;
+        return true;
+    }
+    if (tag == XlsStream::End) {
+        if (size != 4 || XlsStream::getU32(payload) != m_cells)
+            return broken();
+        m_state = State::Complete;
+        return true;
+    }
+    return cell(tag, payload, size);
+}
+
+bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::uint32_t size)
+{
+    if (size < XlsStream::kCellHeader)
+        return broken();
+    const std::uint32_t row = XlsStream::getU32(payload);
+    const std::uint16_t column = XlsStream::getU16(payload + 4);
+    if (row >= m_rows || column >= m_columns)
+        return broken();
+    const qint64 position = qint64(row) * XlsStream::kMaxColumns + column;
+    if (position <= m_lastCell)
+        return broken();
+    const unsigned char* data = payload + XlsStream::kCellHeader;
+    const std::uint32_t dataSize = size - XlsStream::kCellHeader;
+    QVariant value;
+    switch (tag) {
+    case XlsStream::Int:
+        if (dataSize != 8)
+            return broken();
+        value = qlonglong(XlsStream::getU64(data));
+        break;
+    case XlsStream::Double:
+        if (dataSize != 8)
+            return broken();
+        value = XlsStream::bitsDouble(XlsStream::getU64(data));
+        break;
+    case XlsStream::Text:
+    case XlsStream::Time:
+        value = cellText(data, dataSize);
+        break;
+    case XlsStream::Date:
+        value = QDateTime::fromString(cellText(data, dataSize), QStringLiteral("yyyy-MM-dd"));
+        break;
+    case XlsStream::DateTime:
+        value = QDateTime::fromString(cellText(data, dataSize), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        break;
+    default:
+        return broken();
+    }
+    m_lastCell = position;
+    ++m_cells;
+    if (row == 0) {
+        m_header[column] = std::move(value);
+        return true;
+    }
+    // Rows without values share one blank row until a value arrives.
+    while (m_records.size() < qsizetype(row))
+        m_records.append(m_blank);
+    m_records[row - 1][column] = std::move(value);
+    return true;
+}
+
+bool StreamParser::finish()
+{
+    if (m_state == State::Failed)
+        return false;
+    if (m_state != State::Complete)
+        return fail(QStringLiteral("读取工作簿的程序提前结束，文件可能已损坏"));
+    if (m_offset != m_buffer.size())
+        return broken();
+    return true;
+}
+
+void StreamParser::moveInto(MemDataSet& dataSet)
+{
+    dataSet.clearAll();
+    QStringList fields;
+    for (int c = 0; c < m_header.size(); ++c) {
+        const QString name = MemDataSet::valueText(m_header[c]).trimmed();
+        fields << (name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
+    }
+    dataSet.setFields(fields);
+    for (QList<QVariant>& values : m_records)
+        dataSet.appendRow(std::move(values));
+    m_records.clear();
+    dataSet.setActive(true);
+}
+
 bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error, QString* sheetName)
+{
+    return readInto(fileName, dataSet, ReaderLimits {}, error, sheetName);
+}
+
+bool readInto(
+    const QString& fileName, MemDataSet& dataSet, const ReaderLimits& limits, QString* error, QString* sheetName)
 {
     dataSet.clearAll();
     auto fail = [&](const QString& message) {
@@ -55,48 +260,73 @@ bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error, QStr
         return false;
     };
     if (!QFileInfo(fileName).isFile())
-        return fail(freexlError(FREEXL_FILE_NOT_FOUND));
-    Workbook book;
-    int rc = freexl_open(QFile::encodeName(fileName).constData(), &book.handle);
-    if (rc != FREEXL_OK)
-        return fail(freexlError(rc));
-    unsigned int sheets = 0;
-    rc = freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    if (rc != FREEXL_OK || sheets == 0)
-        return fail(QStringLiteral("工作簿中没有工作表"));
-    if (freexl_select_active_worksheet(book.handle, 0) != FREEXL_OK)
-        return fail(QStringLiteral("无法读取第一个工作表"));
-    if (sheetName) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(book.handle, 0, &name) == FREEXL_OK && name)
-            *sheetName = QString::fromUtf8(name);
-    }
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(book.handle, &rows, &columns) != FREEXL_OK)
-        return fail(QStringLiteral("无法读取工作表的大小"));
+        return fail(readerErrorText(XlsStream::FileMissing, 0, 0));
+    const QString program = limits.program.isEmpty() ? readerProgram() : limits.program;
+    if (!QFileInfo(program).isExecutable())
+        return fail(QStringLiteral("找不到读取工作簿的程序 %1").arg(program));
 
-    QStringList fields;
-    for (unsigned short c = 0; c < columns; ++c) {
-        FreeXL_CellValue cell;
-        QString name;
-        if (rows > 0 && freexl_get_cell_value(book.handle, 0, c, &cell) == FREEXL_OK)
-            name = MemDataSet::valueText(cellValue(cell)).trimmed();
-        fields << (name.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : name);
-    }
-    dataSet.setFields(fields);
-    for (unsigned int r = 1; r < rows; ++r) {
-        QList<QVariant> values;
-        values.reserve(columns);
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
-                return fail(QStringLiteral("工作簿已损坏 (第%1行)").arg(r + 1));
-            values.append(cellValue(cell));
+    QProcess reader;
+    reader.setProgram(program);
+    reader.setArguments({ QFileInfo(fileName).absoluteFilePath() });
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    const auto cpu = rlim_t(qMax(1, limits.cpuSeconds));
+    const auto memory = rlim_t(qMax<qint64>(16 << 20, limits.memoryBytes));
+    reader.setChildProcessModifier([cpu, memory] { limitChild(cpu, memory); });
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted(30000))
+        return fail(QStringLiteral("无法启动读取工作簿的程序 %1：%2").arg(program, reader.errorString()));
+
+    StreamParser parser;
+    QDeadlineTimer deadline(qMax(1, limits.wallMilliseconds));
+    bool timedOut = false;
+    try {
+        for (;;) {
+            if (reader.bytesAvailable() > 0) {
+                const QByteArray chunk = reader.read(1 << 20);
+                if (!parser.feed(chunk.constData(), chunk.size()))
+                    break;
+                continue;
+            }
+            if (reader.state() == QProcess::NotRunning)
+                break;
+            if (deadline.hasExpired()) {
+                timedOut = true;
+                break;
+            }
+            reader.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
         }
-        dataSet.appendRow(std::move(values));
+    } catch (const std::bad_alloc&) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        return fail(QStringLiteral("内存不足，无法读取工作簿"));
     }
-    dataSet.setActive(true);
+    if (reader.state() != QProcess::NotRunning) {
+        reader.kill();
+        reader.waitForFinished(5000);
+    }
+
+    if (timedOut)
+        return fail(QStringLiteral("读取工作簿超时，文件可能已损坏"));
+    if (parser.failed())
+        return fail(parser.error());
+    if (reader.exitStatus() == QProcess::CrashExit) {
+        const int signal = reader.exitCode();
+        if (signal == SIGXCPU || signal == SIGKILL)
+            return fail(QStringLiteral("读取工作簿超出了时间或内存限制，文件可能已损坏"));
+        return fail(QStringLiteral("读取工作簿时出错，文件可能已损坏 (信号 %1)").arg(signal));
+    }
+    if (!parser.finish())
+        return fail(parser.error());
+    if (reader.exitCode() != 0)
+        return fail(QStringLiteral("读取工作簿时出错 (退出码 %1)").arg(reader.exitCode()));
+    try {
+        parser.moveInto(dataSet);
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("内存不足，无法读取工作簿"));
+    }
+    if (sheetName)
+        *sheetName = parser.sheetName();
     return true;
 }
 

@@ -11,6 +11,13 @@ bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+// The form of a section name under which the index keeps it: names that
+// differ only in letter case are one section.
+QString indexKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
 } // namespace
 
 IniFile::IniFile(QString path)
@@ -37,18 +44,13 @@ void IniFile::load()
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.contains(QLatin1Char(']'))) {
             const QString name = trimmed.mid(1, trimmed.indexOf(QLatin1Char(']')) - 1).trimmed();
-            Section* existing = findSection(name);
-            if (!existing) {
-                m_sections.push_back(Section{name, {}});
-                existing = &m_sections.back();
-            }
-            current = existing;
+            current = &sectionFor(name);
             continue;
         }
         Line line;
         line.text = raw;
         const int eq = raw.indexOf(QLatin1Char('='));
-        if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')) && current) {
+        if (eq >= 0 && !trimmed.startsWith(QLatin1Char(';')) && current) {
             line.isEntry = true;
             line.key = raw.left(eq).trimmed();
             line.value = raw.mid(eq + 1).trimmed();
@@ -97,10 +99,8 @@ bool IniFile::exists() const
 
 IniFile::Section* IniFile::findSection(const QString& name)
 {
-    for (Section& s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(indexKey(name));
+    return it == m_index.cend() ? nullptr : &m_sections[*it];
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const
@@ -112,8 +112,16 @@ IniFile::Section& IniFile::sectionFor(const QString& name)
 {
     if (Section* s = findSection(name))
         return *s;
+    m_index.insert(indexKey(name), m_sections.size());
     m_sections.push_back(Section{name, {}});
     return m_sections.back();
+}
+
+void IniFile::reindex()
+{
+    m_index.clear();
+    for (std::size_t i = 0; i < m_sections.size(); ++i)
+        m_index.insert(indexKey(m_sections[i].name), i);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -222,6 +230,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
 bool IniFile::eraseSection(const QString& section)
 {
     std::erase_if(m_sections, [&](const Section& s) { return sameName(s.name, section); });
+    reindex();
     return save();
 }
 

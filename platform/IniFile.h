@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +12,9 @@ namespace platform {
 /// setting.ini and gridfile.ini were written for: section and key names are
 /// compared without regard to letter case, a value is the rest of its line
 /// after the first '=' (surrounding blanks removed, nothing unescaped, so
-/// "host,7788" and backslashes stay as written), and every write reaches the
-/// file at once. Lines it does not understand (comments) are kept.
+/// "host,7788" and backslashes stay as written), the key what comes before
+/// it (which may be empty), and every write reaches the file at once. Lines
+/// it does not understand (comments) are kept.
 ///
 /// The file is read as UTF-8 when it is valid UTF-8, else as GBK; it is
 /// written as UTF-8.
@@ -63,11 +65,13 @@ private:
     Section* findSection(const QString& name);
     const Section* findSection(const QString& name) const;
     Section& sectionFor(const QString& name);
+    void reindex();
 
     QString m_path;
     QString m_lastError;
     std::vector<Line> m_head; // lines before the first section
     std::vector<Section> m_sections;
+    QHash<QString, std::size_t> m_index; // case-folded section name -> position in m_sections
     bool m_exists = false;
     bool m_ownerOnly = false;
 };

@@ -112,6 +112,80 @@ private slots:
         QCOMPARE(bits(open), 0644);
     }
 
+    // An entry may have an empty key ("=value"), as the Windows profile
+    // functions write and read it; it must survive being read back and
+    // written again.
+    void emptyKey_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("written by us") << QByteArray();
+        QTest::newRow("in the file") << QByteArray("[grid]\r\n=first\r\nwidth=80\r\n");
+        QTest::newRow("blanks around") << QByteArray("[grid]\r\n  =  first\r\nwidth=80\r\n");
+    }
+    void emptyKey()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gridfile.ini"));
+        const QString grid = QStringLiteral("grid");
+        if (content.isEmpty()) {
+            platform::IniFile ini(path);
+            QVERIFY(ini.writeString(grid, QString(), QStringLiteral("first")));
+            QVERIFY(ini.writeString(grid, QStringLiteral("width"), QStringLiteral("80")));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        platform::IniFile ini(path);
+        QVERIFY(ini.valueExists(grid, QString()));
+        QCOMPARE(ini.readString(grid, QString()), QStringLiteral("first"));
+        QCOMPARE(ini.keys(grid), (QStringList { QString(), QStringLiteral("width") }));
+
+        // Written again: the entry is replaced, not duplicated, and still there after the next load.
+        QVERIFY(ini.writeString(grid, QString(), QStringLiteral("second")));
+        QVERIFY(ini.writeString(grid, QStringLiteral("height"), QStringLiteral("20")));
+        platform::IniFile again(path);
+        QCOMPARE(again.readString(grid, QString()), QStringLiteral("second"));
+        QCOMPARE(again.keys(grid), (QStringList { QString(), QStringLiteral("width"), QStringLiteral("height") }));
+        QVERIFY(again.deleteKey(grid, QString()));
+        QVERIFY(!platform::IniFile(path).valueExists(grid, QString()));
+        QCOMPARE(platform::IniFile(path).readString(grid, QStringLiteral("width")), QStringLiteral("80"));
+    }
+
+    // Many sections (gridfile.ini keeps one per grid and user): each is found by
+    // its name in any letter case, a repeated header adds to the first one, and
+    // erasing one leaves the others reachable.
+    void manySections()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gridfile.ini"));
+        QByteArray content;
+        const int count = 5000;
+        for (int i = 0; i < count; ++i)
+            content += "[Grid" + QByteArray::number(i) + "]\r\nwidth=" + QByteArray::number(i) + "\r\n";
+        content += "[GRID7]\r\nheight=70\r\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        platform::IniFile ini(path);
+        QCOMPARE(ini.sections().size(), count);
+        for (int i = 0; i < count; i += 97)
+            QCOMPARE(ini.readInteger(QStringLiteral("grid%1").arg(i), QStringLiteral("WIDTH"), -1), i);
+        QCOMPARE(ini.readInteger(QStringLiteral("Grid7"), QStringLiteral("height"), -1), 70);
+        QVERIFY(ini.eraseSection(QStringLiteral("GRID3")));
+        QVERIFY(!ini.sectionExists(QStringLiteral("grid3")));
+        QCOMPARE(ini.readInteger(QStringLiteral("grid4999"), QStringLiteral("width"), -1), 4999);
+        QVERIFY(ini.writeInteger(QStringLiteral("grid3"), QStringLiteral("width"), 33));
+        QCOMPARE(ini.sections().last(), QStringLiteral("grid3"));
+        platform::IniFile again(path);
+        QCOMPARE(again.sections().size(), count);
+        QCOMPARE(again.readInteger(QStringLiteral("grid3"), QStringLiteral("width"), -1), 33);
+        QCOMPARE(again.readInteger(QStringLiteral("grid4"), QStringLiteral("width"), -1), 4);
+    }
+
     void missingFile()
     {
         QTemporaryDir dir;

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Writes the small workbook fixtures of the data-file tests (python3-xlwt)."""
+"""Writes the small workbook fixtures of the data-file tests (python3-xlwt).
+
+crash.xls and hungry.xls are not made here: they are stock.xls as a fuzzer
+left it. FreeXL crashes on crash.xls and allocates about 20 GB on
+hungry.xls (never open it in a process without a memory limit)."""
 import datetime
 import os
+import struct
 import xlwt
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -28,3 +33,16 @@ with open(os.path.join(here, "stock.xls"), "rb") as f:
     data = f.read()
 with open(os.path.join(here, "damaged.xls"), "wb") as f:
     f.write(data[: len(data) // 3])
+
+
+def with_dimensions(name, rows, columns):
+    """stock.xls with the first sheet's DIMENSIONS record claiming another size."""
+    record = data.find(b"\x00\x02\x0e\x00")  # DIMENSIONS, 14 bytes
+    patched = bytearray(data)
+    struct.pack_into("<IIHH", patched, record + 4, 0, rows, 0, columns)
+    with open(os.path.join(here, name), "wb") as f:
+        f.write(patched)
+
+
+with_dimensions("tall.xls", 1000000, 5)
+with_dimensions("wide.xls", 3, 300)
