@@ -5,6 +5,7 @@
 #include "core/Formats.h"
 #include "core/SqlDialect.h"
 #include "core/bll/SimpleICUnit.h"
+#include "desk/GridCsvExport.h"
 
 #include <QBrush>
 #include <QColor>
@@ -125,6 +126,8 @@ QVariant TStockQryModel::data(const QModelIndex& index, int role) const
         return {};
     const int column = index.column();
     switch (role) {
+    case GridCsvExport::PlainTextRole:
+        return MemDataSet::valueText(fieldValue(row, kColumns[column].field));
     case Qt::DisplayRole: {
         const QVariant v = fieldValue(row, kColumns[column].field);
         if (column == ColUpdateTime) {
@@ -159,8 +162,12 @@ QVariant TStockQryModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal) {
         if (role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
             return kColumns[section].caption;
+        if (role == GridCsvExport::FieldNameRole && section >= 0 && section < ColumnCount)
+            return kColumns[section].field;
         return QAbstractTableModel::headerData(section, orientation, role);
     }
+    if (role == GridCsvExport::RecordRowRole)
+        return dataRow(section) >= 0;
     if (role != Qt::DisplayRole)
         return {};
     // The expand button of a row: only rows with sales lines or inquiries.
@@ -254,6 +261,11 @@ void TStockQryModel::prefetch(int first, int last) const
     last = qMin(last, int(m_ids.size()) - 1);
     for (int number = first / kPageRows; first <= last && number <= last / kPageRows; ++number)
         page(number);
+}
+
+bool TStockQryModel::reopen()
+{
+    return m_open && reload();
 }
 
 bool TStockQryModel::open(const QString& condition, const SqlParams& params)

@@ -75,6 +75,9 @@ public:
     /// local filter and the sort order in force stay in force. False when
     /// a statement failed (the pool's box was shown; the grid is empty).
     bool open(const QString& condition, const SqlParams& params);
+    /// Runs the last search anew (filter and order kept); false when no
+    /// result is open or a statement failed.
+    bool reopen();
     /// Empties the grid (as a closed result).
     void close();
     [[nodiscard]] bool isOpen() const { return m_open; }
