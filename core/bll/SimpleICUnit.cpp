@@ -163,20 +163,20 @@ bool hasPriceRight(const char* code)
 
 /// The rewrite of one line from `newstock`; `key` is the WHERE condition
 /// over the placeholder :sd_key.
-int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newstock, TBaseDbMrg::OnError onError)
+int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newstock, TBaseDbMrg::OnError onError,
+    bool writeQuantity = true)
 {
     newstock.UpdateUserID = CurUserID;
     const QDateTime now = platform::now();
     QString sql = QStringLiteral(
         "update ic set PModel = :PModel, PProductor = :PProductor, PProductDate = :PProductDate, "
-        "PPackage = :PPackage, PQuantity = :PQuantity, StoreLocation = :StoreLocation, Marking = :Marking, "
+        "PPackage = :PPackage, StoreLocation = :StoreLocation, Marking = :Marking, "
         "PMemo = :PMemo, Description = :Description, Packaging = :Packaging, CompanyCode = :CompanyCode, "
         "UpdateUserID = :UpdateUserID, UpdateTime = :UpdateTime, PUnit = :PUnit, WarnQuantity = :WarnQuantity, "
         "ReplaceModel = :ReplaceModel");
     SqlParams params { { QStringLiteral("PModel"), newstock.PModel },
         { QStringLiteral("PProductor"), newstock.PProductor },
         { QStringLiteral("PProductDate"), newstock.PProductDate }, { QStringLiteral("PPackage"), newstock.PPackage },
-        { QStringLiteral("PQuantity"), BllText::round(newstock.PQuantity, 2) },
         { QStringLiteral("StoreLocation"), newstock.StoreLocation }, { QStringLiteral("Marking"), newstock.Marking },
         { QStringLiteral("PMemo"), newstock.PMemo }, { QStringLiteral("Description"), newstock.Description },
         { QStringLiteral("Packaging"), newstock.Packaging }, { QStringLiteral("CompanyCode"), newstock.CompanyCode },
@@ -184,6 +184,10 @@ int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newsto
         { QStringLiteral("PUnit"), newstock.Punit },
         { QStringLiteral("WarnQuantity"), BllText::round(newstock.WarnQuantity, 2) },
         { QStringLiteral("ReplaceModel"), newstock.ReplaceModel }, { QStringLiteral("sd_key"), keyValue } };
+    if (writeQuantity) {
+        sql += QStringLiteral(", PQuantity = :PQuantity");
+        params.insert(QStringLiteral("PQuantity"), BllText::round(newstock.PQuantity, 2));
+    }
     if (hasPriceRight("1003")) {
         sql += QStringLiteral(", PCostPrice = :PCostPrice");
         params.insert(QStringLiteral("PCostPrice"), newstock.PCostPrice);
@@ -937,6 +941,52 @@ bool BllSimpleIC::Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TMo
         ok = ok && done;
     }
     return ok;
+}
+
+bool BllSimpleIC::UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock)
+{
+    const bool byId = oldstock.ICID > 0;
+    if (!byId && blank(oldstock.ICGUID))
+        return false;
+    return inBatch([&] {
+        if (rewrite(byId ? QStringLiteral("ICID = :sd_key") : QStringLiteral("ICGUID = :sd_key"),
+                byId ? QVariant(oldstock.ICID) : QVariant(oldstock.ICGUID), newstock, TBaseDbMrg::OnError::Silent,
+                false)
+            <= 0)
+            return false;
+        const double change = BllText::round(newstock.PQuantity - oldstock.PQuantity, 4);
+        if (change == 0)
+            return true;
+        // The shortage records follow the move on the line as rewritten.
+        TModelsimpleIC moved = newstock;
+        moved.ICGUID = blank(oldstock.ICGUID) ? newstock.ICGUID : oldstock.ICGUID;
+        moved.PQuantity = oldstock.PQuantity;
+        return UpdateCount(moved, change);
+    });
+}
+
+QList<TModelsimpleIC> BllSimpleIC::GetAllInPartOrder()
+{
+    auto q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select ICID, ICGUID, PModel, PProductor, PPackage, PQuantity, PProductDate, StoreLocation, "
+                       "CompanyCode from ic order by PModel, PProductor, PPackage, PProductDate, ICID"));
+    QList<TModelsimpleIC> list;
+    list.reserve(q->RecordCount());
+    for (q->First(); !q->Eof(); q->Next()) {
+        TModelsimpleIC r;
+        r.ICID = q->AsInteger(QStringLiteral("ICID"));
+        r.ICGUID = q->AsString(QStringLiteral("ICGUID"));
+        r.PModel = q->AsString(QStringLiteral("PModel"));
+        r.PProductor = q->AsString(QStringLiteral("PProductor"));
+        r.PPackage = q->AsString(QStringLiteral("PPackage"));
+        r.PQuantity = q->AsFloat(QStringLiteral("PQuantity"));
+        r.PProductDate = q->AsString(QStringLiteral("PProductDate"));
+        r.StoreLocation = q->AsString(QStringLiteral("StoreLocation"));
+        r.CompanyCode = q->AsString(QStringLiteral("CompanyCode"));
+        list << r;
+    }
+    q->Close();
+    return list;
 }
 
 QStringList BllSimpleIC::GetAllCompanyCode()

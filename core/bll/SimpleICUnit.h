@@ -86,9 +86,20 @@ public:
     static bool Updatestock(const QString& icguid, TModelsimpleIC& newstock); // errors: False, no box
     static bool Updatestock(int icid, TModelsimpleIC& newstock); // errors: the pool's box
     static bool Updatestock(TModelsimpleIC& newstock);
+    /// Rewrites the line `oldstock` names (by ICID, else ICGUID) as
+    /// Updatestock does, except its quantity: that moves by the change from
+    /// `oldstock.PQuantity` (the quantity the caller read) to
+    /// `newstock.PQuantity`, so stock other desks moved in the meantime is
+    /// kept, and the shortage records follow the move. All or nothing (in
+    /// the caller's batch when one is open).
+    static bool UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock);
     /// Rewrites pair by pair; True when every pair was rewritten.
     static bool Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TModelsimpleIC>& newstocks);
     static QStringList GetAllCompanyCode();
+    /// Every line with its GUID, ICID, identity columns and quantity, in
+    /// the order of model, brand, package, date code and ICID. Throws
+    /// DbError after the pool's box when the read fails.
+    static QList<TModelsimpleIC> GetAllInPartOrder();
     /// Deletes the lines meeting the condition, every line when blank; True
     /// when the statement ran.
     static bool CleanStock(const QString& wherestr, const SqlParams& params = {});
