@@ -14,6 +14,7 @@
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/StockQryCommands.h"
 #include "desk/StockQryGrid.h"
 #include "desk/StockQryModel.h"
 #include "platform/AppPaths.h"
@@ -106,6 +107,8 @@ TStockQryForm::TStockQryForm(QWidget* parent)
     connect(ui->DBGridEh1, &TStockQryGrid::rowDoubleClicked, this, &TStockQryForm::modifyRequested);
 
     applyPriceColumns();
+    // The bottom bar's commands.
+    new TStockQryCommands(this);
     if (!StockQryForm)
         StockQryForm = this;
 }

@@ -5,6 +5,7 @@
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/StockQryCommands.h"
 #include "desk/StockQryUnit.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     // The other long-lived screens, in their creation order.
     RegisterTradingScreens();
     RegisterStockQryScreen();
+    RegisterStockScreens();
     screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();
