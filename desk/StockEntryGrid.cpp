@@ -109,25 +109,8 @@ QString describeRow(const TExcelGrid* grid, int row)
 }
 
 Batch::Batch()
+    : DbWork(*DataModule1->DBOperate->GetConn())
 {
-    if (DataModule1 && DataModule1->DBOperate) {
-        DbConnection* conn = DataModule1->DBOperate->GetConn();
-        m_open = conn && !conn->InTransaction() && conn->BeginTrans();
-    }
-}
-
-Batch::~Batch()
-{
-    if (m_open)
-        DataModule1->DBOperate->GetConn()->RollbackTrans();
-}
-
-bool Batch::commit()
-{
-    if (!m_open)
-        return false;
-    m_open = false;
-    return DataModule1->DBOperate->GetConn()->CommitTrans();
 }
 
 } // namespace StockEntryGrid

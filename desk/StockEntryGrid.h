@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DbConnection.h"
 #include "core/model/SimpleICUnit.h"
 
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 class TExcelGrid;
-class TBaseDbMrg;
 
 /// What the stock editing screens share: the stock line layout of their
 /// spreadsheet grids (model, brand, package, quantity, date code, packaging,
@@ -65,21 +65,12 @@ void putLine(TExcelGrid* grid, int row, const TModelsimpleIC& line, const QStrin
 /// "年份" + cell 4 + "包装" + cell 5: a line in the log's words.
 [[nodiscard]] QString describeRow(const TExcelGrid* grid, int row);
 
-/// A batch on the query pool's connection: begun at construction, rolled
-/// back when it goes without commit().
-class Batch
+/// An all-or-nothing piece of work on the query pool's connection (see
+/// DbWork): rolled back unless committed.
+class Batch : public DbWork
 {
 public:
     Batch();
-    ~Batch();
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-    [[nodiscard]] bool ok() const { return m_open; }
-    /// True when the batch was committed.
-    bool commit();
-
-private:
-    bool m_open = false;
 };
 
 } // namespace StockEntryGrid

@@ -394,7 +394,7 @@ bool TStockQryCommands::tidyMerge(const TidyOptions& options, int& merged)
     // move as they stand when each line is deleted, so what other desks
     // booked since the lines were read is kept.
     StockEntryGrid::Batch batch;
-    if (!batch.ok())
+    if (!batch.active())
         return false;
     int done = 0;
     try {

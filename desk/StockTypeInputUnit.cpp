@@ -165,7 +165,7 @@ bool TStockTypeInputForm::saveAdd(int& stored)
     // All rows or none: a failure or a cancel leaves the stock as it was and
     // the rows in the grid.
     Batch batch;
-    if (!batch.ok()) {
+    if (!batch.active()) {
         platform::messageBox(
             this, QStringLiteral("失败"), QStringLiteral("保存失败：无法开始数据库事务"), platform::MsgIcon::Error);
         return false;
@@ -206,7 +206,7 @@ bool TStockTypeInputForm::saveModify(int& stored)
     const bool seeCost = UserHasDataRule(DataCodes::SeeCostPrice);
     const bool seeList = UserHasDataRule(DataCodes::SeeListPrice);
     Batch batch;
-    if (!batch.ok()) {
+    if (!batch.active()) {
         platform::messageBox(
             this, QStringLiteral("失败"), QStringLiteral("保存失败：无法开始数据库事务"), platform::MsgIcon::Error);
         return false;

@@ -111,7 +111,7 @@ void Tfrm_stocksplit::SaveBtnClick()
     double total = 0;
     {
         Batch batch;
-        if (!batch.ok()) {
+        if (!batch.active()) {
             failed();
             return;
         }

@@ -79,7 +79,7 @@ void TStock_WarnForm::SaveBtnClick()
     }
     {
         StockEntryGrid::Batch batch;
-        bool ok = batch.ok();
+        bool ok = batch.active();
         for (qsizetype i = 0; ok && i < levels.size(); ++i) {
             Oldlist[i].WarnQuantity = levels[i];
             ok = BllSimpleIC::SetWarnCount(Oldlist[i].ICGUID, levels[i]);
