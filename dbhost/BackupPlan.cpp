@@ -2,7 +2,13 @@
 
 #include "dbhost/DbHostSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace BackupPlan
 {
@@ -47,6 +53,27 @@ QString expiredBackup(const QString& folder, const QDate& today)
             return oldFile;
     }
     return {};
+}
+
+bool makeFolder(const QString& folder, QString* error)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& step : steps) {
+        current += QLatin1Char('/') + step;
+        const QByteArray name = QFile::encodeName(current);
+        if (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) {
+            if (QFileInfo(current).isDir())
+                continue;
+            *error = QStringLiteral("cannot make the folder %1: %2 is not a folder").arg(folder, current);
+            return false;
+        }
+        *error
+            = QStringLiteral("cannot make the folder %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
 }
 
 } // namespace BackupPlan

@@ -30,4 +30,9 @@ namespace BackupPlan
 /// deleted. Empty when there is nothing to delete.
 [[nodiscard]] QString expiredBackup(const QString& folder, const QDate& today);
 
+/// Makes `folder` with every missing parent, each new one private to the
+/// service (0700): the backups hold the whole database. Folders that exist
+/// are left as they are. False, with the reason, when it cannot.
+bool makeFolder(const QString& folder, QString* error);
+
 } // namespace BackupPlan

@@ -1,5 +1,6 @@
 #include "dbhost/DbHostSettings.h"
 
+#include "core/DesEx.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -34,7 +35,13 @@ DbHostSettings readDbHostSettings(const QString& programFolder)
     s.FBackupPath = normalisedBackupPath(ini.readString(backup, QStringLiteral("backuppath")), programFolder);
 
     const QString install = QStringLiteral("Install");
-    s.saPassword = ini.readString(install, QStringLiteral("SaPassword"), s.saPassword);
+    const QString password = ini.readString(install, QStringLiteral("SaPassword"));
+    if (!password.isEmpty() && !DesKeepsText(password)) {
+        s.saPasswordRefused = true;
+    } else if (!password.isEmpty()) {
+        s.saPassword = password;
+        s.saPasswordSet = true;
+    }
     s.port = ini.readInteger(install, QStringLiteral("ServerPort"), s.port);
     if (s.port <= 0 || s.port > 65535)
         s.port = 7788;

@@ -16,6 +16,12 @@
 /// (`ListenAddresses`, default "*", every interface, since the desktops run on
 /// other machines) and the operating-system account that runs the server
 /// (`ServiceUser`, default "postgres"). These apply with or without the file.
+///
+/// The built-in password is known to everyone who has the program: until
+/// `SaPassword` gives one of the installation's own, the server listens on
+/// the loopback address only. A password with characters beyond Latin-1 is
+/// refused (the desktops store it one byte per character) and counts as not
+/// set.
 struct DbHostSettings {
     bool FileFound = false;
 
@@ -27,10 +33,21 @@ struct DbHostSettings {
     QString FBackupPath;
 
     QString saPassword = QStringLiteral("tarvo");
+    /// `SaPassword` gave a password of the installation's own.
+    bool saPasswordSet = false;
+    /// `SaPassword` was given but refused (characters beyond Latin-1).
+    bool saPasswordRefused = false;
     int port = 7788;
     QString listenAddresses = QStringLiteral("*");
     QString serviceUser = QStringLiteral("postgres");
 };
+
+/// The addresses the server listens on: the setting once a password is set,
+/// else the loopback address only.
+[[nodiscard]] inline QString effectiveListenAddresses(const DbHostSettings& s)
+{
+    return s.saPasswordSet ? s.listenAddresses : QStringLiteral("localhost");
+}
 
 /// Reads `setting.ini` of `programFolder` (which ends with '/').
 [[nodiscard]] DbHostSettings readDbHostSettings(const QString& programFolder);

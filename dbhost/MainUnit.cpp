@@ -1,6 +1,7 @@
 #include "dbhost/MainUnit.h"
 
 #include "dbhost/BackupPlan.h"
+#include "dbhost/LoginSecret.h"
 #include "dbhost/PgServer.h"
 #include "platform/Clock.h"
 
@@ -67,7 +68,7 @@ bool TMolteserver::ServiceStart()
     options.binDir = PgServer::binDirFor(m_programFolder);
     options.dataDir = m_programFolder + QStringLiteral("data");
     options.port = m_settings.port;
-    options.listenAddresses = m_settings.listenAddresses;
+    options.listenAddresses = effectiveListenAddresses(m_settings);
     options.account = *account;
     m_server = std::make_unique<PgServer>(options);
 
@@ -75,6 +76,14 @@ bool TMolteserver::ServiceStart()
                         .arg(options.binDir, options.dataDir)
                         .arg(options.port)
                         .arg(account->name));
+    if (m_settings.saPasswordRefused)
+        FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is ignored: it holds characters beyond Latin-1, "
+                                       "which the desktops cannot store"));
+    if (!m_settings.saPasswordSet)
+        FLogFile.AddLog(QStringLiteral("No SaPassword in setting.ini: the login %1 has the built-in password, so the "
+                                       "server listens on the loopback address only until a password is set")
+                            .arg(QLatin1String(kLoginName)));
+    warnWhenSettingsOpen();
     if (!m_settings.FileFound)
         FLogFile.AddLog(QStringLiteral("No setting.ini: no backups are taken"));
     else
@@ -287,24 +296,9 @@ bool TMolteserver::AttachDatabase(const QString& name)
         return false;
     }
     const QString login = QLatin1String(kLoginName);
-    QVariant found;
-    if (!execAdmin(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = :name"), { login }, &found, &error)) {
-        FLogFile.AddLog(error);
+    if (!applyLogin(login))
         return false;
-    }
-    if (found.toInt() == 0) {
-        // Role names and passwords cannot be bound in CREATE ROLE; the server
-        // quotes them itself from bound values.
-        QVariant statement;
-        if (!execAdmin(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', "
-                                      "CAST(:name AS text), CAST(:password AS text))"),
-                { login, m_settings.saPassword }, &statement, &error)
-            || !execAdmin(statement.toString(), {}, nullptr, &error)) {
-            FLogFile.AddLog(QStringLiteral("Cannot create the login %1: %2").arg(login, error));
-            return false;
-        }
-        FLogFile.AddLog(QStringLiteral("Created the login %1").arg(login));
-    }
+    QVariant found;
     if (!execAdmin(
             QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = :name"), { name }, &found, &error)) {
         FLogFile.AddLog(error);
@@ -324,6 +318,61 @@ bool TMolteserver::AttachDatabase(const QString& name)
     return true;
 }
 
+bool TMolteserver::applyLogin(const QString& login)
+{
+    // The row is read by the superuser: pg_authid holds the stored secret.
+    QString error;
+    QVariant found;
+    QVariant secret;
+    if (!execAdmin(QStringLiteral("SELECT count(*) FROM pg_authid WHERE rolname = :name"), { login }, &found, &error)
+        || (found.toInt() > 0
+            && !execAdmin(QStringLiteral("SELECT coalesce(rolpassword, '') FROM pg_authid WHERE rolname = :name"),
+                { login }, &secret, &error))) {
+        FLogFile.AddLog(error);
+        return false;
+    }
+    const bool exists = found.toInt() > 0;
+    // Without a password of its own the built-in one creates the login; an
+    // existing login keeps whatever it has. A set password is applied at
+    // every start where it differs.
+    if (exists && (!m_settings.saPasswordSet || LoginSecret::matches(secret.toString(), m_settings.saPassword)))
+        return true;
+
+    // The password goes as the server's secret, never as itself: names and
+    // passwords cannot be bound in CREATE or ALTER ROLE, so the server quotes
+    // them from bound values.
+    const QString hashed
+        = LoginSecret::make(QSqlDatabase::database(m_connectionName, false), login, m_settings.saPassword, &error);
+    QVariant statement;
+    const QString form = exists ? QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', "
+                                                 "CAST(:name AS text), CAST(:secret AS text))")
+                                : QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', "
+                                                 "CAST(:name AS text), CAST(:secret AS text))");
+    if (hashed.isEmpty() || !execAdmin(form, { login, hashed }, &statement, &error)
+        || !execAdmin(statement.toString(), {}, nullptr, &error)) {
+        FLogFile.AddLog(QStringLiteral("Cannot %1 the login %2: %3")
+                            .arg(exists ? QStringLiteral("change") : QStringLiteral("create"), login, error));
+        return false;
+    }
+    FLogFile.AddLog(exists
+            ? QStringLiteral("The password of the login %1 changed to SaPassword of setting.ini").arg(login)
+            : QStringLiteral("Created the login %1").arg(login));
+    return true;
+}
+
+void TMolteserver::warnWhenSettingsOpen()
+{
+    const QString file = m_programFolder + QStringLiteral("setting.ini");
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return;
+    if (st.st_mode & (S_IRGRP | S_IROTH))
+        FLogFile.AddLog(QStringLiteral("Warning: %1 can be read by other users of this machine, and it holds the "
+                                       "password of the login %2; make it private with: chmod 600 %1")
+                            .arg(file, QLatin1String(kLoginName)));
+}
+
 void TMolteserver::BackupDatabase(const QString& name, const QString& file)
 {
     FLogFile.AddLog(QStringLiteral("StartBack"));
@@ -333,8 +382,9 @@ void TMolteserver::BackupDatabase(const QString& name, const QString& file)
     if (QFileInfo::exists(file))
         return;
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        fail(QStringLiteral("Backup failed: cannot make the folder %1").arg(folder));
+    QString why;
+    if (!BackupPlan::makeFolder(folder, &why)) {
+        fail(QStringLiteral("Backup failed: %1").arg(why));
         return;
     }
 

@@ -88,6 +88,10 @@ private:
     void StartDatabaseServer();
     void AtachtimerTimer();
     bool AttachDatabase(const QString& name);
+    /// Makes the desktops' login, or gives it the password of setting.ini
+    /// when that differs from the one it has.
+    bool applyLogin(const QString& login);
+    void warnWhenSettingsOpen();
     void BackupDatabase(const QString& name, const QString& file);
 
     void serverUp();

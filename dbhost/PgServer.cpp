@@ -54,6 +54,11 @@ QString quotedDirectory(const QString& dir)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+/// The server's own lines read "<time> [<process>] LEVEL: text"; lines of a
+/// client's session carry "(user@database)" after the process, so that
+/// what one client did wrong can be told from the server's own trouble.
+const char kLinePrefix[] = "%m [%p] %q(%u@%d) ";
+
 const char kHba[] = "# Written by the database host service.\n"
                     "# The socket folder is private to the service account, which logs in\n"
                     "# there as the superuser; every login over TCP needs its password.\n"
@@ -257,7 +262,8 @@ bool PgServer::start(QString* error)
         { QStringLiteral("-D"), m_options.dataDir, QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-c"),
             QStringLiteral("listen_addresses=") + m_options.listenAddresses, QStringLiteral("-c"),
             QStringLiteral("unix_socket_directories=") + quotedDirectory(m_socketDir), QStringLiteral("-c"),
-            QStringLiteral("unix_socket_permissions=0700") });
+            QStringLiteral("unix_socket_permissions=0700"), QStringLiteral("-c"),
+            QStringLiteral("log_line_prefix=") + QLatin1String(kLinePrefix) });
     if (!process->waitForStarted(30000)) {
         *error = QStringLiteral("cannot run %1: %2").arg(process->program(), process->errorString());
         m_process.reset();
@@ -291,8 +297,13 @@ QString PgServer::lastComplaint() const
     // stamp and process number go, so that one failure reads the same on
     // every attempt.
     static const QRegularExpression level(QStringLiteral("\\b(PANIC|FATAL|ERROR|WARNING|LOG|DETAIL|HINT):\\s+"));
+    static const QRegularExpression session(QStringLiteral("^\\S+ \\S+ \\S+ \\[\\d+\\] \\("));
     QStringList lines;
     for (const QString& line : m_tail) {
+        // A client's failed login or statement, maybe long ago, says nothing
+        // about why the server ended.
+        if (session.match(line).hasMatch())
+            continue;
         const QRegularExpressionMatch match = level.match(line);
         const QString text
             = match.hasMatch() ? match.captured(1) + QStringLiteral(": ") + line.mid(match.capturedEnd()) : line;

@@ -63,9 +63,10 @@ inline int freePort()
 }
 
 /// Makes `dir` a program folder the service account can pass through, with
-/// a setting.ini for a server on 127.0.0.1:`port` and the given `backup`
-/// lines.
-inline bool writeProgramFolder(const QTemporaryDir& dir, int port, const QString& backupLines)
+/// a setting.ini for a server on 127.0.0.1:`port`, the given `backup` lines
+/// and further lines of section Install.
+inline bool writeProgramFolder(
+    const QTemporaryDir& dir, int port, const QString& backupLines, const QString& installLines = {})
 {
     QFile::setPermissions(dir.path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -73,10 +74,10 @@ inline bool writeProgramFolder(const QTemporaryDir& dir, int port, const QString
     QFile ini(dir.filePath(QStringLiteral("setting.ini")));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QString text = QStringLiteral("[Install]\nServerPort=%1\nListenAddresses=127.0.0.1\nServiceUser=%2\n\n"
+    const QString text = QStringLiteral("[Install]\nServerPort=%1\nListenAddresses=127.0.0.1\nServiceUser=%2\n%4\n"
                                         "[Backup]\n%3\n")
                              .arg(port)
-                             .arg(kServiceUser, backupLines);
+                             .arg(kServiceUser, backupLines, installLines);
     return ini.write(text.toUtf8()) > 0;
 }
 

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The backup schedule, the backup file names, which old backup may go, and
 // how the service reads its settings.
 class TestBackupPlan : public QObject
@@ -20,6 +22,7 @@ private slots:
     void settingsWithoutFile();
     void settingsDefaultsAndValues_data();
     void settingsDefaultsAndValues();
+    void privateFolder();
     void backupPath_data();
     void backupPath();
 
@@ -147,20 +150,43 @@ void TestBackupPlan::settingsDefaultsAndValues_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("listen"); // where the server listens
 
     QTest::newRow("empty file: defaults")
-        << QString() << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres";
+        << QString() << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+        << "localhost";
     QTest::newRow("weekly with folder") << "[backup]\nbackuptype=2\nEveryWeek=7\nbackuppath=/srv/bak\n"
                                         << QList<int> { 2, 12, 7, 1 } << "*"
-                                        << "tarvo" << 7788 << "postgres";
+                                        << "tarvo" << 7788 << "postgres"
+                                        << "localhost";
     QTest::newRow("installation settings")
         << "[Install]\nSaPassword=geheim 1\nServerPort=6543\nServiceUser=molte\n[Backup]\nBackupType=3\nEveryMonth=28\n"
-        << QList<int> { 3, 12, 1, 28 } << QString() << "geheim 1" << 6543 << "molte";
+        << QList<int> { 3, 12, 1, 28 } << QString() << "geheim 1" << 6543 << "molte"
+        << "*";
     QTest::newRow("port out of range") << "[Install]\nServerPort=70000\n"
-                                       << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres";
+                                       << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+                                       << "localhost";
     QTest::newRow("relative backup folder") << "[Backup]\nbackuppath=bak\n"
                                             << QList<int> { 1, 12, 1, 1 } << "bak/"
-                                            << "tarvo" << 7788 << "postgres";
+                                            << "tarvo" << 7788 << "postgres"
+                                            << "localhost";
+    // Without a password of its own the built-in one is open to everyone:
+    // the server stays on the loopback address, whatever ListenAddresses says.
+    QTest::newRow("addresses with a password")
+        << "[Install]\nSaPassword=x7!q\nListenAddresses=10.0.0.5\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "x7!q" << 7788 << "postgres"
+        << "10.0.0.5";
+    QTest::newRow("addresses without a password")
+        << "[Install]\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+        << "localhost";
+    QTest::newRow("empty password") << "[Install]\nSaPassword=\nListenAddresses=*\n"
+                                    << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+                                    << "localhost";
+    QTest::newRow("password beyond Latin-1 refused")
+        << "[Install]\nSaPassword=密码123\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+        << "localhost";
 }
 
 void TestBackupPlan::settingsDefaultsAndValues()
@@ -171,6 +197,7 @@ void TestBackupPlan::settingsDefaultsAndValues()
     QFETCH(QString, password);
     QFETCH(int, port);
     QFETCH(QString, user);
+    QFETCH(QString, listen);
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
@@ -182,6 +209,31 @@ void TestBackupPlan::settingsDefaultsAndValues()
     QCOMPARE(s.saPassword, password);
     QCOMPARE(s.port, port);
     QCOMPARE(s.serviceUser, user);
+    QCOMPARE(effectiveListenAddresses(s), listen);
+    QCOMPARE(s.saPasswordRefused, ini.contains(QStringLiteral("密码")));
+}
+
+void TestBackupPlan::privateFolder()
+{
+    // Backup folders the service makes are its own (0700); a folder that was
+    // there before is left as it is.
+    QTemporaryDir dir;
+    const QString base = dir.path() + QLatin1Char('/');
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    QString error;
+    QVERIFY2(BackupPlan::makeFolder(base + QStringLiteral("bak/daily/"), &error), qPrintable(error));
+    const auto bits = [](const QString& path) {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(bits(base + QStringLiteral("bak")), 0700);
+    QCOMPARE(bits(base + QStringLiteral("bak/daily")), 0700);
+    QCOMPARE(bits(dir.path()), 0755);
+    QVERIFY(BackupPlan::makeFolder(base + QStringLiteral("bak/daily"), &error));
+    touch(base + QStringLiteral("file"), "x");
+    QVERIFY(!BackupPlan::makeFolder(base + QStringLiteral("file/sub"), &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestBackupPlan::backupPath_data()

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace dbhosttest;
 
@@ -30,6 +31,7 @@ private slots:
     void serverAlreadyRunning();
     void portInUse();
     void deadServerStartedAgain();
+    void saPasswordAppliedAndNeverSentInClear();
     void deepProgramFolder();
     void foreignDataFolderLeftAlone();
 
@@ -148,8 +150,16 @@ void TestDbHostService::startConnectAndQuietLog()
     const qint64 pid = service->server()->pid();
     QCOMPARE(QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId(), serviceUid());
 
-    // While nothing changes, the log stays as it is.
+    // With the built-in password only this machine may connect, and the log
+    // says so; setting.ini, readable by everyone here, draws a warning.
+    QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+        QStringLiteral("localhost"));
     const QString log = readAll(service->logFileName());
+    QVERIFY(log.contains(QStringLiteral("No SaPassword in setting.ini")));
+    QVERIFY(log.contains(QStringLiteral("listens on the loopback address only")));
+    QVERIFY(log.contains(QStringLiteral("can be read by other users of this machine")));
+
+    // While nothing changes, the log stays as it is.
     QCOMPARE(count(log, QStringLiteral("Succ attach")), 1);
     QTest::qWait(1500);
     QCOMPARE(readAll(service->logFileName()), log);
@@ -389,18 +399,111 @@ void TestDbHostService::deadServerStartedAgain()
     QVERIFY(service->ServiceStart());
     QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
     const qint64 first = service->server()->pid();
+    // A client's failed login before: the server prints it, but it has
+    // nothing to do with why the server stops later.
+    {
+        QSqlDatabase wrong = connectAsDesktop(QStringLiteral("wrong"), m_port, QStringLiteral("nottarvo"));
+        QVERIFY(!wrong.isOpen());
+    }
+    dropConnection(QStringLiteral("wrong"));
+    QTRY_VERIFY(service->server()->lastOutput().contains(QStringLiteral("password authentication failed")));
 
     QVERIFY(::kill(pid_t(first), SIGKILL) == 0);
     QTRY_VERIFY_WITH_TIMEOUT(!service->isServerReady(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
     QVERIFY(service->server()->pid() != first);
-    QVERIFY(readAll(service->logFileName()).contains(QStringLiteral("The database server has stopped")));
+    const QString log = readAll(service->logFileName());
+    const qsizetype at = log.indexOf(QStringLiteral("The database server has stopped"));
+    QVERIFY(at >= 0);
+    const QString reason = log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at);
+    QVERIFY2(!reason.contains(QStringLiteral("password authentication")), qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("ended by a signal")), qPrintable(reason));
     {
         QSqlDatabase db = connectAsDesktop(QStringLiteral("desk"), m_port);
         QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
     }
     dropConnection(QStringLiteral("desk"));
     service->ServiceStop();
+}
+
+void TestDbHostService::saPasswordAppliedAndNeverSentInClear()
+{
+    QTemporaryDir dir;
+    m_port = freePort();
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=0"), QStringLiteral("SaPassword=first-pw")));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini"))).constData(), 0600) == 0);
+    const auto canLogIn = [this](const QString& password) {
+        bool open = false;
+        {
+            QSqlDatabase db = connectAsDesktop(QStringLiteral("desk"), m_port, password);
+            open = db.isOpen();
+        }
+        dropConnection(QStringLiteral("desk"));
+        return open;
+    };
+    QString logFile;
+    const auto startService = [&]() {
+        auto service = newService(dir);
+        logFile = service->logFileName();
+        if (service->ServiceStart())
+            (void)QTest::qWaitFor([&service] { return service->isDatabaseReady(); }, 60000);
+        return service;
+    };
+
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QVERIFY(canLogIn(QStringLiteral("first-pw")));
+        // A password of its own opens the configured addresses; a private
+        // setting.ini draws no warning.
+        QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+            QStringLiteral("127.0.0.1"));
+        const QString log = readAll(service->logFileName());
+        QVERIFY(!log.contains(QStringLiteral("No SaPassword")));
+        QVERIFY(!log.contains(QStringLiteral("can be read by other users")));
+        // From now on the server writes every statement that changes a login
+        // to its output; the login goes, so the next start makes it again.
+        for (const QString& sql : { QStringLiteral("ALTER SYSTEM SET log_statement = 'ddl'"),
+                 QStringLiteral("DROP DATABASE doverud"), QStringLiteral("DROP ROLE sa") })
+            QVERIFY(
+                !adminValue(*service, QStringLiteral("postgres"), sql).toString().startsWith(QLatin1String("error")));
+        service->ServiceStop();
+    }
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QTRY_VERIFY(service->server()->lastOutput().contains(QStringLiteral("CREATE DATABASE")));
+        const QString output = service->server()->lastOutput();
+        QVERIFY2(output.contains(QStringLiteral("CREATE ROLE")), qPrintable(output));
+        QVERIFY(output.contains(QStringLiteral("SCRAM-SHA-256$")));
+        QVERIFY(!output.contains(QStringLiteral("first-pw")));
+        QVERIFY(canLogIn(QStringLiteral("first-pw")));
+        service->ServiceStop();
+    }
+
+    // A changed password is given to the login at the next start.
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=0"), QStringLiteral("SaPassword=second-pw")));
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QTRY_VERIFY(service->server()->lastOutput().contains(QStringLiteral("ALTER ROLE")));
+        const QString output = service->server()->lastOutput();
+        QVERIFY(!output.contains(QStringLiteral("second-pw")));
+        QVERIFY(canLogIn(QStringLiteral("second-pw")));
+        QVERIFY(!canLogIn(QStringLiteral("first-pw")));
+        service->ServiceStop();
+    }
+    // Unchanged, it is left alone.
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QVERIFY(canLogIn(QStringLiteral("second-pw")));
+        service->ServiceStop();
+    }
+    const QString log = readAll(logFile);
+    QCOMPARE(count(log, QStringLiteral("The password of the login sa changed")), 1);
+    QVERIFY(!log.contains(QStringLiteral("first-pw")));
+    QVERIFY(!log.contains(QStringLiteral("second-pw")));
 }
 
 void TestDbHostService::deepProgramFolder()
