@@ -1,5 +1,6 @@
 #include "dbhost/BackupPlan.h"
 #include "dbhost/DbHostSettings.h"
+#include "tests/support/FileMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -222,14 +223,9 @@ void TestBackupPlan::privateFolder()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
     QString error;
     QVERIFY2(BackupPlan::makeFolder(base + QStringLiteral("bak/daily/"), &error), qPrintable(error));
-    const auto bits = [](const QString& path) {
-        struct stat st {
-        };
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    QCOMPARE(bits(base + QStringLiteral("bak")), 0700);
-    QCOMPARE(bits(base + QStringLiteral("bak/daily")), 0700);
-    QCOMPARE(bits(dir.path()), 0755);
+    QCOMPARE(fileModeBits(base + QStringLiteral("bak")), 0700);
+    QCOMPARE(fileModeBits(base + QStringLiteral("bak/daily")), 0700);
+    QCOMPARE(fileModeBits(dir.path()), 0755);
     QVERIFY(BackupPlan::makeFolder(base + QStringLiteral("bak/daily"), &error));
     touch(base + QStringLiteral("file"), "x");
     QVERIFY(!BackupPlan::makeFolder(base + QStringLiteral("file/sub"), &error));

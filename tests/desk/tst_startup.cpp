@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "tests/desk/DeskTestSupport.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
@@ -27,20 +28,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 class TestStartup : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir* m_dir = nullptr;
-
-    static int accessBits(const QString& path)
-    {
-        struct stat st {
-        };
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    }
 
     void writeSettings(const QByteArray& text)
     {
@@ -156,7 +148,7 @@ private slots:
         QCOMPARE(ini.readString(QStringLiteral("system"), QStringLiteral("servername")), QStringLiteral("doVerud.db"));
         QCOMPARE(ini.readString(QStringLiteral("Install"), QStringLiteral("AdminAccount")), QStringLiteral("boss"));
         // The file holds the database login: only its owner may read it.
-        QCOMPARE(accessBits(ini.fileName()), 0600);
+        QCOMPARE(fileModeBits(ini.fileName()), 0600);
         QVERIFY(WaitForUpdateDataBase());
         ModalScript second;
         second.login(QStringLiteral("boss"), QStringLiteral("secret"));

@@ -1,6 +1,7 @@
 // INI files with the semantics setting.ini and gridfile.ini were written for.
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "tests/support/FileMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,16 +81,11 @@ private slots:
         // A file holding a secret is written 0600: when it is new, and when
         // an existing file that others could read is written again.
         QTemporaryDir dir;
-        const auto bits = [](const QString& path) {
-            struct stat st {
-            };
-            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-        };
         const QString fresh = dir.filePath(QStringLiteral("fresh.ini"));
         platform::IniFile ini(fresh);
         ini.setOwnerOnly(true);
         QVERIFY(ini.writeString(QStringLiteral("system"), QStringLiteral("password"), QStringLiteral("ab12")));
-        QCOMPARE(bits(fresh), 0600);
+        QCOMPARE(fileModeBits(fresh), 0600);
 
         const QString open = dir.filePath(QStringLiteral("open.ini"));
         {
@@ -101,7 +97,7 @@ private slots:
         platform::IniFile existing(open);
         existing.setOwnerOnly(true);
         QVERIFY(existing.writeString(QStringLiteral("system"), QStringLiteral("password"), QStringLiteral("ab12")));
-        QCOMPARE(bits(open), 0600);
+        QCOMPARE(fileModeBits(open), 0600);
         QCOMPARE(platform::IniFile(open).readString(QStringLiteral("system"), QStringLiteral("username")),
             QStringLiteral("sa"));
 
@@ -109,7 +105,7 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(open).constData(), 0644) == 0);
         platform::IniFile plain(open);
         QVERIFY(plain.writeString(QStringLiteral("system"), QStringLiteral("x"), QStringLiteral("1")));
-        QCOMPARE(bits(open), 0644);
+        QCOMPARE(fileModeBits(open), 0644);
     }
 
     // An entry may have an empty key ("=value"), as the Windows profile

@@ -35,6 +35,8 @@ private slots:
     void cancelAnsweredNoGoesOn();
 
 private:
+    /// A manifest on the test server, downloading into the staging folder.
+    ManifestBuilder builder() const;
     std::unique_ptr<TfrmMain> start(const ManifestBuilder& b);
     QStackedWidget* nb() const { return m_form->findChild<QStackedWidget*>("nb"); }
     QPushButton* button(const char* name) const { return m_form->findChild<QPushButton*>(name); }
@@ -75,6 +77,14 @@ void TestUpdateDownload::cleanup()
     m_dir.reset();
 }
 
+ManifestBuilder TestUpdateDownload::builder() const
+{
+    ManifestBuilder b;
+    b.remote = m_server->base();
+    b.local = m_staging;
+    return b;
+}
+
 std::unique_ptr<TfrmMain> TestUpdateDownload::start(const ManifestBuilder& b)
 {
     const QString path = m_dir->filePath("MTUpdate.xml");
@@ -105,10 +115,8 @@ void TestUpdateDownload::fullPass()
     m_server->serve("lib/core.so", b);
     m_server->serve("doc/read me.txt", c);
 
-    ManifestBuilder mb;
+    ManifestBuilder mb = builder();
     mb.title = QStringLiteral("升级");
-    mb.remote = m_server->base();
-    mb.local = m_staging;
     mb.add("stockdesk", a);
     mb.add("lib\\core.so", b);
     mb.add("doc/read me.txt", c);
@@ -176,9 +184,7 @@ void TestUpdateDownload::retryAfterError()
     m_server->serve("b.bin", b);
     m_server->route("b.bin").failuresLeft = failures;
 
-    ManifestBuilder mb;
-    mb.remote = m_server->base();
-    mb.local = m_staging;
+    ManifestBuilder mb = builder();
     mb.add("a.bin", a);
     mb.add("b.bin", b);
 
@@ -238,9 +244,7 @@ void TestUpdateDownload::refusedAnswers()
     QVERIFY(QDir().mkpath(m_staging + "app"));
     QVERIFY(writeFileWith(m_staging + "app/stockdesk", "old program"));
 
-    ManifestBuilder mb;
-    mb.remote = m_server->base();
-    mb.local = m_staging;
+    ManifestBuilder mb = builder();
     mb.add("first.bin", first);
     mb.add("app\\stockdesk", listed);
 
@@ -280,9 +284,7 @@ void TestUpdateDownload::redirects()
     m_server->serve("real.bin", a);
     m_server->route("a.bin").location = location.arg(m_server->base()).toUtf8();
 
-    ManifestBuilder mb;
-    mb.remote = m_server->base();
-    mb.local = m_staging;
+    ManifestBuilder mb = builder();
     mb.add("a.bin", a);
 
     ScriptedAnswerer answerer(QMessageBox::No);
@@ -309,9 +311,7 @@ void TestUpdateDownload::cancelDuringSlowDownload()
     m_server->route("big.bin").mode = UpdateTestServer::Mode::Stall;
     m_server->route("big.bin").partBytes = 3072;
 
-    ManifestBuilder mb;
-    mb.remote = m_server->base();
-    mb.local = m_staging;
+    ManifestBuilder mb = builder();
     mb.add("big.bin", big);
 
     ScriptedAnswerer answerer(QMessageBox::Yes);
@@ -341,9 +341,7 @@ void TestUpdateDownload::cancelAnsweredNoGoesOn()
     const QByteArray a = body(700, 'a');
     m_server->serve("a.bin", a);
 
-    ManifestBuilder mb;
-    mb.remote = m_server->base();
-    mb.local = m_staging;
+    ManifestBuilder mb = builder();
     mb.add("a.bin", a);
 
     ScriptedAnswerer answerer(QMessageBox::No);
