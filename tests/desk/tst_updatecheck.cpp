@@ -38,6 +38,8 @@ public:
         });
     }
     void answer(const QString& path, int status, const QByteArray& body) { m_answers[path] = { status, body }; }
+    /// Answers `path` with a redirect (302) to `location`.
+    void redirect(const QString& path, const QByteArray& location) { m_locations[path] = location; }
     [[nodiscard]] QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     [[nodiscard]] const QStringList& requests() const { return m_requests; }
 
@@ -52,16 +54,20 @@ private:
         const QString path = words.size() > 1 ? QString::fromLatin1(words.at(1)) : QString();
         m_requests << path;
         m_buffers.remove(socket);
-        const auto found = m_answers.value(path, { 404, QByteArray("not found") });
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(found.first) + " X\r\nContent-Type: text/xml\r\n"
-            + "Content-Length: " + QByteArray::number(found.second.size()) + "\r\nConnection: close\r\n\r\n"
-            + found.second;
+        const auto found = m_locations.contains(path) ? QPair<int, QByteArray>(302, QByteArray())
+                                                      : m_answers.value(path, { 404, QByteArray("not found") });
+        const QByteArray location
+            = m_locations.contains(path) ? "Location: " + m_locations.value(path) + "\r\n" : QByteArray();
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(found.first) + " X\r\n" + location
+            + "Content-Type: text/xml\r\nContent-Length: " + QByteArray::number(found.second.size())
+            + "\r\nConnection: close\r\n\r\n" + found.second;
         socket->write(reply);
         socket->disconnectFromHost();
     }
 
     QTcpServer m_server;
     QMap<QString, QPair<int, QByteArray>> m_answers;
+    QMap<QString, QByteArray> m_locations;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     QStringList m_requests;
 };
@@ -323,6 +329,21 @@ private slots:
         QCOMPARE(m_ended, 0);
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("MTUpdate.xml")));
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("MTUpdate")));
+    }
+
+    void redirects()
+    {
+        // A redirect is followed only where the update address itself could
+        // point: on this machine, or to https.
+        m_http->answer(QStringLiteral("/real.xml"), 200, QByteArray("<Update/>"));
+        m_http->redirect(QStringLiteral("/moved.xml"), (m_http->base() + QStringLiteral("/real.xml")).toUtf8());
+        m_http->redirect(QStringLiteral("/away.xml"), QByteArray("http://192.0.2.1/real.xml"));
+        QString error;
+        QCOMPARE(fetch(QUrl(m_http->base() + QStringLiteral("/moved.xml")), &error), QByteArray("<Update/>"));
+        QVERIFY(fetch(QUrl(m_http->base() + QStringLiteral("/away.xml")), &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(m_http->requests(),
+            (QStringList { QStringLiteral("/moved.xml"), QStringLiteral("/real.xml"), QStringLiteral("/away.xml") }));
     }
 
     void serverUnreachable()
