@@ -117,6 +117,15 @@ Insert::Insert(
         m_stored = 0;
         return;
     }
+    for (const QVariantList& row : rows) {
+        for (const QVariant& value : row) {
+            if (SqlDialect::holdsNulChar(value)) {
+                // Refused as a single statement refuses it: nothing stored.
+                m_error = SqlDialect::nulCharError();
+                return;
+            }
+        }
+    }
     if (rows.size() == 1) {
         // One row: a plain insert with its values bound.
         QStringList marks;

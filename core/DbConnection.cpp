@@ -269,6 +269,26 @@ void DbConnection::refreshSchema()
     m_schemaSeen = generation;
 }
 
+const QSet<QString>& DbConnection::dateTimeColumnNames()
+{
+    if (m_backend != DbBackend::SQLite)
+        return m_dateTimeNames;
+    const int generation = schemaGeneration().loadAcquire();
+    if (generation == m_dateTimeNamesSeen)
+        return m_dateTimeNames;
+    m_dateTimeNames.clear();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT p.name, p.type FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+                              "WHERE m.type = 'table'"))) {
+        while (q.next())
+            if (SqlDialect::isDateTimeType(q.value(1).toString()))
+                m_dateTimeNames.insert(q.value(0).toString().toLower());
+        m_dateTimeNamesSeen = generation;
+    }
+    return m_dateTimeNames;
+}
+
 bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function<void(QSqlQuery&)>& consume)
 {
     const bool savepoint = m_inTransaction && SqlDialect::needsStatementSavepoints(m_backend);

@@ -4,6 +4,7 @@
 #include "core/SqlDialect.h"
 
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -82,6 +83,10 @@ public:
     /// connection (the upgrade thread) added meanwhile. Nothing on other
     /// back ends.
     void refreshSchema();
+    /// SQLite: the names (lower case) of the columns any table of the
+    /// database declares as date-times, read again whenever the schema
+    /// changed. Empty on other back ends.
+    const QSet<QString>& dateTimeColumnNames();
     /// Records that a statement changed the schema (CREATE, ALTER, DROP).
     static void noteSchemaChanged();
     /// True for a statement that changes the schema.
@@ -111,6 +116,8 @@ private:
     DbBackend m_backend = DbBackend::PostgreSQL;
     bool m_inTransaction = false;
     int m_schemaSeen = -1;
+    QSet<QString> m_dateTimeNames;
+    int m_dateTimeNamesSeen = -1;
     // The statement sent ahead: settled (waited for) by whatever next needs
     // the connection, even through the const database().
     mutable quint64 m_sent = 0;

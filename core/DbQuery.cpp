@@ -156,9 +156,10 @@ void DbQuery::Send()
     values.reserve(names.size());
     for (const QString& name : names) {
         const auto it = m_params.constFind(name);
-        if (it == m_params.constEnd()) {
+        if (it == m_params.constEnd() || SqlDialect::holdsNulChar(it.value())) {
             m_ranAtSend = true;
-            m_sendError = QStringLiteral("缺少参数值: %1").arg(name);
+            m_sendError
+                = it == m_params.constEnd() ? QStringLiteral("缺少参数值: %1").arg(name) : SqlDialect::nulCharError();
             return;
         }
         values << PgAsync::inputText(SqlDialect::toBindValue(DbBackend::PostgreSQL, it.value()));
@@ -208,6 +209,11 @@ int DbQuery::run(bool keepRows)
     // statement was prepared; refresh the schema first so a column another
     // connection added is not a surprise.
     connection->refreshSchema();
+    // SQLite keeps date-times as text: the columns that hold them are told
+    // by their declared types, never by what a text looks like.
+    static const QSet<QString> kNoNames;
+    const QSet<QString>& dateTimeNames
+        = keepRows && backend == DbBackend::SQLite ? connection->dateTimeColumnNames() : kNoNames;
     int affected = -1;
     auto consume = [&](QSqlQuery& q) {
         affected = q.numRowsAffected();
@@ -220,11 +226,13 @@ int DbQuery::run(bool keepRows)
             fields << record.fieldName(i);
         setFields(fields);
         const int count = record.count();
+        const QList<bool> stamps = backend == DbBackend::SQLite ? SqlDialect::sqliteDateTimeColumns(q, dateTimeNames)
+                                                                : QList<bool>(count, false);
         while (q.next()) {
             QList<QVariant> values;
             values.reserve(count);
             for (int i = 0; i < count; ++i)
-                values.append(SqlDialect::fromDbValue(backend, q.value(i)));
+                values.append(SqlDialect::fromDbValue(backend, q.value(i), stamps[i]));
             m_rows.append(std::move(values));
         }
     };
@@ -241,6 +249,8 @@ int DbQuery::run(bool keepRows)
             const auto it = m_params.constFind(name);
             if (it == m_params.constEnd())
                 throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
+            if (SqlDialect::holdsNulChar(it.value()))
+                throw DbError(SqlDialect::nulCharError());
             q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
         }
         ok = connection->execute(q, {}, consume);

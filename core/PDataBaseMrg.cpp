@@ -69,11 +69,28 @@ DbQueryPtr TBaseDbMrg::newQuery(const QString& name)
     return q;
 }
 
+TBaseDbMrg::Busy::Busy(TBaseDbMrg& pool, const DbQueryPtr& q)
+    : m_pool(pool)
+    , m_query(q.get())
+{
+    m_pool.m_busy.append(m_query);
+}
+
+TBaseDbMrg::Busy::~Busy()
+{
+    m_pool.m_busy.removeOne(m_query);
+}
+
+bool TBaseDbMrg::isFree(const DbQueryPtr& q) const
+{
+    return !q->Active() && !m_busy.contains(q.get());
+}
+
 DbQueryPtr TBaseDbMrg::GetAnQuery(const QString& Iname)
 {
     if (Iname.isEmpty()) {
         for (const DbQueryPtr& q : FPool) {
-            if (!q->Active()) {
+            if (isFree(q)) {
                 q->setConnection(FConn);
                 q->Close();
                 q->setSQL({});
@@ -94,6 +111,7 @@ DbQueryPtr TBaseDbMrg::GetAnQuery(const QString& Iname)
 int TBaseDbMrg::ExecAnSql(const QString& Isql, const SqlParams& params, OnError onError)
 {
     DbQueryPtr q = GetAnQuery();
+    const Busy busy(*this, q);
     QMutexLocker lock(&Frtlcrt);
     int result = -1;
     try {
@@ -125,6 +143,9 @@ DbQueryPtr TBaseDbMrg::OpenDataset(const QString& ISql, const SqlParams& params)
 {
     QMutexLocker lock(&Frtlcrt);
     DbQueryPtr q = GetAnQuery();
+    // Closed on failure, yet the caller's until it has it back: not handed
+    // out again while the error box is open.
+    const Busy busy(*this, q);
     q->Close();
     q->setSQL(ISql);
     q->setParams(params);
@@ -183,6 +204,7 @@ void TBaseDbMrg::OpenDataset(const QString& isql, const SqlParams& params, DbQue
 DbQueryPtr TBaseDbMrg::OpenNamedDataset(const QString& IadoName, const QString& ISql, const SqlParams& params)
 {
     DbQueryPtr q = GetAnQuery(IadoName);
+    const Busy busy(*this, q);
     OpenDataset(ISql, params, *q);
     return q;
 }
@@ -200,7 +222,7 @@ int TBaseDbMrg::PoolFreeCount() const
 {
     int count = 0;
     for (const DbQueryPtr& q : FPool)
-        if (!q->Active())
+        if (isFree(q))
             ++count;
     return count;
 }

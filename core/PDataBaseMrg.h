@@ -102,12 +102,30 @@ public:
 private:
     DbQueryPtr newQuery(const QString& name);
     int maxOf(const QString& ItabName, const QString& IFieldName);
+    [[nodiscard]] bool isFree(const DbQueryPtr& q) const;
+
+    /// Keeps a query from being handed out again while a call of the pool
+    /// still works with it: a failed query is closed before its error box,
+    /// and a timer that reads while the box is open must not get it.
+    class Busy
+    {
+    public:
+        Busy(TBaseDbMrg& pool, const DbQueryPtr& q);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        TBaseDbMrg& m_pool;
+        const DbQuery* m_query;
+    };
 
     DbConnection* FConn = nullptr;
     std::unique_ptr<DbConnection> m_ownConn;
     std::unique_ptr<DbConnection> m_sideConn;
     bool m_sideTried = false;
     QList<DbQueryPtr> FPool;
+    QList<const DbQuery*> m_busy; // taken by a call still running
     int FName = 0;
     bool FAutoFreeConn = false;
     int FTotCount = 20;

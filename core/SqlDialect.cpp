@@ -1,11 +1,17 @@
 #include "core/SqlDialect.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
 #include <QStringList>
 
 namespace SqlDialect {
@@ -133,9 +139,9 @@ QVariant toBindValue(DbBackend backend, const QVariant& value)
     }
 }
 
-QVariant fromDbValue(DbBackend backend, const QVariant& value)
+QVariant fromDbValue(DbBackend backend, const QVariant& value, bool dateTimeColumn)
 {
-    if (backend != DbBackend::SQLite || value.typeId() != QMetaType::QString)
+    if (backend != DbBackend::SQLite || !dateTimeColumn || value.typeId() != QMetaType::QString)
         return value;
     // Only the exact stored form is taken for a date-time. Read by hand:
     // this runs for every text value of every row read, and the general
@@ -161,6 +167,45 @@ QVariant fromDbValue(DbBackend backend, const QVariant& value)
     if (!date.isValid() || !time.isValid())
         return value;
     return QDateTime(date, time);
+}
+
+bool holdsNulChar(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && value.toString().contains(QChar(0));
+}
+
+QString nulCharError()
+{
+    return QStringLiteral("文本不能含有空字符(U+0000)");
+}
+
+bool isDateTimeType(const QString& declaredType)
+{
+    const QString t = declaredType.trimmed();
+    return t.compare(QLatin1String("DATETIME"), Qt::CaseInsensitive) == 0
+        || t.compare(QLatin1String("TIMESTAMP"), Qt::CaseInsensitive) == 0
+        || t.startsWith(QLatin1String("TIMESTAMP("), Qt::CaseInsensitive)
+        || t.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0;
+}
+
+QList<bool> sqliteDateTimeColumns(const QSqlQuery& q, const QSet<QString>& dateTimeNames)
+{
+    const QSqlRecord record = q.record();
+    QList<bool> result(record.count(), false);
+    // The driver's statement, for the declared type of each column; Qt
+    // names its type by the C type.
+    sqlite3_stmt* stmt = nullptr;
+    if (q.result()) {
+        const QVariant handle = q.result()->handle();
+        if (handle.isValid() && handle.typeName() && std::strcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    }
+    for (int i = 0; i < record.count(); ++i) {
+        const char* declared = stmt && i < sqlite3_column_count(stmt) ? sqlite3_column_decltype(stmt, i) : nullptr;
+        result[i] = declared ? isDateTimeType(QString::fromUtf8(declared))
+                             : dateTimeNames.contains(record.fieldName(i).toLower());
+    }
+    return result;
 }
 
 QString escapeLike(const QString& text)

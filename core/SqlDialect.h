@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 /// The two database back ends behind one code path.
 enum class DbBackend { SQLite, PostgreSQL };
@@ -49,10 +52,30 @@ bool needsStatementSavepoints(DbBackend backend);
 /// as 1/0.
 QVariant toBindValue(DbBackend backend, const QVariant& value);
 
-/// A value read from the database in the program's types: date-time text
-/// in the stored form becomes a QDateTime on SQLite, as PostgreSQL's
-/// timestamps already are.
-QVariant fromDbValue(DbBackend backend, const QVariant& value);
+/// A value read from the database in the program's types: on SQLite the
+/// text of a column that holds date-times (`dateTimeColumn`), in the stored
+/// form, becomes a QDateTime, as PostgreSQL's timestamps already are. Text
+/// of any other column stays text, whatever it looks like.
+QVariant fromDbValue(DbBackend backend, const QVariant& value, bool dateTimeColumn);
+
+/// Whether a declared column type is one of date-times ("DATETIME",
+/// "TIMESTAMP", "DATE", any letter case).
+bool isDateTimeType(const QString& declaredType);
+
+/// SQLite: for each result column of the statement `q` has run, whether it
+/// holds date-times. A column read from a table holds them when its declared
+/// type says so; a computed column (no declared type) when it is named as a
+/// date-time column of the database is (`dateTimeNames`, lower case), as
+/// "max(CreateTime) as CreateTime" is.
+QList<bool> sqliteDateTimeColumns(const QSqlQuery& q, const QSet<QString>& dateTimeNames);
+
+/// Whether `value` is a text that holds the character U+0000. No text
+/// column stores it alike on both back ends (PostgreSQL refuses it, SQLite
+/// keeps it where its text functions stop), so such a value is refused
+/// before it reaches the database, with nulCharError().
+bool holdsNulChar(const QVariant& value);
+/// The message of a refused value holding U+0000.
+QString nulCharError();
 
 /// The stored date-time text form.
 QString dateTimeText(const QDateTime& value);

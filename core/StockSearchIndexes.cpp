@@ -307,8 +307,10 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         c.sql = QStringLiteral("(ic.PModel like %1 escape '\\' or ic.ReplaceModel like %1 escape '\\')").arg(p);
         c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
         // Three characters or more: the trigram index picks the candidate
-        // rows, the LIKE above keeps the exact meaning.
-        if (keyword.size() >= 3 && hasSearchTable(connection)) {
+        // rows, the LIKE above keeps the exact meaning. Characters are
+        // counted as the trigram index counts them, whole Unicode
+        // characters: a shorter phrase matches no row there.
+        if (keyword.toUcs4().size() >= 3 && hasSearchTable(connection)) {
             QString phrase = keyword;
             phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             const QString f = name + QStringLiteral("_fts");

@@ -6,6 +6,7 @@
 
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
+#include "core/bll/AccountUnit.h"
 #include "desk/LoginData.h"
 #include "platform/MessageBox.h"
 
@@ -66,6 +67,11 @@ void TChangePwdFrm::SubmitbtnClick()
     // account out.
     if (newPassword.isEmpty()) {
         tell(QStringLiteral("新密码不能为空"));
+        return;
+    }
+    const QString refused = BLLAccount::PasswordError(newPassword);
+    if (!refused.isEmpty()) {
+        tell(refused);
         return;
     }
     if (!LoginData::changePassword(CurUserID, newPassword)) {

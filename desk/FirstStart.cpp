@@ -3,6 +3,7 @@
 #include "core/BaseSchema.h"
 #include "core/DbConnection.h"
 #include "core/MD5Ex.h"
+#include "core/bll/AccountUnit.h"
 #include "platform/MessageBox.h"
 
 #include <QDialog>
@@ -49,6 +50,11 @@ QString askAdminPassword(const QString& adminName, QWidget* parent)
                                  platform::MsgIcon::Warning);
             return;
         }
+        const QString refused = BLLAccount::PasswordError(first->text());
+        if (!refused.isEmpty()) {
+            platform::messageBox(&dialog, QStringLiteral("提示"), refused, platform::MsgIcon::Warning);
+            return;
+        }
         dialog.accept();
     });
     if (platform::showModal(&dialog) != QDialog::Accepted)
@@ -85,6 +91,13 @@ bool PrepareNewDatabase(DbConnection& connection, const QString& adminName, QWid
         platform::messageBox(parent, QStringLiteral("提示"),
                              QStringLiteral("没有设置管理员密码，数据库未创建，程序将退出。"),
                              platform::MsgIcon::Information);
+        return false;
+    }
+    // The password from the environment meets the rule the dialog keeps.
+    const QString refused = BLLAccount::PasswordError(password);
+    if (!refused.isEmpty()) {
+        platform::messageBox(parent, QStringLiteral("提示"), refused + QStringLiteral("，数据库未创建，程序将退出。"),
+            platform::MsgIcon::Information);
         return false;
     }
     QString error;

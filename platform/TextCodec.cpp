@@ -5,12 +5,40 @@
 
 namespace platform {
 
-QByteArray toAnsi(const QString& text)
+namespace
+{
+QStringEncoder ansiEncoder()
 {
     QStringEncoder encoder("GBK");
     if (!encoder.isValid())
         encoder = QStringEncoder("GB18030");
+    return encoder;
+}
+} // namespace
+
+QByteArray toAnsi(const QString& text)
+{
+    QStringEncoder encoder = ansiEncoder();
     return encoder.encode(text);
+}
+
+QString firstNonAnsiChar(const QString& text)
+{
+    QStringEncoder whole = ansiEncoder();
+    (void)QByteArray(whole.encode(text));
+    if (!whole.hasError())
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString one = text.mid(i, units);
+        QStringEncoder encoder = ansiEncoder();
+        (void)QByteArray(encoder.encode(one));
+        if (encoder.hasError())
+            return one;
+        i += units - 1;
+    }
+    return {};
 }
 
 QString fromAnsi(const QByteArray& bytes)

@@ -9,6 +9,11 @@ namespace platform {
 /// that MD5 digests and the encoding of CSV files made for Windows tools.
 QByteArray toAnsi(const QString& text);
 
+/// The first character of `text` (one Unicode character, so possibly two
+/// UTF-16 units) that the ANSI code page cannot hold: toAnsi would write
+/// "?" in its place. Empty when every character fits.
+QString firstNonAnsiChar(const QString& text);
+
 /// Decodes GBK text; GB18030 is its superset, so every GBK file decodes.
 QString fromAnsi(const QByteArray& bytes);
 

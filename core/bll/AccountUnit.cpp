@@ -6,6 +6,7 @@
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "core/SqlDialect.h"
+#include "platform/TextCodec.h"
 
 namespace {
 TBaseDbMrg& pool()
@@ -152,8 +153,18 @@ bool BLLAccount::UpdateAccount(const TmodelAccount& Account)
     }
 }
 
+QString BLLAccount::PasswordError(const QString& password)
+{
+    const QString lost = platform::firstNonAnsiChar(password);
+    if (lost.isEmpty())
+        return {};
+    return QStringLiteral("密码不能含有字符“%1”，请换用其他字符").arg(lost);
+}
+
 bool BLLAccount::ChangeUserPass(int UserID, const QString& newstring)
 {
+    if (!PasswordError(newstring).isEmpty())
+        return false;
     try {
         return pool().ExecAnSql(QStringLiteral("update UserAccount set UserPwd = :pwd where UserID = :id"),
                                 {{QStringLiteral("pwd"), MD5Hex(newstring)}, {QStringLiteral("id"), UserID}})

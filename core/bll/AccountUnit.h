@@ -48,8 +48,16 @@ public:
     /// Sets the password hash of the account with that id to the MD5 hex of
     /// `newstring` (the caller has checked the old password). Addresses the
     /// one account by id, never others that share its name. True when the
-    /// row changed.
+    /// row changed; false, changing nothing, for a password PasswordError
+    /// refuses.
     bool ChangeUserPass(int UserID, const QString& newstring);
+
+    /// Why `password` cannot be set, for the user; empty when it can.
+    /// Passwords are hashed over the GBK code page, which writes "?" for
+    /// a character it cannot hold: "pass😀", "pass한" and "pass?" would be
+    /// one password. Such characters are refused wherever a password is
+    /// set; hashes stored earlier keep working at the login.
+    static QString PasswordError(const QString& password);
 
     bool Exists(int UserID);
     bool Exists(const QString& UserName);

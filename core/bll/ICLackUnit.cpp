@@ -72,6 +72,10 @@ bool BllICLack::Exists(const QString& gid)
 
 bool BllICLack::Add(TModelICLack& value)
 {
+    // A record is rewritten and deleted by its key: one without a key of
+    // its own could be neither.
+    if (value.LackGuid.trimmed().isEmpty())
+        value.LackGuid = NewGuidText();
     if (value.ICGUID.isEmpty())
         value.ICGUID = NewGuidText();
     SqlParams params = bodyParams(value);

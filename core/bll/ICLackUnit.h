@@ -17,8 +17,8 @@ class BllICLack
 {
 public:
     static bool Exists(const QString& gid);
-    /// Inserts the record; a blank `ICGUID` first receives a new GUID
-    /// (stored in the record). Quantity and prices are rounded to 2 decimals.
+    /// Inserts the record; a blank `LackGuid` and an empty `ICGUID` first
+    /// receive new GUIDs (stored in the record). Quantity and prices are rounded to 2 decimals.
     static bool Add(TModelICLack& value);
     static bool Del(const TModelICLack& value);
     /// False for a blank GUID.

@@ -2,6 +2,7 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "core/bll/BllBatch.h"
 #include "core/bll/BllText.h"
 #include "platform/Clock.h"
 
@@ -36,6 +37,45 @@ SqlParams paireParams(const TmodelQuotePaire& p)
         { QStringLiteral("PPrice"), BllText::round(p.PPrice, 4) }, { QStringLiteral("Remark"), p.Remark },
         { QStringLiteral("AddUserID"), p.AddUserID }, { QStringLiteral("AddUserName"), p.AddUserName },
         { QStringLiteral("CreateTime"), p.CreateTime } };
+}
+/// Inserts the inquiry row; true when it was stored.
+bool insertInquiry(const TModelQuotePrice& v)
+{
+    return pool().ExecAnSql(
+               QStringLiteral(
+                   "insert into QuotePrice (QuotePriceGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, "
+                   "PMemo, CompanyCode, Linkman, Phone, ExpectPrice, Remark, AddUserID, AddUserName, CreateTime, "
+                   "updateuserid, UpdateTime, Finished, OrderLevel, huoqi, quotetype) values (:QuotePriceGUID, "
+                   ":PModel, :PProductor, :PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :Linkman, "
+                   ":Phone, :ExpectPrice, :Remark, :AddUserID, :AddUserName, :CreateTime, :UpdateUserID, "
+                   ":UpdateTime, :Finished, :OrderLevel, :huoqi, :quotetype)"),
+               { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
+                   { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
+                   { QStringLiteral("PPackage"), v.PPackage },
+                   { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
+                   { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
+                   { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
+                   { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("Remark"), v.Remark },
+                   { QStringLiteral("AddUserID"), v.AddUserID }, { QStringLiteral("AddUserName"), v.AddUserName },
+                   { QStringLiteral("CreateTime"), v.CreateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
+                   { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("Finished"), int(v.Finished) },
+                   { QStringLiteral("OrderLevel"), v.OrderLevel }, { QStringLiteral("huoqi"), v.Huoqi },
+                   { QStringLiteral("quotetype"), int(v.Quotetype) } })
+        > 0;
+}
+
+/// Inserts one quote row; true when it was stored.
+bool insertQuote(const QString& guid, const QString& cmpcode, const QString& linkman, const QString& phone,
+    const QString& price, const QDateTime& time, const QString& remark, int userid, const QString& username)
+{
+    return pool().ExecAnSql(QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, "
+                                           "QuotePrice, AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, "
+                                           ":p, :q, :t, :r, :u, :n)"),
+               { { QStringLiteral("g"), guid }, { QStringLiteral("c"), cmpcode }, { QStringLiteral("l"), linkman },
+                   { QStringLiteral("p"), phone }, { QStringLiteral("q"), price }, { QStringLiteral("t"), time },
+                   { QStringLiteral("r"), remark }, { QStringLiteral("u"), userid },
+                   { QStringLiteral("n"), username } })
+        > 0;
 }
 } // namespace
 
@@ -106,38 +146,15 @@ bool BllQuotePrice::AddQuotePrice(TModelQuotePrice& quoteprice)
     v.Huoqi = BllText::cut(v.Huoqi, 20);
     v.PMemo = BllText::cut(v.PMemo, 100);
     v.Finished = finishedOf(v);
-    const int rows = pool().ExecAnSql(
-        QStringLiteral(
-            "insert into QuotePrice (QuotePriceGUID, PModel, PProductor, PProductDate, PPackage, PQuantity, PMemo, "
-            "CompanyCode, Linkman, Phone, ExpectPrice, Remark, AddUserID, AddUserName, CreateTime, updateuserid, "
-            "UpdateTime, Finished, OrderLevel, huoqi, quotetype) values (:QuotePriceGUID, :PModel, :PProductor, "
-            ":PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :Linkman, :Phone, :ExpectPrice, :Remark, "
-            ":AddUserID, :AddUserName, :CreateTime, :UpdateUserID, :UpdateTime, :Finished, :OrderLevel, :huoqi, "
-            ":quotetype)"),
-        { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
-            { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
-            { QStringLiteral("PPackage"), v.PPackage }, { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
-            { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
-            { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
-            { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("Remark"), v.Remark },
-            { QStringLiteral("AddUserID"), v.AddUserID }, { QStringLiteral("AddUserName"), v.AddUserName },
-            { QStringLiteral("CreateTime"), v.CreateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
-            { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("Finished"), int(v.Finished) },
-            { QStringLiteral("OrderLevel"), v.OrderLevel }, { QStringLiteral("huoqi"), v.Huoqi },
-            { QStringLiteral("quotetype"), int(v.Quotetype) } });
-    if (rows <= 0)
-        return false;
-    if (v.Finished == 1) {
-        pool().ExecAnSql(QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, "
-                                        "QuotePrice, AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, :p, "
-                                        ":q, :t, :r, :u, :n)"),
-            { { QStringLiteral("g"), v.QuotePriceGUID }, { QStringLiteral("c"), v.Baocmpcode },
-                { QStringLiteral("l"), v.BaoLinkman }, { QStringLiteral("p"), v.Baophone },
-                { QStringLiteral("q"), v.QuotePrice }, { QStringLiteral("t"), v.UpdateTime },
-                { QStringLiteral("r"), v.Remark }, { QStringLiteral("u"), v.AddUserID },
-                { QStringLiteral("n"), v.AddUserName } });
-    }
-    return true;
+    // The inquiry and its first quote are stored together or not at all:
+    // an inquiry marked quoted has its quote.
+    return BllBatch::inBatch(*pool().GetConn(), [&v] {
+        if (!insertInquiry(v))
+            return false;
+        return v.Finished != 1
+            || insertQuote(v.QuotePriceGUID, v.Baocmpcode, v.BaoLinkman, v.Baophone, v.QuotePrice, v.UpdateTime,
+                v.Remark, v.AddUserID, v.AddUserName);
+    });
 }
 
 bool BllQuotePrice::AddQuotePriceList(QList<TModelQuotePrice>& value)
@@ -151,18 +168,18 @@ bool BllQuotePrice::AddAgainQuote(const QString& quotepriceguid, const QString& 
     const QString& baophone, const QString& quoteprice, const QString& remark, const QString& addusername,
     int adduserid)
 {
-    pool().ExecAnSql(
-        QStringLiteral("insert into QuoteBao (QuotePriceGUID, BaoCmpCode, BaoLinkMan, BaoPhone, QuotePrice, "
-                       "AddTime, Remark, AddUserID, AddUserName) values (:g, :c, :l, :p, :q, :t, :r, :u, :n)"),
-        { { QStringLiteral("g"), quotepriceguid }, { QStringLiteral("c"), baocmpcode },
-            { QStringLiteral("l"), baolinkman }, { QStringLiteral("p"), baophone }, { QStringLiteral("q"), quoteprice },
-            { QStringLiteral("t"), platform::now() }, { QStringLiteral("r"), remark },
-            { QStringLiteral("u"), adduserid }, { QStringLiteral("n"), addusername } });
-    pool().ExecAnSql(
-        QStringLiteral("update QuotePrice set UpdateUserid = :u, updatetime = :t where QuotePriceGUID = :g"),
-        { { QStringLiteral("u"), adduserid }, { QStringLiteral("t"), platform::now() },
-            { QStringLiteral("g"), quotepriceguid } });
-    return true;
+    // The quote and the inquiry's stamp go together; an inquiry that is not
+    // there is not stamped, and the quote still counts.
+    return BllBatch::inBatch(*pool().GetConn(), [&] {
+        if (!insertQuote(quotepriceguid, baocmpcode, baolinkman, baophone, quoteprice, platform::now(), remark,
+                adduserid, addusername))
+            return false;
+        return pool().ExecAnSql(
+                   QStringLiteral("update QuotePrice set UpdateUserid = :u, updatetime = :t where QuotePriceGUID = :g"),
+                   { { QStringLiteral("u"), adduserid }, { QStringLiteral("t"), platform::now() },
+                       { QStringLiteral("g"), quotepriceguid } })
+            >= 0;
+    });
 }
 
 bool BllQuotePrice::SetQuoteFinished(const QString& quotepriceguid)
@@ -181,19 +198,14 @@ bool BllQuotePrice::DeleteAllQuote(const QString& quotepriceguid)
 
 bool BllQuotePrice::AddQuotePriceEX(TmodelQuotePriceEx& quotepriceEX)
 {
-    DbConnection* conn = pool().GetConn();
-    // Inside a caller's batch the caller cancels; otherwise a batch of its own.
-    const bool own = !conn->InTransaction() && conn->BeginTrans();
-    bool ok = AddQuotePrice(quotepriceEX);
-    for (qsizetype i = 0; ok && i < quotepriceEX.pairlist.size(); ++i)
-        ok = AddQuotePaire(quotepriceEX.pairlist[i]);
-    if (!own)
-        return ok;
-    if (!ok) {
-        conn->RollbackTrans();
-        return false;
-    }
-    return conn->CommitTrans();
+    return BllBatch::inBatch(*pool().GetConn(), [&quotepriceEX] {
+        if (!AddQuotePrice(quotepriceEX))
+            return false;
+        for (TmodelQuotePaire& paire : quotepriceEX.pairlist)
+            if (!AddQuotePaire(paire))
+                return false;
+        return true;
+    });
 }
 
 bool BllQuotePrice::UpdateQuotePriceEX(TmodelQuotePriceEx& value)

@@ -716,6 +716,30 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
 {
     if (value.isEmpty())
         return true;
+    // A text the database cannot store fails its own item only: the others
+    // go on as a list without it.
+    const auto unstorable = [](const TModelsimpleIC& v) {
+        for (const QString* text :
+            { &v.ICGUID, &v.PModel, &v.PProductor, &v.PProductDate, &v.PPackage, &v.StoreLocation, &v.Marking, &v.PMemo,
+                &v.Description, &v.Packaging, &v.CompanyCode, &v.Punit, &v.ReplaceModel })
+            if (SqlDialect::holdsNulChar(*text))
+                return true;
+        return false;
+    };
+    if (std::any_of(value.cbegin(), value.cend(), unstorable)) {
+        QList<TModelsimpleIC> rest;
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (!unstorable(value[i])) {
+                rest << value[i];
+                at << i;
+            }
+        }
+        Add(rest);
+        for (qsizetype k = 0; k < rest.size(); ++k)
+            value[at[k]] = rest[k];
+        return false;
+    }
     // Items without a part number match on the other parts alone: they go
     // one by one, so each sees what the items before it stored.
     bool oneByOne = false;

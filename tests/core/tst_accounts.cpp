@@ -252,6 +252,51 @@ private slots:
         QVERIFY(!accounts.ChangeUserPass(9999, QStringLiteral("x")));
     }
 
+    // Passwords are hashed over GBK: a character GBK cannot hold would turn
+    // into "?" and make several passwords one. Such a password is refused
+    // with a message naming the character; a hash stored earlier still
+    // logs in.
+    void passwordOutsideCodePage_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refused"); // empty: accepted
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            const QString face = QString::fromUcs4(U"\U0001F600");
+            QTest::newRow(qPrintable(n + "emoji")) << int(b) << QStringLiteral("pass") + face << face;
+            QTest::newRow(qPrintable(n + "hangul")) << int(b) << QStringLiteral("pass한x") << QStringLiteral("한");
+            QTest::newRow(qPrintable(n + "latin outside")) << int(b) << QStringLiteral("ǹpass") << QStringLiteral("ǹ");
+            QTest::newRow(qPrintable(n + "question mark")) << int(b) << QStringLiteral("pass?") << QString();
+            QTest::newRow(qPrintable(n + "chinese")) << int(b) << QStringLiteral("密码é·€") << QString();
+        }
+    }
+    void passwordOutsideCodePage()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, refused);
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        BLLAccount accounts;
+        const int id = addAccount(QStringLiteral("li"), QStringLiteral("old"), 1);
+
+        const QString error = BLLAccount::PasswordError(password);
+        QCOMPARE(error.isEmpty(), refused.isEmpty());
+        QCOMPARE(accounts.ChangeUserPass(id, password), refused.isEmpty());
+        if (refused.isEmpty()) {
+            QCOMPARE(column(id, QStringLiteral("UserPwd")).toString(), MD5Hex(password));
+            return;
+        }
+        QVERIFY2(error.contains(refused), qPrintable(error));
+        QCOMPARE(column(id, QStringLiteral("UserPwd")).toString(), MD5Hex(QStringLiteral("old")));
+
+        // An account whose password was stored before this rule logs in
+        // with it as before.
+        addAccount(QStringLiteral("earlier"), password, 1);
+        QVERIFY(accounts.CheckLogin(QStringLiteral("earlier"), MD5Hex(password)));
+    }
+
     void failingReadersRaise_data() { TestDb::addBackendRows(); }
     void failingReadersRaise()
     {

@@ -104,6 +104,57 @@ private slots:
         QCOMPARE(own.RecordCount(), 1);
     }
 
+    // A read that runs while a failed call's error box is open (a timer
+    // during the box) gets a query of its own: the failed call's query is
+    // still its caller's and comes back closed, not with the other rows.
+    void readDuringErrorBox_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("exec");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "OpenDataset")) << int(b) << false;
+            QTest::newRow(qPrintable(n + "ExecAnSql")) << int(b) << true;
+        }
+    }
+    void readDuringErrorBox()
+    {
+        QFETCH(bool, exec);
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        addLog(pool, QStringLiteral("timer row"));
+        pool.OpenDataset(QStringLiteral("select 1 as one"))->Close(); // one free query in the pool
+
+        DbQueryPtr nested;
+        int boxes = 0;
+        platform::setMessageBoxHandler([&](const platform::MessageBoxRequest&) {
+            if (boxes++ == 0)
+                nested = pool.OpenDataset(QStringLiteral("select OperateName from OperationLog"));
+            return QMessageBox::Ok;
+        });
+        DbQueryPtr failed;
+        if (exec) {
+            QCOMPARE(pool.ExecAnSql(QStringLiteral("delete from NoSuchTable"), {}, TBaseDbMrg::OnError::ShowBox), -1);
+        } else {
+            failed = pool.OpenDataset(QStringLiteral("select * from NoSuchTable"));
+        }
+        platform::setMessageBoxHandler({});
+
+        QCOMPARE(boxes, 1);
+        QVERIFY(nested);
+        QVERIFY(nested != failed);
+        QVERIFY(nested->Active());
+        QCOMPARE(nested->AsString(QStringLiteral("OperateName")), QStringLiteral("timer row"));
+        if (failed) {
+            QVERIFY(!failed->Active());
+            QVERIFY(failed->IsEmpty());
+        }
+        nested->Close();
+        QCOMPARE(pool.PoolFreeCount(), pool.PoolCount());
+    }
+
     void helpers_data() { TestDb::addBackendRows(); }
     void helpers()
     {
@@ -404,7 +455,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        const QVariant v = SqlDialect::fromDbValue(DbBackend::SQLite, text);
+        // Only a column that holds date-times is read as one.
+        QCOMPARE(SqlDialect::fromDbValue(DbBackend::SQLite, text, false), QVariant(text));
+        const QVariant v = SqlDialect::fromDbValue(DbBackend::SQLite, text, true);
         if (!expected.isValid()) {
             QCOMPARE(v.typeId(), int(QMetaType::QString));
             QCOMPARE(v.toString(), text);
@@ -412,6 +465,101 @@ private slots:
         }
         QCOMPARE(v.toDateTime(), expected);
         QCOMPARE(SqlDialect::dateTimeText(expected), text);
+    }
+
+    // A text that looks like a stored date-time stays text; columns that
+    // hold date-times read as date-times, also when computed and named as
+    // one.
+    void dateTimeShapedText_data() { TestDb::addBackendRows(); }
+    void dateTimeShapedText()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        const QString shaped = QStringLiteral("2024-01-05 10:00:00.000");
+        const QDateTime stamp(QDate(2024, 1, 5), QTime(10, 0));
+        QCOMPARE(
+            pool.ExecAnSql(QStringLiteral("insert into OperationLog (OperateName, OldData, CreateTime, UserID) "
+                                          "values (:n, :o, :t, 1)"),
+                { { QStringLiteral("n"), shaped }, { QStringLiteral("o"), shaped }, { QStringLiteral("t"), stamp } }),
+            1);
+
+        struct Case {
+            const char* sql;
+            const char* field;
+            bool isStamp;
+        };
+        const Case cases[] = {
+            { "select OperateName, CreateTime from OperationLog", "OperateName", false },
+            { "select OperateName, CreateTime from OperationLog", "CreateTime", true },
+            { "select * from OperationLog", "OldData", false },
+            { "select OldData as Memo from OperationLog", "Memo", false },
+            { "select OldData as CreateTime from OperationLog", "CreateTime", false },
+            { "select max(OldData) as OldData from OperationLog", "OldData", false },
+            { "select max(CreateTime) as CreateTime from OperationLog", "CreateTime", true },
+            { "select x.CreateTime from (select CreateTime from OperationLog) x", "CreateTime", true },
+        };
+        for (const Case& c : cases) {
+            auto q = pool.OpenDataset(QString::fromLatin1(c.sql));
+            QVERIFY2(q->Active(), c.sql);
+            const QVariant v = q->FieldValue(QString::fromLatin1(c.field));
+            if (c.isStamp) {
+                QCOMPARE(q->AsDateTime(QString::fromLatin1(c.field)), stamp);
+                QVERIFY2(v.typeId() == QMetaType::QDateTime, c.sql);
+            } else {
+                QVERIFY2(v.typeId() == QMetaType::QString, c.sql);
+                QCOMPARE(q->AsString(QString::fromLatin1(c.field)), shaped);
+            }
+            q->Close();
+        }
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A text value holding U+0000 never reaches the database: a statement
+    // fails with a clear message, a bulk insert stores none of its rows.
+    void nulCharRefused_data() { TestDb::addBackendRows(); }
+    void nulCharRefused()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        const QString insert = QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)");
+        QCOMPARE(pool.ExecAnSql(insert, { { QStringLiteral("n"), nul } }), -1);
+        QCOMPARE(pool.ExecAnSql(insert, { { QStringLiteral("n"), nul } }, TBaseDbMrg::OnError::ShowBox), -1);
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("异常类型<DbError>;") + SqlDialect::nulCharError() });
+        boxes.clear();
+        auto q = pool.OpenDataset(QStringLiteral("select count(*) as n from OperationLog where OperateName = :n"),
+            { { QStringLiteral("n"), nul } });
+        QVERIFY(!q->Active());
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("异常类型<DbError>;") + SqlDialect::nulCharError() });
+
+        DbQuery sent(pool.GetConn());
+        sent.setSQL(insert);
+        sent.setParams({ { QStringLiteral("n"), nul } });
+        sent.Send();
+        try {
+            sent.Wait();
+            QFAIL("sent ahead and stored");
+        } catch (const DbError& e) {
+            QCOMPARE(exceptionMessage(e), SqlDialect::nulCharError());
+        }
+
+        const QList<BulkRows::Column> columns { { QStringLiteral("operatename"), BulkRows::Type::Text },
+            { QStringLiteral("userid"), BulkRows::Type::Int } };
+        for (int rows : { 1, 3 }) {
+            QList<QVariantList> list;
+            for (int i = 0; i < rows; ++i)
+                list << QVariantList { i == rows - 1 ? nul : QStringLiteral("ok"), 1 };
+            QString error;
+            QCOMPARE(BulkRows::insert(*pool.GetConn(), QStringLiteral("OperationLog"), columns, list, &error), -1);
+            QCOMPARE(error, SqlDialect::nulCharError());
+        }
+        QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 0);
     }
 
     void reconnectReplacesPool_data() { TestDb::addBackendRows(); }

@@ -186,6 +186,53 @@ private slots:
         QVERIFY(BllQuotePrice::DelQuotePrice(QStringLiteral("{C}")));
     }
 
+    // A quote the database refuses (wider than its column) is reported,
+    // and what was stored with it goes too: no inquiry marked quoted
+    // without its quote, no inquiry stamped for a quote that is not there.
+    void refusedQuote_data() { TestDb::addBackendRows(); }
+    void refusedQuote()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        const QString tooWide(21, QLatin1Char('9'));
+
+        TModelQuotePrice v = inquiry(QStringLiteral("{R1}"), tooWide);
+        QVERIFY(!BllQuotePrice::AddQuotePrice(v));
+        QVERIFY(!BllQuotePrice::ExistsByGuid(QStringLiteral("{R1}")));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuoteBao")), 0);
+        QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
+
+        // In a list the others are still stored.
+        QList<TModelQuotePrice> list { inquiry(QStringLiteral("{R2}"), QStringLiteral("1.5")),
+            inquiry(QStringLiteral("{R3}"), tooWide) };
+        QVERIFY(BllQuotePrice::AddQuotePriceList(list));
+        QVERIFY(BllQuotePrice::ExistsByGuid(QStringLiteral("{R2}")));
+        QVERIFY(!BllQuotePrice::ExistsByGuid(QStringLiteral("{R3}")));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuoteBao")), 1);
+
+        // One more quote, refused: false, and the inquiry keeps its stamp.
+        const TmodelQuotePriceEx before = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{R2}"));
+        QVERIFY(!BllQuotePrice::AddAgainQuote(QStringLiteral("{R2}"), QStringLiteral("S01"), QStringLiteral("李"),
+            QStringLiteral("1"), tooWide, {}, QStringLiteral("li"), 9));
+        const TmodelQuotePriceEx after = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{R2}"));
+        QCOMPARE(after.UpdateUserID, before.UpdateUserID);
+        QCOMPARE(after.UpdateTime, before.UpdateTime);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuoteBao")), 1);
+        QVERIFY(BllQuotePrice::AddAgainQuote(QStringLiteral("{R2}"), QStringLiteral("S01"), QStringLiteral("李"),
+            QStringLiteral("1"), QStringLiteral("1.4"), {}, QStringLiteral("li"), 9));
+        QCOMPARE(BllQuotePrice::GetQuotePriceEX(QStringLiteral("{R2}")).UpdateUserID, 9);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuoteBao")), 2);
+
+        // Inside the inquiry-with-pairs batch: nothing stored either.
+        TmodelQuotePriceEx withPairs;
+        static_cast<TModelQuotePrice&>(withPairs) = inquiry(QStringLiteral("{R4}"), tooWide);
+        withPairs.pairlist = { paire(QStringLiteral("{RP}"), QStringLiteral("{R4}")) };
+        QVERIFY(!BllQuotePrice::AddQuotePriceEX(withPairs));
+        QVERIFY(!BllQuotePrice::ExistsByGuid(QStringLiteral("{R4}")));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePriceDui")), 0);
+        QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
+    }
+
     void inquiryWithPairs_data() { TestDb::addBackendRows(); }
     void inquiryWithPairs()
     {

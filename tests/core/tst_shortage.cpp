@@ -111,6 +111,38 @@ private slots:
         QVERIFY(!BllICLack::Del(stored));
     }
 
+    // A record added without a key of its own gets one, so it can be
+    // rewritten and deleted like any other.
+    void blankKey_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("key");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "empty")) << int(b) << QString();
+            QTest::newRow(qPrintable(n + "spaces")) << int(b) << QStringLiteral("  ");
+        }
+    }
+    void blankKey()
+    {
+        QFETCH(QString, key);
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TModelICLack l = demand(QStringLiteral("NE555"), 2);
+        l.LackGuid = key;
+        QVERIFY(BllICLack::Add(l));
+        QCOMPARE(l.LackGuid.size(), 38);
+        QVERIFY(l.LackGuid != l.ICGUID);
+        QVERIFY(BllICLack::Exists(l.LackGuid));
+
+        l.PQuantity = 5;
+        QVERIFY(BllICLack::Update(l));
+        QCOMPARE(BllICLack::Get(l.LackGuid)->PQuantity, 5.0);
+        QVERIFY(BllICLack::Del(l));
+        QVERIFY(!BllICLack::Exists(l.LackGuid));
+    }
+
     void failingReaders_data() { TestDb::addBackendRows(); }
     void failingReaders()
     {

@@ -5,6 +5,7 @@
 // many lines at once, and the stock list with its joins and the keyword
 // searches served by the search indexes.
 #include "core/DBModal.h"
+#include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
@@ -957,6 +958,90 @@ private slots:
             BllSimpleIC::IcExist(QStringLiteral("lm358dr"), QStringLiteral("ti"), {}, {}, {}, {})->ICGUID, a.ICGUID);
         QVERIFY(BllSimpleIC::DeleteUnic(
             QStringLiteral("Lm358dR"), a.PProductor, a.PPackage, a.PProductDate, a.StoreLocation, a.CompanyCode));
+    }
+
+    // A text holding U+0000 cannot be stored: inside a list only its item
+    // fails, the others are stored; a single line or a look-up with it is
+    // refused with a clear message.
+    void nulCharacter_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<int>("field"); // 0 part number, 1 memo
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "part number")) << int(b) << 0;
+            QTest::newRow(qPrintable(n + "memo")) << int(b) << 1;
+        }
+    }
+    void nulCharacter()
+    {
+        QFETCH(int, field);
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        ScriptedAnswerer boxes;
+        const QString nul = QStringLiteral("A") + QChar(0) + QStringLiteral("B");
+        QList<TModelsimpleIC> lines { line(QStringLiteral("LM358"), 5), line(QStringLiteral("NE555"), 2),
+            line(QStringLiteral("TL431"), 7) };
+        (field == 0 ? lines[1].PModel : lines[1].PMemo) = nul;
+        QVERIFY(!BllSimpleIC::Add(lines));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 2);
+        QVERIFY(BllSimpleIC::Exists(lines[0].ICGUID));
+        QVERIFY(BllSimpleIC::Exists(lines[2].ICGUID));
+        QCOMPARE(BllSimpleIC::GetModel(lines[2].ICGUID)->PQuantity, 7.0);
+        QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
+
+        // Every line reads as before.
+        auto q = f.module->DBOperate->OpenDataset(QStringLiteral("select PModel, PMemo from ic order by ICID"));
+        QCOMPARE(q->RecordCount(), 2);
+        q->Close();
+        QVERIFY(boxes.shown().isEmpty());
+
+        // A look-up with such a text: the pool's box says why.
+        QVERIFY_THROWS_EXCEPTION(DbError, BllSimpleIC::IcExist(nul, {}, {}, {}, {}, {}));
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY2(
+            boxes.shown().first().text.contains(SqlDialect::nulCharError()), qPrintable(boxes.shown().first().text));
+    }
+
+    // "Contains" finds a keyword of one or two characters also when they
+    // lie outside the Basic Multilingual Plane (two UTF-16 units each), with
+    // and without the search indexes.
+    void containsCountsCharacters_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("indexes");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
+            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
+        }
+    }
+    void containsCountsCharacters()
+    {
+        QFETCH(bool, indexes);
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        QString error;
+        if (indexes)
+            QVERIFY2(EnsureStockSearchIndexes(*f.module->ADOConnection1, &error), qPrintable(error));
+        const QString face = QString::fromUcs4(U"\U0001F600");
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        QList<TModelsimpleIC> lines { line(QStringLiteral("LM") + face + QStringLiteral("358"), 1),
+            line(QStringLiteral("X") + clef + face, 1), line(QStringLiteral("NE555"), 1) };
+        QVERIFY(BllSimpleIC::Add(lines));
+
+        struct Case {
+            QString keyword;
+            int found;
+        };
+        const Case cases[] = { { face, 2 }, { QStringLiteral("M") + face, 1 }, { clef + face, 1 },
+            { face + QStringLiteral("3"), 1 }, { QStringLiteral("M") + face + QStringLiteral("3"), 1 }, { clef, 1 },
+            { QStringLiteral("55"), 1 }, { QStringLiteral("x") + clef + face, 1 } };
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        for (const Case& c : cases) {
+            const auto cond = StockSearch::keywordCondition(conn, c.keyword, StockSearch::Match::Contains);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from ic where ") + cond.sql, cond.params), c.found);
+        }
     }
 
     void searchUsesIndexes_data()

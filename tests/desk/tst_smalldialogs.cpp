@@ -3,6 +3,7 @@
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "core/UpdateDataBase.h"
+#include "core/bll/AccountUnit.h"
 #include "desk/ChangepwdUnit.h"
 #include "desk/ChooseDirUnit.h"
 #include "desk/ChoseOptionUnit.h"
@@ -184,7 +185,11 @@ private slots:
             { QStringLiteral("old"), QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("两次密码必须相同") },
             { QStringLiteral("old"), QStringLiteral(" n "), QStringLiteral("n"), QStringLiteral("两次密码必须相同") },
             { QStringLiteral("old"), QString(), QString(), QStringLiteral("新密码不能为空") },
+            // A character the password hash cannot hold.
+            { QStringLiteral("old"), QStringLiteral("new한"), QStringLiteral("new한"),
+                BLLAccount::PasswordError(QStringLiteral("new한")) },
         };
+        QVERIFY(!refused.last().message.isEmpty());
         for (const Case& c : refused) {
             fill(c.old, c.neu, c.confirm);
             child<QPushButton>(&dialog, "Submitbtn")->click();

@@ -9,6 +9,7 @@
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "core/UpdateDataBase.h"
+#include "core/bll/AccountUnit.h"
 #include "desk/FirstStart.h"
 #include "desk/MainUnit.h"
 #include "desk/frm_AccessExmain.h"
@@ -22,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -278,6 +280,49 @@ private slots:
             QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("doVerud.db")));
         c.Open();
         QVERIFY(BaseSchema::isEmptyDatabase(c));
+    }
+
+    // The administrator password of a new database meets the rule of every
+    // password: a character the hash cannot hold is refused, from the
+    // dialog (which asks again) and from the environment (nothing made).
+    void newDatabasePasswordOutsideCodePage()
+    {
+        const QString face = QString::fromUcs4(U"\U0001F600");
+        const QString message = BLLAccount::PasswordError(QStringLiteral("pass") + face);
+        QVERIFY(message.contains(face));
+        DbConnection c;
+        c.setConnectionString(QStringLiteral("Provider=sqlite;Data Source=") + m_dir->filePath(QStringLiteral("n.db")));
+        c.Open();
+
+        qputenv(kAdminPasswordVariable, (QStringLiteral("pass") + face).toUtf8());
+        {
+            ScriptedAnswerer boxes;
+            QVERIFY(!PrepareNewDatabase(c, QStringLiteral("admin"), nullptr));
+            QCOMPARE(boxes.shown().size(), 1);
+            QVERIFY2(boxes.shown().first().text.startsWith(message), qPrintable(boxes.shown().first().text));
+            QVERIFY(BaseSchema::isEmptyDatabase(c));
+        }
+
+        qunsetenv(kAdminPasswordVariable);
+        ScriptedAnswerer boxes;
+        QStringList typed { QStringLiteral("pass") + face, QStringLiteral("pass?") };
+        platform::setModalHandler([&](QDialog* dialog) -> int {
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            while (!typed.isEmpty() && dialog->result() != QDialog::Accepted) {
+                const QString password = typed.takeFirst();
+                dialog->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(password);
+                dialog->findChild<QLineEdit*>(QStringLiteral("edtConfirm"))->setText(password);
+                ok->click();
+            }
+            return dialog->result();
+        });
+        QVERIFY(PrepareNewDatabase(c, QStringLiteral("admin"), nullptr));
+        QCOMPARE(boxes.texts(), QStringList { message });
+        QVERIFY(!BaseSchema::isEmptyDatabase(c));
+        DbQuery q(&c);
+        q.setSQL(QStringLiteral("select UserPwd from UserAccount where UserName = 'admin'"));
+        q.Open();
+        QCOMPARE(q.AsString(QStringLiteral("UserPwd")), MD5Hex(QStringLiteral("pass?")));
     }
 
     void settingsDefaultsAndRoundTrip()

@@ -1,0 +1,36 @@
+#pragma once
+
+// The batch rule the business classes share: an operation that writes
+// several rows stores all of them or none.
+
+#include "core/DbConnection.h"
+
+#include <exception>
+
+namespace BllBatch
+{
+
+/// Runs `work` in a batch on `conn`: a batch of its own, committed when
+/// `work` succeeds and cancelled otherwise; inside a caller's batch, `work`
+/// runs in it and a failure is left to the caller to cancel. An exception
+/// of `work` counts as a failure.
+template <typename Work> bool inBatch(DbConnection& conn, Work work)
+{
+    if (conn.InTransaction())
+        return work();
+    if (!conn.BeginTrans())
+        return false;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        conn.RollbackTrans();
+        return false;
+    }
+    return conn.CommitTrans();
+}
+
+} // namespace BllBatch
