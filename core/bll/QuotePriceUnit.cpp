@@ -38,7 +38,24 @@ SqlParams paireParams(const TmodelQuotePaire& p)
         { QStringLiteral("AddUserID"), p.AddUserID }, { QStringLiteral("AddUserName"), p.AddUserName },
         { QStringLiteral("CreateTime"), p.CreateTime } };
 }
-/// Inserts the inquiry row; true when it was stored.
+/// The values of an inquiry's columns, by column name.
+SqlParams inquiryParams(const TModelQuotePrice& v)
+{
+    return { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
+        { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
+        { QStringLiteral("PPackage"), v.PPackage }, { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
+        { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
+        { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
+        { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("QuotePrice"), v.QuotePrice },
+        { QStringLiteral("Remark"), v.Remark }, { QStringLiteral("AddUserID"), v.AddUserID },
+        { QStringLiteral("AddUserName"), v.AddUserName }, { QStringLiteral("CreateTime"), v.CreateTime },
+        { QStringLiteral("UpdateUserID"), v.UpdateUserID }, { QStringLiteral("UpdateTime"), v.UpdateTime },
+        { QStringLiteral("Finished"), int(v.Finished) }, { QStringLiteral("OrderLevel"), v.OrderLevel },
+        { QStringLiteral("huoqi"), v.Huoqi }, { QStringLiteral("quotetype"), int(v.Quotetype) } };
+}
+
+/// Inserts the inquiry row (its quote text goes to the quotes); true when
+/// it was stored.
 bool insertInquiry(const TModelQuotePrice& v)
 {
     return pool().ExecAnSql(
@@ -49,18 +66,7 @@ bool insertInquiry(const TModelQuotePrice& v)
                    ":PModel, :PProductor, :PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :Linkman, "
                    ":Phone, :ExpectPrice, :Remark, :AddUserID, :AddUserName, :CreateTime, :UpdateUserID, "
                    ":UpdateTime, :Finished, :OrderLevel, :huoqi, :quotetype)"),
-               { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
-                   { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
-                   { QStringLiteral("PPackage"), v.PPackage },
-                   { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
-                   { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
-                   { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
-                   { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("Remark"), v.Remark },
-                   { QStringLiteral("AddUserID"), v.AddUserID }, { QStringLiteral("AddUserName"), v.AddUserName },
-                   { QStringLiteral("CreateTime"), v.CreateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
-                   { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("Finished"), int(v.Finished) },
-                   { QStringLiteral("OrderLevel"), v.OrderLevel }, { QStringLiteral("huoqi"), v.Huoqi },
-                   { QStringLiteral("quotetype"), int(v.Quotetype) } })
+               inquiryParams(v))
         > 0;
 }
 
@@ -230,18 +236,7 @@ bool BllQuotePrice::UpdateQuotePrice(TModelQuotePrice& quoteprice)
                    "Remark = :Remark, AddUserID = :AddUserID, AddUserName = :AddUserName, CreateTime = :CreateTime, "
                    "UpdateTime = :UpdateTime, UpdateUserID = :UpdateUserID, Finished = :Finished, "
                    "OrderLevel = :OrderLevel, huoqi = :huoqi where QuotePriceGUID = :QuotePriceGUID"),
-               { { QStringLiteral("QuotePriceGUID"), v.QuotePriceGUID }, { QStringLiteral("PModel"), v.PModel },
-                   { QStringLiteral("PProductor"), v.PProductor }, { QStringLiteral("PProductDate"), v.PProductDate },
-                   { QStringLiteral("PPackage"), v.PPackage },
-                   { QStringLiteral("PQuantity"), BllText::round(v.PQuantity, 2) },
-                   { QStringLiteral("PMemo"), v.PMemo }, { QStringLiteral("CompanyCode"), v.CompanyCode },
-                   { QStringLiteral("Linkman"), v.Linkman }, { QStringLiteral("Phone"), v.Phone },
-                   { QStringLiteral("ExpectPrice"), v.ExpectPrice }, { QStringLiteral("QuotePrice"), v.QuotePrice },
-                   { QStringLiteral("Remark"), v.Remark }, { QStringLiteral("AddUserID"), v.AddUserID },
-                   { QStringLiteral("AddUserName"), v.AddUserName }, { QStringLiteral("CreateTime"), v.CreateTime },
-                   { QStringLiteral("UpdateTime"), v.UpdateTime }, { QStringLiteral("UpdateUserID"), v.UpdateUserID },
-                   { QStringLiteral("Finished"), int(v.Finished) }, { QStringLiteral("OrderLevel"), v.OrderLevel },
-                   { QStringLiteral("huoqi"), v.Huoqi } })
+               inquiryParams(v))
         > 0;
 }
 

@@ -6,6 +6,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
+#include "core/bll/BllBatch.h"
 #include "core/bll/BllText.h"
 #include "core/bll/ICLackUnit.h"
 #include "platform/Clock.h"
@@ -203,27 +204,10 @@ int rewrite(const QString& key, const QVariant& keyValue, TModelsimpleIC& newsto
     return rows;
 }
 
-/// Runs `work` in a batch: a batch of its own, committed when `work`
-/// succeeds and cancelled otherwise; inside a caller's batch, `work` runs
-/// in it and a failure is left to the caller to cancel.
+/// Runs `work` in a batch on the pool's connection (BllBatch::inBatch).
 template <typename Work> bool inBatch(Work work)
 {
-    DbConnection* conn = pool().GetConn();
-    if (conn->InTransaction())
-        return work();
-    if (!conn->BeginTrans())
-        return false;
-    bool ok = false;
-    try {
-        ok = work();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok) {
-        conn->RollbackTrans();
-        return false;
-    }
-    return conn->CommitTrans();
+    return BllBatch::inBatch(*pool().GetConn(), work);
 }
 
 // ---------------------------------------------------------------------------
