@@ -996,6 +996,19 @@ private slots:
         q->Close();
         QVERIFY(boxes.shown().isEmpty());
 
+        // Rewriting a list: the line given such a text keeps what it had,
+        // the other is rewritten.
+        const QList<TModelsimpleIC> old { *BllSimpleIC::GetModel(lines[0].ICGUID),
+            *BllSimpleIC::GetModel(lines[2].ICGUID) };
+        QList<TModelsimpleIC> rewritten = old;
+        rewritten[0].PMemo = nul;
+        rewritten[1].PMemo = QStringLiteral("checked");
+        QVERIFY(!BllSimpleIC::Updatestocks(old, rewritten));
+        QCOMPARE(BllSimpleIC::GetModel(lines[0].ICGUID)->PMemo, old[0].PMemo);
+        QCOMPARE(BllSimpleIC::GetModel(lines[2].ICGUID)->PMemo, QStringLiteral("checked"));
+        QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
+        boxes.clear();
+
         // A look-up with such a text: the pool's box says why.
         QVERIFY_THROWS_EXCEPTION(DbError, BllSimpleIC::IcExist(nul, {}, {}, {}, {}, {}));
         QCOMPARE(boxes.shown().size(), 1);
