@@ -370,6 +370,9 @@ private slots:
         g->setRow(0);
         QTest::keyClicks(g, QStringLiteral("1x2"));
         QCOMPARE(g->Cells(6, 0), QStringLiteral("12"));
+        // Typed straight into a number cell, Backspace is no number either.
+        QTest::keyClick(g, Qt::Key_Backspace);
+        QCOMPARE(g->Cells(6, 0), QStringLiteral("12"));
         // Letters are fine in the text columns.
         g->setCol(0);
         QTest::keyClicks(g, QStringLiteral("LM358"));
