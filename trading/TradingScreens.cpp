@@ -30,9 +30,10 @@ void RegisterTradingScreens()
             form->CustomType = values.value(QStringLiteral("CustomType"), form->CustomType).toInt();
         });
     // The sales order entry. Values: "opertype" (the mode), "clear" (empty
-    // the screen first, after asking when it is open with input), "rows" (grid rows to enter, each a list of cell
-    // texts from column 0; the grid then holds exactly these rows, at most
-    // the lines an order may have) and "EdtCode" (the customer code).
+    // the screen first, after asking when it is open with input), "rows"
+    // (grid rows to enter, each a list of cell texts from column 0: the grid
+    // then holds these rows, at most the lines an order may have, or one
+    // empty row when there are none) and "EdtCode" (the customer code).
     registerScreen(
         QStringLiteral("Order_AddSellForm"),
         [] { return Order_AddSellForm ? Order_AddSellForm : new TOrder_AddSellForm; },
@@ -59,6 +60,9 @@ void RegisterTradingScreens()
                     for (int c = 0; c < cells.size() && c < grid->ColCount(); ++c)
                         grid->setCells(c, r, cells[c]);
                 }
+                // Without rows handed over the grid keeps one to type into.
+                if (grid->RowCount() == 0)
+                    grid->setRowCount(1);
             }
             if (values.contains(QStringLiteral("EdtCode")))
                 form->setCustomerCode(values.value(QStringLiteral("EdtCode")).toString());

@@ -945,6 +945,11 @@ private slots:
                 { QStringLiteral("rows"), QVariantList { QVariant(QStringList { QStringLiteral("X1") }) } } });
         QCOMPARE(form->grid()->RowCount(), 1);
         QCOMPARE(form->grid()->Cells(0, 0), QStringLiteral("X1"));
+        // No rows handed over: one empty row to type into.
+        form->hide();
+        screens::prepared(QStringLiteral("Order_AddSellForm"),
+            { { QStringLiteral("clear"), true }, { QStringLiteral("rows"), QVariantList() } });
+        QCOMPARE(form->grid()->RowCount(), 1);
         // Hidden, it is simply refilled.
         form->hide();
         boxes.clear();
