@@ -437,6 +437,16 @@ private slots:
         QCOMPARE(edit(&form, "lbledtGetMoneydate")->text(), QStringLiteral("2026/12/17"));
         QCOMPARE(child<QDateTimeEdit>(&form, "edtOrderdate")->dateTime(), kNow);
         QCOMPARE(logTexts(), QStringList { QStringLiteral("进入新增销售单") });
+        // Emptying the screen leaves the date pickers and the typed combo
+        // boxes whole.
+        child<QComboBox>(&form, "edtreleaseType")->setCurrentIndex(2);
+        form.ClearAllData();
+        QCOMPARE(child<QDateTimeEdit>(&form, "edtOrderdate")->dateTime(), kNow);
+        QVERIFY(!child<QDateTimeEdit>(&form, "edtOrderdate")->text().isEmpty());
+        QCOMPARE(child<QComboBox>(&form, "edtreleaseType")->currentText(), QStringLiteral("销售送货"));
+        QCOMPARE(form.grid()->RowCount(), 3);
+        form.hide();
+        form.show();
 
         // Required fields first, in order.
         child<QPushButton>(&form, "BtnSubmit")->click();
