@@ -75,6 +75,7 @@ TStockQryCommands::TStockQryCommands(TStockQryForm* form)
             connect(button, &QPushButton::clicked, this, handler);
     };
     bind("PnlQuotePrice", &TStockQryCommands::PnlQuotePriceClick);
+    bind("PnlSales", &TStockQryCommands::PnlSalesClick);
     bind("btnwarn", &TStockQryCommands::btnwarnClick);
     bind("btndel", &TStockQryCommands::btndelClick);
     bind("btnmodify", &TStockQryCommands::btnmodifyClick);
@@ -227,6 +228,33 @@ void TStockQryCommands::PnlQuotePriceClick()
         logged += partText(lineOf(r)) + QLatin1Char(';');
     BllOperateLog().AddLog(QStringLiteral("执行查询窗口的记录询报价"), QString(), logged, 0, 1);
     showModal(screen);
+}
+
+void TStockQryCommands::PnlSalesClick()
+{
+    // The first six selected lines become the lines of a new sales order,
+    // handed to the sales order screen by name.
+    if (!m_form->ADOQuery1->isOpen() || m_form->ADOQuery1->dataRowCount() == 0)
+        return;
+    const QList<int> rows = selectedRows().mid(0, 6);
+    QVariantList cells;
+    QString logged;
+    for (int r : rows) {
+        const TModelsimpleIC line = lineOf(r);
+        cells << QVariant(QStringList { line.PModel, line.PProductor, line.PPackage, line.PProductDate, line.Punit,
+            gatedPrice(r, QStringLiteral("PCostPrice"), DataCodes::SeeCostPrice),
+            gatedPrice(r, QStringLiteral("PPrice"), DataCodes::SeeListPrice), text(r, QStringLiteral("PQuantity")),
+            QString(), QString(), line.StoreLocation, line.PMemo, line.CompanyCode });
+        logged += partText(line) + QStringLiteral("编码") + line.CompanyCode + QLatin1Char(';');
+    }
+    QWidget* screen = target(QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"),
+        { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true },
+            { QStringLiteral("rows"), cells } });
+    if (!screen)
+        return;
+    BllOperateLog().AddLog(QStringLiteral("执行查询窗口的出销售单"), QString(), logged, 0, 1);
+    showModal(screen);
+    reopen();
 }
 
 void TStockQryCommands::btnwarnClick()

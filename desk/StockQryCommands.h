@@ -57,6 +57,7 @@ public:
 
 public slots:
     void PnlQuotePriceClick();
+    void PnlSalesClick();
     void btnwarnClick();
     void btndelClick();
     void btnmodifyClick();

@@ -33,6 +33,8 @@
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
+#include "trading/Order_AddSellUnit.h"
+#include "trading/TradingScreens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -372,6 +374,55 @@ private slots:
         f.commands().PnlQuotePriceClick();
         QCOMPARE(inquiry.grid->RowCount(), 1);
         QCOMPARE(inquiry.grid->Cells(0, 0), QString());
+    }
+
+    void salesOrderFromSelectedLines_data() { TestDb::addBackendRows(); }
+    void salesOrderFromSelectedLines()
+    {
+        FIXTURE(f);
+        for (int i = 0; i < 8; ++i)
+            addLine({ QStringLiteral("M%1").arg(i), double(i + 1) });
+        RegisterTradingScreens();
+        f.showAll();
+        QList<int> all;
+        for (int i = 0; i < 8; ++i)
+            all << f.rowOf(QStringLiteral("M%1").arg(i));
+        f.select(all);
+        QList<QStringList> handed;
+        ModalScript modal;
+        modal.on(QStringLiteral("Order_AddSellForm"), [&handed](QDialog* d) {
+            auto* form = static_cast<TOrder_AddSellForm*>(d);
+            if (form->opertype == OTAdd)
+                for (int r = 0; r < form->grid()->RowCount(); ++r)
+                    handed << gridRow(form->grid(), r);
+            return int(QDialog::Rejected);
+        });
+        // Without 1001 and 1002 the prices go as 0.
+        Fixture::login(2, 0, {}, {});
+        f.commands().PnlSalesClick();
+        QCOMPARE(modal.count(QStringLiteral("Order_AddSellForm")), 1);
+        // The first six selected lines in the grid's order (models descending).
+        QCOMPARE(handed.size(), 6);
+        QCOMPARE(handed[0].mid(0, 13),
+            (QStringList { QStringLiteral("M7"), QStringLiteral("TI"), QStringLiteral("SOP-8"), QStringLiteral("21+"),
+                QStringLiteral("PCS"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("8"), QString(),
+                QString(), QStringLiteral("L1"), QStringLiteral("memo"), QStringLiteral("S1") }));
+        QCOMPARE(handed[5][0], QStringLiteral("M2"));
+        QCOMPARE(logTexts().last(), QStringLiteral("执行查询窗口的出销售单"));
+        QCOMPARE(count(QStringLiteral("select count(*) from OperationLog where NewData like :d"),
+                     { { QStringLiteral("d"), QStringLiteral("型号M7品牌TI封装SOP-8年份21+编码S1;%") } }),
+            1);
+        // With them the prices are handed over (the search ran anew after
+        // the screen closed: select again).
+        handed.clear();
+        f.select(all);
+        Fixture::login(2, 0, {}, { QStringLiteral("1001"), QStringLiteral("1002") });
+        f.commands().PnlSalesClick();
+        QCOMPARE(handed[0][5], QStringLiteral("1.5"));
+        QCOMPARE(handed[0][6], QStringLiteral("2.5"));
+        delete Order_AddSellForm;
+        for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm" })
+            screens::unregisterScreen(QLatin1String(name));
     }
 
     void uploadTextGoesToTheChosenSite_data() { TestDb::addBackendRows(); }
