@@ -1,0 +1,171 @@
+// sd_stress: many desks on one database at once, and the check of what they
+// left behind.
+//
+//   sd_stress run --db=<connection string> [--desks=4] [--seconds=15] [--kill]
+//                 [--work=<folder>] [--seed=<n>]
+//       prepares the database (schema when empty, the stocked lines), runs
+//       the desks as processes of their own (with --kill, one at random is
+//       killed with SIGKILL every 0.3 to 1.5 s and started again), then
+//       checks. Exit code 0 when the check found nothing wrong.
+//   sd_stress check --db=<connection string> --work=<folder>
+//       the check alone, on the logs of an earlier run.
+//   sd_stress desk ...   one desk (started by run).
+#include "Stress.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace
+{
+
+QString option(const QStringList& args, const QString& name, const QString& fallback = {})
+{
+    const QString prefix = QStringLiteral("--%1=").arg(name);
+    for (const QString& a : args)
+        if (a.startsWith(prefix))
+            return a.mid(prefix.size());
+    return fallback;
+}
+
+void report(const Stress::CheckResult& r, double seconds)
+{
+    std::printf("operations stored: %d (%.1f per second), refused: %d, outcome unheard: %d\n", r.committed,
+        seconds > 0 ? r.committed / seconds : 0.0, r.refused, r.unknown);
+    std::printf("violations: %lld\n", static_cast<long long>(r.violations.size()));
+    for (const QString& v : r.violations)
+        std::printf("  %s\n", qPrintable(v));
+    std::fflush(stdout);
+}
+
+struct DeskProcess {
+    std::unique_ptr<QProcess> process;
+    int restarts = 0;
+};
+
+int run(const QStringList& args)
+{
+    const QString db = option(args, QStringLiteral("db"));
+    const int desks = option(args, QStringLiteral("desks"), QStringLiteral("4")).toInt();
+    const int seconds = option(args, QStringLiteral("seconds"), QStringLiteral("15")).toInt();
+    const bool kill = args.contains(QStringLiteral("--kill"));
+    const quint32 seed
+        = option(args, QStringLiteral("seed"), QString::number(QDateTime::currentMSecsSinceEpoch() % 100000)).toUInt();
+    if (db.isEmpty() || desks < 1 || seconds < 1) {
+        std::fprintf(stderr, "usage: sd_stress run --db=<connection string> [--desks=N] [--seconds=S] [--kill]\n");
+        return 2;
+    }
+    QTemporaryDir temporary;
+    QString work = option(args, QStringLiteral("work"));
+    if (work.isEmpty())
+        work = temporary.path();
+    QDir().mkpath(work);
+    for (const QString& old : QDir(work).entryList({ QStringLiteral("desk-*.log") }))
+        QFile::remove(QDir(work).filePath(old));
+
+    QString error;
+    if (!Stress::prepare(db, &error)) {
+        std::fprintf(stderr, "preparing the database failed: %s\n", qPrintable(error));
+        return 2;
+    }
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() + 2000;
+    const qint64 until = start + qint64(seconds) * 1000;
+    QRandomGenerator rng(seed);
+    int started = 0;
+    const auto launch = [&](int desk) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        const QString log = QDir(work).filePath(QStringLiteral("desk-%1-%2.log").arg(desk).arg(++started));
+        p->start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("desk"), QStringLiteral("--db=") + db, QStringLiteral("--log=") + log,
+                QStringLiteral("--desk=%1").arg(desk), QStringLiteral("--start=%1").arg(start),
+                QStringLiteral("--until=%1").arg(until), QStringLiteral("--seed=%1").arg(rng.generate()) });
+        p->waitForStarted();
+        return p;
+    };
+    std::vector<DeskProcess> procs(static_cast<std::size_t>(desks));
+    for (int i = 0; i < desks; ++i)
+        procs[std::size_t(i)].process = launch(i);
+    int kills = 0;
+    int failedDesks = 0;
+    if (kill) {
+        QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, start - QDateTime::currentMSecsSinceEpoch())));
+        for (;;) {
+            QThread::msleep(300 + rng.bounded(1200));
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (now > until - 300)
+                break;
+            DeskProcess& victim = procs[rng.bounded(desks)];
+            if (victim.process->state() != QProcess::Running)
+                continue;
+            ::kill(static_cast<pid_t>(victim.process->processId()), SIGKILL);
+            victim.process->waitForFinished(10000);
+            ++kills;
+            if (now < until - 1000) {
+                victim.process = launch(int(&victim - procs.data()));
+                ++victim.restarts;
+            }
+        }
+    }
+    for (DeskProcess& d : procs) {
+        if (d.process->state() != QProcess::NotRunning
+            && !d.process->waitForFinished(
+                int(std::max<qint64>(0, until - QDateTime::currentMSecsSinceEpoch())) + 60000)) {
+            d.process->kill();
+            d.process->waitForFinished();
+            ++failedDesks;
+            continue;
+        }
+        if (d.process->exitStatus() == QProcess::NormalExit && d.process->exitCode() != 0)
+            ++failedDesks;
+    }
+    std::printf(
+        "desks: %d, seconds: %d, killed: %d, desks that failed to work: %d\n", desks, seconds, kills, failedDesks);
+    const Stress::CheckResult result = Stress::check(db, work);
+    report(result, seconds);
+    return result.violations.isEmpty() && failedDesks == 0 && result.committed > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::keepLocalTimeZone();
+    QCoreApplication app(argc, argv);
+    // Error boxes of the business layer go to the error output.
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    if (command == QLatin1String("run"))
+        return run(args);
+    if (command == QLatin1String("check")) {
+        const Stress::CheckResult r
+            = Stress::check(option(args, QStringLiteral("db")), option(args, QStringLiteral("work")));
+        report(r, 0);
+        return r.violations.isEmpty() ? 0 : 1;
+    }
+    if (command == QLatin1String("desk"))
+        return Stress::runDesk(option(args, QStringLiteral("db")), option(args, QStringLiteral("log")),
+            option(args, QStringLiteral("desk")).toInt(), option(args, QStringLiteral("start")).toLongLong(),
+            option(args, QStringLiteral("until")).toLongLong(), option(args, QStringLiteral("seed")).toUInt());
+    std::fprintf(stderr, "usage: sd_stress run|check|desk --db=<connection string> ...\n");
+    return 2;
+}
