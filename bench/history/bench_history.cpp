@@ -259,14 +259,7 @@ int main(int argc, char** argv)
         return 1;
 
     QCoreApplication app(argc, argv);
-    platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
-        return QMessageBox::Ok;
-    });
-    CurUserID = 1;
-    CurUserName = QStringLiteral("admin");
-    CurUserType = 1;
-    MySellSign = QStringLiteral("CK");
+    benchProgramSetup();
 
     std::vector<std::unique_ptr<Backend>> backends;
     for (int orders : sizes) {

@@ -3,7 +3,9 @@
 #include "core/BulkRows.h"
 #include "core/DbConnection.h"
 #include "core/Errors.h"
+#include "core/GlobalUnit.h"
 #include "core/SqlDialect.h"
+#include "platform/MessageBox.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -12,6 +14,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -291,4 +294,16 @@ bool benchPgAdmin(int port, const QString& sql, QString* error)
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+void benchProgramSetup()
+{
+    platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
+        return QMessageBox::Ok;
+    });
+    CurUserID = 1;
+    CurUserName = QStringLiteral("admin");
+    CurUserType = 1;
+    MySellSign = QStringLiteral("CK");
 }

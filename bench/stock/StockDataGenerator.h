@@ -38,3 +38,8 @@ QString generatedPartNumber(unsigned seed, int index);
 /// server on 127.0.0.1:`port` (creating and dropping the benchmarks'
 /// databases); false with the server's message in `error`.
 bool benchPgAdmin(int port, const QString& sql, QString* error);
+
+/// What every benchmark program sets before it runs the business layer:
+/// error boxes written to the error output (nobody answers them), the
+/// administrator logged in, the sales prefix "CK".
+void benchProgramSetup();

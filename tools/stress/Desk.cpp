@@ -72,15 +72,21 @@ namespace
 constexpr double kTaxRate = 17;
 constexpr double kPrice = 2.5;
 
+/// The identity of `part` on a stock record or an order line.
+template <typename Record> void placePart(Record& r, const QString& part)
+{
+    r.PModel = part;
+    r.PProductor = brand();
+    r.PPackage = package();
+    r.PProductDate = dateCode();
+    r.StoreLocation = location();
+    r.CompanyCode = supplier();
+}
+
 TModelsimpleIC stockRecord(const QString& part, double quantity)
 {
     TModelsimpleIC s;
-    s.PModel = part;
-    s.PProductor = brand();
-    s.PPackage = package();
-    s.PProductDate = dateCode();
-    s.StoreLocation = location();
-    s.CompanyCode = supplier();
+    placePart(s, part);
     s.PQuantity = quantity;
     s.PCostPrice = 1.5;
     s.PPrice = kPrice;
@@ -268,12 +274,7 @@ private:
             TModelSellOrderDetail d;
             d.SalesOrderDetailGUID = NewGuidText();
             d.SalesOrderGuid = o.SalesOrderGUID;
-            d.PModel = part;
-            d.PProductor = brand();
-            d.PPackage = package();
-            d.PProductDate = dateCode();
-            d.StoreLocation = location();
-            d.CompanyCode = supplier();
+            placePart(d, part);
             d.Punit = QStringLiteral("PCS");
             d.PQuantity = quantity(8);
             d.PPrice = kPrice;
@@ -312,12 +313,7 @@ private:
             TModelInstockOrderDetail d;
             d.InStockDetailGUID = NewGuidText();
             d.InstockGuid = o.InStockGUID;
-            d.PModel = part;
-            d.PProductor = brand();
-            d.PPackage = package();
-            d.PProductDate = dateCode();
-            d.StoreLocation = location();
-            d.CompanyCode = supplier();
+            placePart(d, part);
             d.PQuantity = quantity(12);
             d.PCostPrice = 1.5;
             o.Stocks << d;
