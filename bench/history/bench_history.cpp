@@ -37,9 +37,9 @@ namespace
 
 const QString kPgDatabase = QStringLiteral("sd_bench_history");
 
-/// Fills the order tables with `orders` sales orders of three lines, one
-/// every 30 seconds up to now (so about 2,900 a day), in two statements the
-/// server runs by itself.
+/// Fills the order tables with `orders` sales orders of three lines (of
+/// 50,000 different parts), one every 30 seconds up to now (so about 2,900
+/// a day), in statements the server runs by itself.
 void generateHistory(DbConnection& c, int orders)
 {
     const bool pg = c.backend() == DbBackend::PostgreSQL;
@@ -71,11 +71,13 @@ void generateHistory(DbConnection& c, int orders)
                                    "%5, 1, 2, 29.25, 17, 1, %5, 1, 'admin', %5 from %6")
                         .arg(with, guid(QStringLiteral("0001")), day, seq, created, series));
     for (int line = 1; line <= 3; ++line)
-        c.executeDirect(QStringLiteral("%1insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, "
-                                       "PPackage, PProductDate, Punit, PQuantity, PPrice, PaymentAmount, "
-                                       "PaymentTaxAmount, SalesOrderGUID) select %2, 'LM358', 'TI', 'SOP8', '2024', "
-                                       "'PCS', 10, 2.5, 25, 29.25, %3 from %4")
-                            .arg(with, guid(QStringLiteral("100%1").arg(line)), guid(QStringLiteral("0001")), series));
+        c.executeDirect(
+            QStringLiteral("%1insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, "
+                           "PPackage, PProductDate, Punit, PQuantity, PPrice, PaymentAmount, "
+                           "PaymentTaxAmount, SalesOrderGUID) select %2, 'P' || ((i * 3 + %5) % 50000), 'TI', "
+                           "'SOP8', '2024', 'PCS', 10, 2.5, 25, 29.25, %3 from %4")
+                .arg(with, guid(QStringLiteral("100%1").arg(line)), guid(QStringLiteral("0001")), series,
+                    QString::number(line)));
     if (!t.commit())
         throw DbError(c.lastError());
     c.executeDirect(QStringLiteral("ANALYZE"));
