@@ -34,6 +34,8 @@ TExcelGrid::TExcelGrid(QWidget* parent)
     m_footerFont = QApplication::font();
 
     setFocusPolicy(Qt::StrongFocus);
+    // Text from an input method (Chinese) is typed into the cell like keys.
+    setAttribute(Qt::WA_InputMethodEnabled);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
@@ -100,30 +102,30 @@ void TExcelGrid::setObjects(int ACol, int ARow, CellObject Value)
     s.setObjects(ARow, Value);
 }
 
-void TExcelGrid::SetCellText(int ACol, int ARow, bool AByUser, const QString& Value)
+bool TExcelGrid::SetCellText(int ACol, int ARow, bool AByUser, const QString& Value)
 {
     if (ColCount() == 0 || RowCount() == 0)
-        return;
+        return true;
     if (AByUser && ACol >= 0 && ACol < ColCount() && m_columns->Items(ACol)->m_readOnly)
-        return;
+        return true;
     if (ACol < 0 || ACol > ColCount() - 1 || ARow < 0 || ARow > RowCount() - 1)
         outOfBound();
     TColumnStrings& s = m_columns->Items(ACol)->m_strings;
     s.growTo(ARow + 1);
     if (s.text(ARow) == Value)
-        return;
+        return true;
     if (AByUser) {
         bool canChange = true;
         if (OnCellChanging)
             OnCellChanging(this, ACol, ARow, canChange);
         if (!canChange)
-            return;
+            return false;
         QString str = Value;
         if (OnCellChange)
             OnCellChange(this, ACol, ARow, str);
         // The handler may have changed the column set; look the cell up again.
         if (ACol >= ColCount())
-            return;
+            return true;
         TColumnStrings& target = m_columns->Items(ACol)->m_strings;
         target.growTo(ARow + 1);
         target.setStrings(ARow, str);
@@ -132,6 +134,7 @@ void TExcelGrid::SetCellText(int ACol, int ARow, bool AByUser, const QString& Va
     }
     if (!m_updating)
         invalidate(m_geo.cellClientRect(ACol, ARow));
+    return true;
 }
 
 void TExcelGrid::clampCurrent()

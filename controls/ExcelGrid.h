@@ -4,7 +4,8 @@
 // gutter, body, footer, selection frame and fill handle itself, lets the user
 // type over cells, edit them in place, fill them by dragging the fill handle,
 // and exchanges ranges with the clipboard as TAB-separated text with CR LF
-// line ends, the form spreadsheet programs use.
+// line ends, the form spreadsheet programs use (a cell holding a TAB, a line
+// break or a leading quote travels quoted, as they quote it).
 
 #include "ExcelGridCalc.h"
 
@@ -179,7 +180,9 @@ public:
     [[nodiscard]] THorzAlign Alignment() const { return m_alignment; }
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
@@ -357,6 +360,10 @@ public:
     // Lays the grid out again (sizes, fitting, scroll ranges).
     virtual void UpdateLayout();
 
+    // What an input method asks: whether text is taken and where the current
+    // cell lies.
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     // Events.
     TDrawCellEvent OnDrawCell;
     TDrawFixedEvent OnDrawHeader;
@@ -406,6 +413,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -426,8 +434,8 @@ private:
     class BulkUpdate;
 
     // Core cell write; user edits skip read-only columns and fire the
-    // change events.
-    void SetCellText(int ACol, int ARow, bool AByUser, const QString& Value);
+    // change events. False when OnCellChanging refused a user edit.
+    bool SetCellText(int ACol, int ARow, bool AByUser, const QString& Value);
     [[nodiscard]] const QString& cellText(int ACol, int ARow) const;
     void BuildHeaderInfos();
     void columnsChanged(TColumn* c, bool whole);
@@ -452,6 +460,8 @@ private:
     void enterStep();
     void shiftEnterStep();
     void typeChar(QChar ch);
+    // Characters committed by an input method, typed as keys are.
+    void typeText(const QString& text);
     void fillStep();
     void handleKey(int key, Qt::KeyboardModifiers mods);
     void pressAt(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers mods);

@@ -89,48 +89,113 @@ std::vector<THeaderInfo> buildHeaderInfos(const std::vector<HeaderColumn>& colum
     return cells;
 }
 
-std::vector<QStringView> splitClipboardLines(QStringView text)
+namespace
 {
-    std::vector<QStringView> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text[i];
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            lines.push_back(text.sliced(start, i - start));
-            if (ch == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
+bool isLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\r') || ch == QLatin1Char('\n');
+}
+} // namespace
+
+ClipboardTable::ClipboardTable(const QString& text)
+    : m_text(text)
+{
+    const qsizetype n = m_text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        m_rowStarts.push_back(pos);
+        int fields = 1;
+        for (;;) {
+            pos = readField(pos, nullptr);
+            if (pos < n && m_text[pos] == QLatin1Char('\t')) {
+                ++fields;
+                ++pos;
+                continue;
+            }
+            break;
+        }
+        m_fieldCount = std::max(m_fieldCount, fields);
+        if (pos < n) {
+            if (m_text[pos] == QLatin1Char('\r') && pos + 1 < n && m_text[pos + 1] == QLatin1Char('\n'))
+                ++pos;
+            ++pos;
         }
     }
-    if (start < n)
-        lines.push_back(text.sliced(start));
-    return lines;
 }
 
-int clipboardFieldCount(const std::vector<QStringView>& lines)
+qsizetype ClipboardTable::closingQuote(qsizetype pos) const
 {
-    qsizetype most = 0;
-    for (const QStringView& line : lines)
-        most = std::max(most, line.count(QLatin1Char('\t')));
-    return static_cast<int>(most) + 1;
+    // Only one opening quote of a text can lack its closing quote: after it
+    // every run of quotes has an even length, so a later field's opening
+    // quote is closed within its own run. Remembering it keeps reading
+    // linear however often its row is read.
+    if (pos == m_unclosed)
+        return -1;
+    const qsizetype n = m_text.size();
+    for (qsizetype i = pos + 1; i < n; ++i) {
+        if (m_text[i] != QLatin1Char('"'))
+            continue;
+        if (i + 1 < n && m_text[i + 1] == QLatin1Char('"')) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    m_unclosed = pos;
+    return -1;
 }
 
-std::vector<QStringView> splitClipboardFields(QStringView line, int n)
+qsizetype ClipboardTable::readField(qsizetype pos, QString* out) const
 {
-    std::vector<QStringView> fields;
-    fields.reserve(static_cast<size_t>(std::max(n, 1)));
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('\t')) {
-            fields.push_back(line.sliced(start, i - start));
-            start = i + 1;
+    const qsizetype n = m_text.size();
+    if (pos < n && m_text[pos] == QLatin1Char('"')) {
+        const qsizetype close = closingQuote(pos);
+        if (close >= 0) {
+            if (out) {
+                *out = QStringView(m_text).sliced(pos + 1, close - pos - 1).toString();
+                out->replace(QStringLiteral("\"\""), QStringLiteral("\""));
+            }
+            pos = close + 1;
         }
     }
-    fields.push_back(line.sliced(start));
-    while (static_cast<int>(fields.size()) < n)
+    const qsizetype start = pos;
+    while (pos < n && m_text[pos] != QLatin1Char('\t') && !isLineBreak(m_text[pos]))
+        ++pos;
+    if (out)
+        out->append(QStringView(m_text).sliced(start, pos - start));
+    return pos;
+}
+
+std::vector<QString> ClipboardTable::row(int i) const
+{
+    std::vector<QString> fields;
+    fields.reserve(static_cast<size_t>(m_fieldCount));
+    const qsizetype n = m_text.size();
+    qsizetype pos = m_rowStarts.at(static_cast<size_t>(i));
+    for (;;) {
+        QString field;
+        pos = readField(pos, &field);
+        fields.push_back(std::move(field));
+        if (pos < n && m_text[pos] == QLatin1Char('\t')) {
+            ++pos;
+            continue;
+        }
+        break;
+    }
+    while (static_cast<int>(fields.size()) < m_fieldCount)
         fields.emplace_back();
     return fields;
+}
+
+QString clipboardField(const QString& text)
+{
+    const bool quote = text.startsWith(QLatin1Char('"')) || text.contains(QLatin1Char('\t'))
+        || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    if (!quote)
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 FillSource fillSourceCell(int p, int r, int q, int sw, int st, int sh)
@@ -175,7 +240,7 @@ void GridMetrics::layout()
         horzBarShown = vertBarShown = false;
         // Nothing to show: the whole client is empty area.
         allWidth = allHeight = 0;
-        cellBox = {0, 0, clientWidth, clientHeight};
+        cellBox = { 0, 0, clientWidth, clientHeight };
         return;
     }
     const int footer = showFooter ? defRowHeight : 0;

@@ -89,13 +89,40 @@ struct HeaderColumn {
 // a title; equal texts merge downwards first, then with the left neighbour.
 std::vector<THeaderInfo> buildHeaderInfos(const std::vector<HeaderColumn>& columns, int headerLine);
 
-// Splits clipboard text into lines at CR LF, CR or LF; a final line break
-// gives no extra line. Views point into the given text.
-std::vector<QStringView> splitClipboardLines(QStringView text);
-// 1 + the greatest number of TABs found in one line.
-int clipboardFieldCount(const std::vector<QStringView>& lines);
-// Splits one line at TAB and pads it with empty fields up to n.
-std::vector<QStringView> splitClipboardFields(QStringView line, int n);
+// A block of cells as spreadsheet programs put it on the clipboard: fields
+// separated by TAB, rows ended by CR LF, CR or LF (a final line break gives no
+// extra row). A field that begins with a double quote is quoted: up to the
+// closing quote it may hold TABs and line breaks, and "" stands for one quote;
+// text between the closing quote and the next TAB or line end is kept as it
+// is. A quote that is never closed is an ordinary character.
+class ClipboardTable
+{
+public:
+    explicit ClipboardTable(const QString& text);
+
+    [[nodiscard]] int rowCount() const { return static_cast<int>(m_rowStarts.size()); }
+    // The greatest number of fields in one row (at least 1).
+    [[nodiscard]] int fieldCount() const { return m_fieldCount; }
+    // The fields of row i, padded with empty fields up to fieldCount().
+    [[nodiscard]] std::vector<QString> row(int i) const;
+
+private:
+    // Reads one field starting at pos into out (when given); returns the
+    // position of the TAB, line break or end that ends it.
+    qsizetype readField(qsizetype pos, QString* out) const;
+    // The closing quote of a quoted field opening at pos; -1 when none.
+    qsizetype closingQuote(qsizetype pos) const;
+
+    QString m_text;
+    mutable qsizetype m_unclosed = -1;
+    std::vector<qsizetype> m_rowStarts;
+    int m_fieldCount = 1;
+};
+
+// A cell's text as a clipboard field: quoted (quotes doubled) when it holds
+// a TAB or a line break or begins with a quote, so that spreadsheet programs
+// and ClipboardTable read it back as one cell; other texts as they are.
+QString clipboardField(const QString& text);
 
 // Source cell of the fill-handle step for target column position p and row r:
 // the source block starts at column position q (width sw) and row st (height

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -52,6 +53,9 @@ TExcelTitle::TExcelTitle(TExcelGrid* grid)
     setContentsMargins(0, 0, 0, 0);
     setAutoFillBackground(true);
     setGeometry(-200, -200, 60, 16);
+    // Opened by a click on the current cell and entered by a click into it;
+    // Tab leaves the grid instead of stepping into its editor.
+    setFocusPolicy(Qt::ClickFocus);
     hide();
     connect(this, &QLineEdit::textChanged, this, &TExcelTitle::onTextChanged);
 }
@@ -107,7 +111,18 @@ void TExcelTitle::onTextChanged(const QString& text)
     if (m_loading || !m_grid->m_isEditing || m_cellX < 0 || m_cellY < 0)
         return;
     try {
-        m_grid->SetCellText(m_cellX, m_cellY, true, text);
+        // An edit the screen refused leaves the editor showing what the cell
+        // holds, so the next keystroke does not store it after all.
+        if (!m_grid->SetCellText(m_cellX, m_cellY, true, text)) {
+            const QString& stored = m_grid->cellText(m_cellX, m_cellY);
+            // The caret goes back to where it stood before the keystroke.
+            const qsizetype moved = text.size() - stored.size();
+            const qsizetype cursor = std::clamp<qsizetype>(cursorPosition() - moved, 0, stored.size());
+            m_loading = true;
+            setText(stored);
+            m_loading = false;
+            setCursorPosition(static_cast<int>(cursor));
+        }
     } catch (const EExcelGridError&) {
         HideEdit();
     }
@@ -120,6 +135,29 @@ bool TExcelTitle::filterChar(QChar ch)
     bool allowed = true;
     m_grid->OnFilterChar(this, m_cellX, m_cellY, ch, allowed);
     return allowed;
+}
+
+bool TExcelTitle::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // The keys that close the editor are not the window's shortcuts.
+        auto* k = static_cast<QKeyEvent*>(e);
+        switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                e->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QLineEdit::event(e);
 }
 
 void TExcelTitle::keyPressEvent(QKeyEvent* e)
@@ -149,6 +187,20 @@ void TExcelTitle::keyPressEvent(QKeyEvent* e)
         }
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void TExcelTitle::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    // A popup or another window taking over leaves the edit open; the focus
+    // moving on to another control (Tab, a click) closes it, as it does when
+    // it leaves the grid itself.
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (!isVisible() || QApplication::focusWidget() == m_grid)
+        return;
+    m_grid->HideEditor();
+    m_grid->repaintBody();
 }
 
 void TExcelTitle::inputMethodEvent(QInputMethodEvent* e)
@@ -345,6 +397,20 @@ bool TExcelGrid::event(QEvent* e)
         case Qt::Key_Backspace:
             e->accept();
             return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            // The moves and the Enter step, with or without Shift.
+            if (!ctrl) {
+                e->accept();
+                return true;
+            }
+            break;
         default:
             if (!ctrl && !k->text().isEmpty() && typeable(k->text().at(0))) {
                 e->accept();
@@ -581,10 +647,14 @@ void TExcelGrid::typeChar(QChar ch)
 {
     if (!m_enabled || ColCount() == 0 || RowCount() == 0 || m_readOnly || FCol < 0 || FRow < 0)
         return;
+    // A keystroke the screen refuses (OnCellChanging) is dropped from what
+    // was typed, so the next accepted one does not store it after all.
+    const QString before = m_buffString;
     if (ch == QLatin1Char('\b')) {
         HideEditor();
         m_buffString.chop(1);
-        SetCellText(FCol, FRow, true, m_buffString);
+        if (!SetCellText(FCol, FRow, true, m_buffString))
+            m_buffString = before;
     } else if (typeable(ch)) {
         bool allowed = true;
         if (OnFilterChar)
@@ -593,12 +663,71 @@ void TExcelGrid::typeChar(QChar ch)
             return;
         HideEditor();
         m_buffString.append(ch);
-        SetCellText(FCol, FRow, true, m_buffString);
+        if (!SetCellText(FCol, FRow, true, m_buffString))
+            m_buffString = before;
     } else {
         return;
     }
     EnsureVisible(FCol, FRow);
     showTypingCaret(FCol, FRow);
+}
+
+void TExcelGrid::typeText(const QString& text)
+{
+    if (!m_enabled || ColCount() == 0 || RowCount() == 0 || m_readOnly || FCol < 0 || FRow < 0)
+        return;
+    QString kept;
+    for (QChar ch : text) {
+        // The screen's key filter and the character filter see each
+        // character, as they see typed ones.
+        if (OnKeyPress)
+            OnKeyPress(this, ch);
+        if (ch.isNull() || !ch.isPrint())
+            continue;
+        bool allowed = true;
+        if (OnFilterChar)
+            OnFilterChar(this, FCol, FRow, ch, allowed);
+        if (allowed)
+            kept.append(ch);
+    }
+    if (kept.isEmpty())
+        return;
+    HideEditor();
+    if (!SetCellText(FCol, FRow, true, m_buffString + kept))
+        return;
+    m_buffString.append(kept);
+    EnsureVisible(FCol, FRow);
+    showTypingCaret(FCol, FRow);
+}
+
+void TExcelGrid::inputMethodEvent(QInputMethodEvent* e)
+{
+    try {
+        if (!e->commitString().isEmpty())
+            typeText(e->commitString());
+    } catch (const EExcelGridError&) {
+        // A cell write outside the grid ends the typing.
+    }
+    e->accept();
+}
+
+QVariant TExcelGrid::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return m_enabled && !m_readOnly;
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: {
+        // The input method's window opens at the current cell.
+        const TGridRect rc = m_geo.cellClientRect(FCol, FRow);
+        const QRect cell(rc.Left, rc.Top, rc.Right - rc.Left, rc.Bottom - rc.Top);
+        return QRect(viewport()->mapTo(this, cell.topLeft()), cell.size());
+    }
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 // ---------------------------------------------------------------- mouse
@@ -928,12 +1057,12 @@ QString TExcelGrid::SelectionText() const
     QString out;
     for (int r = a.Top; r <= a.Bottom; ++r) {
         if (a.Left < ColCount() && m_columns->Items(a.Left)->m_visible)
-            out += cellText(a.Left, r);
+            out += clipboardField(cellText(a.Left, r));
         for (int c = a.Left + 1; c <= a.Right && c < ColCount(); ++c) {
             if (!m_columns->Items(c)->m_visible)
                 continue;
             out += QLatin1Char('\t');
-            out += cellText(c, r);
+            out += clipboardField(cellText(c, r));
         }
         out += QLatin1String("\r\n");
     }
@@ -966,15 +1095,14 @@ void TExcelGrid::PasteFromClipboard()
         return;
     HideEditor();
     BulkUpdate bulk(this);
-    const std::vector<QStringView> lines = splitClipboardLines(text);
-    if (lines.empty())
+    const ClipboardTable table(text);
+    if (table.rowCount() == 0)
         return;
-    const int n = clipboardFieldCount(lines);
 
     if (oneCellSelected()) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const int row = FRow + static_cast<int>(i);
-            const std::vector<QStringView> fields = splitClipboardFields(lines[i], n);
+        for (int i = 0; i < table.rowCount(); ++i) {
+            const int row = FRow + i;
+            const std::vector<QString> fields = table.row(i);
             size_t f = 0;
             for (int c = FCol; c < ColCount() && f < fields.size(); ++c) {
                 if (!m_columns->Items(c)->m_visible)
@@ -988,7 +1116,7 @@ void TExcelGrid::PasteFromClipboard()
                     if (row > RowCount() - 1)
                         return;
                 }
-                SetCellText(c, row, true, fields[f++].toString());
+                SetCellText(c, row, true, fields[f++]);
             }
         }
         return;
@@ -1000,9 +1128,8 @@ void TExcelGrid::PasteFromClipboard()
         if (c >= 0 && m_columns->Items(c)->m_visible)
             cols.push_back(c);
     for (int r = a.Top; r <= a.Bottom && r < RowCount(); ++r) {
-        const QStringView line = lines[static_cast<size_t>(r - a.Top) % lines.size()];
-        const std::vector<QStringView> fields = splitClipboardFields(line, n);
+        const std::vector<QString> fields = table.row((r - a.Top) % table.rowCount());
         for (size_t k = 0; k < cols.size(); ++k)
-            SetCellText(cols[k], r, true, fields[k % fields.size()].toString());
+            SetCellText(cols[k], r, true, fields[k % fields.size()]);
     }
 }

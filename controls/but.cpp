@@ -1,6 +1,7 @@
 #include "but.h"
 
 #include "ExcelGrid.h"
+#include "FontSubstitutes.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -73,12 +74,11 @@ Tlindelbutton::Tlindelbutton(QWidget* parent)
     flabel = new QLabel(fcaption, this);
     flabel->setAttribute(Qt::WA_TranslucentBackground);
     flabel->setAutoFillBackground(false);
+    installFontSubstitutes();
     QFont f(QStringLiteral("宋体"));
     f.setPointSize(9);
     flabel->setFont(f);
-    QPalette lp = flabel->palette();
-    lp.setColor(QPalette::WindowText, flabelcolor);
-    flabel->setPalette(lp);
+    applyCaptionColour();
     for (QWidget* w : { static_cast<QWidget*>(fshape), static_cast<QWidget*>(fbshape), static_cast<QWidget*>(flabel) })
         w->installEventFilter(this);
     resize(66, 23);
@@ -111,8 +111,17 @@ void Tlindelbutton::setcolor(const QColor& v)
 void Tlindelbutton::setfontColor(const QColor& v)
 {
     flabelcolor = v;
+    applyCaptionColour();
+}
+
+void Tlindelbutton::applyCaptionColour()
+{
+    // The caption colour while enabled; a disabled button greys its caption
+    // in the desktop's grey text colour, whatever its own colour is.
     QPalette lp = flabel->palette();
-    lp.setColor(QPalette::WindowText, v);
+    lp.setColor(QPalette::Active, QPalette::WindowText, flabelcolor);
+    lp.setColor(QPalette::Inactive, QPalette::WindowText, flabelcolor);
+    lp.setColor(QPalette::Disabled, QPalette::WindowText, bgrColor(0x808080));
     flabel->setPalette(lp);
 }
 

@@ -76,6 +76,7 @@ protected:
 
 private:
     void centre();
+    void applyCaptionColour();
 
     TLindelShape* fshape;
     TLindelShape* fbshape;

@@ -1,3 +1,4 @@
+#include "controls/FontSubstitutes.h"
 #include "core/PMyBaseDebug.h"
 #include "core/UpdateDataBase.h"
 #include "desk/CompanyInfoUnit.h"
@@ -39,6 +40,9 @@ int main(int argc, char* argv[])
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
+
+    // Font names of the Chinese Windows desktops map to the installed CJK fonts.
+    installFontSubstitutes();
 
     // The hidden developer window (Alt+O shows it, Alt+P saves its log at exit).
     CreateMyBaseDebug();

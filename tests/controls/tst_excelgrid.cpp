@@ -4,14 +4,18 @@
 // body areas, the companion grid and the painting of the last row.
 #include "controls/ExcelGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace
@@ -101,12 +105,17 @@ private slots:
     void autoRows();
 
     void inPlaceEditor();
+    void refusedEditsAreDropped();
+    void tabLeavesTheGrid();
+    void windowShortcutsLeaveGridKeys();
+    void inputMethodTypesIntoCell();
     void fillHandleRepeatsBlock();
     void fillHandleSkipsReadOnly();
 
     void copyPasteRoundTrip();
     void pasteCases_data();
     void pasteCases();
+    void copyQuotesCellsThatNeedIt();
     void pasteStopsAtRowLimit();
     void pasteIntoReadOnlyColumn();
     void cutEmptiesVisibleCells();
@@ -610,6 +619,188 @@ void TestExcelGrid::inPlaceEditor()
     QVERIFY(!t->IsEditing());
 }
 
+void TestExcelGrid::refusedEditsAreDropped()
+{
+    // The screen refuses the second change of every cell.
+    Grid t(2, 2);
+    QMap<QString, int> seen;
+    t->OnCellChanging
+        = [&](TExcelGrid*, int c, int r, bool& can) { can = ++seen[QStringLiteral("%1,%2").arg(c).arg(r)] != 2; };
+
+    // Typed into the editor: the refused "b" leaves it, "c" stores "ac".
+    t.click(0, 0);
+    t.click(0, 0);
+    TExcelTitle* ed = t->Editor();
+    QVERIFY(t->IsEditing());
+    QTest::mouseClick(ed, Qt::LeftButton);
+    ed->setFocus();
+    QTest::keyClicks(ed, QStringLiteral("abc"));
+    QCOMPARE(t->Cells(0, 0), QStringLiteral("ac"));
+    QCOMPARE(ed->text(), QStringLiteral("ac"));
+    QCOMPARE(ed->cursorPosition(), 2);
+    QCOMPARE(t.changes, (QStringList { "0,0=a", "0,0=ac" }));
+    QTest::keyClick(ed, Qt::Key_Escape);
+
+    // Typed straight into a cell: the same.
+    t.changes.clear();
+    t.key(Qt::Key_Right);
+    QTest::keyClicks(t.g.get(), QStringLiteral("123"));
+    QCOMPARE(t->Cells(1, 0), QStringLiteral("13"));
+    QCOMPARE(t->BuffString(), QStringLiteral("13"));
+    QCOMPARE(t.changes, (QStringList { "1,0=1", "1,0=13" }));
+}
+
+void TestExcelGrid::tabLeavesTheGrid()
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* before = new QLineEdit(&form);
+    auto* grid = new TExcelGrid(&form);
+    auto* after = new QLineEdit(&form);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->setColCount(2);
+    grid->setRowCount(2);
+    form.resize(400, 300);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const TGridRect rc = grid->CellClientRect(0, 0);
+    const QPoint cell((rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+
+    // Tab with the editor open (the grid keeps the focus): on to the next
+    // control, and the editor closes.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QVERIFY(grid->IsEditing());
+    QVERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QVERIFY(!grid->IsEditing());
+    QVERIFY(!grid->Editor()->isVisible());
+
+    // Tab from inside the editor likewise.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(grid->Editor(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), grid->Editor());
+    QTest::keyClick(grid->Editor(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QVERIFY(!grid->IsEditing());
+
+    // Shift+Tab goes back past the grid.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), before);
+}
+
+void TestExcelGrid::windowShortcutsLeaveGridKeys()
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* grid = new TExcelGrid(&form);
+    layout->addWidget(grid);
+    grid->setColCount(3);
+    grid->setRowCount(4);
+    QStringList fired;
+    const QList<QKeySequence> keys { Qt::Key_Return, Qt::Key_Enter, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Left,
+        Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, QKeySequence(Qt::ShiftModifier | Qt::Key_Down), Qt::Key_Escape };
+    for (const QKeySequence& k : keys) {
+        auto* action = new QAction(&form);
+        action->setShortcut(k);
+        QObject::connect(action, &QAction::triggered, &form, [&fired, k] { fired << k.toString(); });
+        form.addAction(action);
+    }
+    form.resize(400, 300);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->Row(), 1);
+    QCOMPARE(grid->Col(), 1);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(grid->Row(), 3);
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(grid->Row(), 1);
+    QTest::keyClick(grid, Qt::Key_Enter);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Left);
+    QCOMPARE(grid->Row(), 1);
+    QCOMPARE(grid->Col(), 0);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(grid->SelectArea(), (TGridRect { 0, 1, 0, 2 }));
+    QVERIFY2(fired.isEmpty(), qPrintable(fired.join(QLatin1Char(' '))));
+
+    // Nor from its editor: Enter and Esc close it.
+    grid->setCells(0, 0, QStringLiteral("a"));
+    grid->setCol(0);
+    grid->setRow(0);
+    const TGridRect rc = grid->CellClientRect(0, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint((rc.Left + rc.Right) / 2, rc.Top + 3));
+    QVERIFY(grid->IsEditing());
+    grid->Editor()->setFocus();
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+    QVERIFY(!grid->IsEditing());
+    QVERIFY2(fired.isEmpty(), qPrintable(fired.join(QLatin1Char(' '))));
+
+    // Keys the grid does not use stay the window's.
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(fired, QStringList { QStringLiteral("Esc") });
+}
+
+void TestExcelGrid::inputMethodTypesIntoCell()
+{
+    Grid t(2, 2);
+    QVERIFY(t->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(t->inputMethodQuery(Qt::ImEnabled).toBool());
+    t->setCells(0, 0, QStringLiteral("旧"));
+    auto commit = [&](const QString& text) {
+        QInputMethodEvent ime;
+        ime.setCommitString(text);
+        QApplication::sendEvent(t.g.get(), &ime);
+    };
+    // Committed text replaces the cell like the first typed character does,
+    // and later keys extend it.
+    commit(QStringLiteral("型号"));
+    QCOMPARE(t->Cells(0, 0), QStringLiteral("型号"));
+    QCOMPARE(t->BuffString(), QStringLiteral("型号"));
+    QVERIFY(t->CaretShown());
+    QTest::keyClicks(t.g.get(), QStringLiteral("A1"));
+    QCOMPARE(t->Cells(0, 0), QStringLiteral("型号A1"));
+    QCOMPARE(t.changes, (QStringList { "0,0=型号", "0,0=型号A", "0,0=型号A1" }));
+    // The input method's window opens at the current cell.
+    const TGridRect rc = t->CellClientRect(0, 0);
+    const QRect cursor = t->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(t->viewport()->mapFrom(t.g.get(), cursor.topLeft()), QPoint(rc.Left, rc.Top));
+
+    // The screen's key and character filters see each character.
+    t.key(Qt::Key_Down);
+    t->OnKeyPress = [](TExcelGrid*, QChar& k) {
+        if (!k.isDigit() && k != QLatin1Char('.'))
+            k = QChar();
+    };
+    QStringList filtered;
+    t->OnFilterChar = [&](QObject*, int, int, QChar ch, bool& allowed) {
+        filtered << ch;
+        allowed = ch != QLatin1Char('.');
+    };
+    commit(QStringLiteral("数量1.5"));
+    QCOMPARE(t->Cells(0, 1), QStringLiteral("15"));
+    QCOMPARE(filtered, (QStringList { "1", ".", "5" }));
+
+    // A read-only grid takes none.
+    t->setReadOnly(true);
+    QVERIFY(!t->inputMethodQuery(Qt::ImEnabled).toBool());
+    t.key(Qt::Key_Right);
+    commit(QStringLiteral("7"));
+    QCOMPARE(t->Cells(1, 1), QString());
+}
+
 void TestExcelGrid::fillHandleRepeatsBlock()
 {
     Grid t(3, 6);
@@ -718,6 +909,13 @@ void TestExcelGrid::pasteCases_data()
         << QStringList { "|", "a|" };
     QTest::newRow("LF and CR line ends") << 1 << 3 << false << QRect(0, 0, 1, 1) << "a\nb\rc"
                                          << QStringList { "a", "b", "c" };
+    // A spreadsheet program quotes cells holding a TAB, a line break or a
+    // quote; each stays one cell and the rows stay in line.
+    QTest::newRow("quoted cells from a spreadsheet")
+        << 3 << 1 << true << QRect(0, 0, 1, 1) << "\"LM358\tDIP\"\t\"two\nlines\"\t\"5\"\" reel\"\r\nNE555\t\t8\r\n"
+        << QStringList { "LM358\tDIP|two\nlines|5\" reel", "NE555||8" };
+    QTest::newRow("quoted cell repeated over a range") << 2 << 2 << false << QRect(0, 0, 2, 2) << "\"a\r\nb\"\r\n"
+                                                       << QStringList { "a\r\nb|a\r\nb", "a\r\nb|a\r\nb" };
 }
 
 void TestExcelGrid::pasteCases()
@@ -742,6 +940,24 @@ void TestExcelGrid::pasteCases()
         got << row.join(QLatin1Char('|'));
     }
     QCOMPARE(got, cells);
+}
+
+void TestExcelGrid::copyQuotesCellsThatNeedIt()
+{
+    Grid src(3, 1);
+    src->setCells(0, 0, QStringLiteral("a\tb"));
+    src->setCells(1, 0, QStringLiteral("line1\nline2"));
+    src->setCells(2, 0, QStringLiteral("5\" reel"));
+    src->SetSelectArea({ 0, 0, 2, 0 });
+    src->CopyToClipboard();
+    QCOMPARE(clipboardText(), QStringLiteral("\"a\tb\"\t\"line1\nline2\"\t5\" reel\r\n"));
+    // Pasted back, each text lands in its own cell.
+    Grid dst(3, 1);
+    dst.key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(dst->RowCount(), 1);
+    QCOMPARE(dst->Cells(0, 0), QStringLiteral("a\tb"));
+    QCOMPARE(dst->Cells(1, 0), QStringLiteral("line1\nline2"));
+    QCOMPARE(dst->Cells(2, 0), QStringLiteral("5\" reel"));
 }
 
 void TestExcelGrid::pasteStopsAtRowLimit()

@@ -37,9 +37,11 @@ class TestExcelGridCalc : public QObject
 private slots:
     void headerCells_data();
     void headerCells();
-    void clipboardLines_data();
-    void clipboardLines();
-    void clipboardFields();
+    void clipboardTable_data();
+    void clipboardTable();
+    void clipboardTableAfterUnclosedQuote();
+    void clipboardField_data();
+    void clipboardField();
     void fillSource_data();
     void fillSource();
     void columnStrings();
@@ -95,45 +97,101 @@ void TestExcelGridCalc::headerCells()
     QCOMPARE(describe(buildHeaderInfos(cols, headerLine)), expected);
 }
 
-void TestExcelGridCalc::clipboardLines_data()
+void TestExcelGridCalc::clipboardTable_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows"); // fields joined by "|"
     QTest::addColumn<int>("fields");
 
-    QTest::newRow("CR LF rows") << "a\tb\r\nc\r\n" << QStringList { "a\tb", "c" } << 2;
+    QTest::newRow("CR LF rows") << "a\tb\r\nc\r\n" << QStringList { "a|b", "c|" } << 2;
     QTest::newRow("LF rows, no final break") << "a\nb" << QStringList { "a", "b" } << 1;
     QTest::newRow("CR rows") << "a\rb\r" << QStringList { "a", "b" } << 1;
     QTest::newRow("empty line kept inside") << "a\r\n\r\nb" << QStringList { "a", "", "b" } << 1;
     QTest::newRow("nothing") << "" << QStringList {} << 1;
     QTest::newRow("one line break") << "\r\n" << QStringList { "" } << 1;
-    QTest::newRow("most TABs count") << "a\t\t\r\nb\r\n" << QStringList { "a\t\t", "b" } << 3;
-    QTest::newRow("Chinese text") << "型号\t数量\r\n" << QStringList { "型号\t数量" } << 2;
+    QTest::newRow("most TABs count") << "a\t\t\r\nb\r\n" << QStringList { "a||", "b||" } << 3;
+    QTest::newRow("Chinese text") << "型号\t数量\r\n" << QStringList { "型号|数量" } << 2;
+    // Cells as spreadsheet programs quote them.
+    QTest::newRow("quoted TAB") << "\"a\tb\"\tc\r\n" << QStringList { "a\tb|c" } << 2;
+    QTest::newRow("quoted line breaks") << "\"l1\nl2\"\tx\r\n\"r1\r\nr2\"\ty\r\n"
+                                        << QStringList { "l1\nl2|x", "r1\r\nr2|y" } << 2;
+    QTest::newRow("doubled quotes") << "\"5\"\" reel\"\t\"\"\"a\"\"\"\r\n" << QStringList { "5\" reel|\"a\"" } << 2;
+    QTest::newRow("empty quoted field") << "\"\"\tb" << QStringList { "|b" } << 2;
+    QTest::newRow("quote inside an unquoted field") << "5\" reel\tb\"c\r\n" << QStringList { "5\" reel|b\"c" } << 2;
+    QTest::newRow("text after the closing quote") << "\"a\"b\tc" << QStringList { "ab|c" } << 2;
+    QTest::newRow("quoted last field without line break") << "x\t\"y\r\nz\"" << QStringList { "x|y\r\nz" } << 2;
+    QTest::newRow("never closed: an ordinary character") << "\"abc\tx\r\ny\t\"\"z\r\n"
+                                                         << QStringList { "\"abc|x", "y|z" } << 2;
 }
 
-void TestExcelGridCalc::clipboardLines()
+void TestExcelGridCalc::clipboardTable()
 {
     QFETCH(QString, text);
-    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
     QFETCH(int, fields);
-    const std::vector<QStringView> got = splitClipboardLines(text);
-    QStringList asList;
-    for (QStringView v : got)
-        asList << v.toString();
-    QCOMPARE(asList, lines);
-    QCOMPARE(clipboardFieldCount(got), fields);
+    const ClipboardTable table(text);
+    QCOMPARE(table.fieldCount(), fields);
+    QStringList got;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const std::vector<QString> row = table.row(i);
+        QCOMPARE(int(row.size()), fields);
+        QStringList parts(row.begin(), row.end());
+        got << parts.join(QLatin1Char('|'));
+    }
+    QCOMPARE(got, rows);
+    // Reading a row twice gives the same fields.
+    if (table.rowCount() > 0)
+        QCOMPARE(table.row(0), table.row(0));
 }
 
-void TestExcelGridCalc::clipboardFields()
+void TestExcelGridCalc::clipboardTableAfterUnclosedQuote()
 {
-    const QString line = QStringLiteral("a\t\tb");
-    const std::vector<QStringView> f = splitClipboardFields(line, 4);
-    QCOMPARE(f.size(), size_t(4));
-    QCOMPARE(f[0].toString(), QStringLiteral("a"));
-    QVERIFY(f[1].isEmpty());
-    QCOMPARE(f[2].toString(), QStringLiteral("b"));
-    QVERIFY(f[3].isEmpty());
-    QCOMPARE(splitClipboardFields(QStringView(), 1).size(), size_t(1));
+    // A quote that is never closed in the first row, then many rows holding
+    // doubled quotes, some opening a field: every row still reads as its own
+    // cells, and the first row reads the same however often it is read (a
+    // paste over a range reads it once per target row).
+    QString text = QStringLiteral("\"open\tx\r\n");
+    const int rows = 20000;
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("%1\"\"y\t\"\"\r\n").arg(i);
+    const ClipboardTable table(text);
+    QCOMPARE(table.rowCount(), rows + 1);
+    QCOMPARE(table.row(0), (std::vector<QString> { QStringLiteral("\"open"), QStringLiteral("x") }));
+    for (int r = 0; r < 1000; ++r)
+        QCOMPARE(table.row(0).front(), QStringLiteral("\"open"));
+    for (int i = 0; i < rows; i += 997)
+        QCOMPARE(table.row(i + 1), (std::vector<QString> { QString::number(i) + QStringLiteral("\"\"y"), QString() }));
+}
+
+void TestExcelGridCalc::clipboardField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("plain") << "LM358"
+                           << "LM358";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("quote inside stays bare") << "5\" reel"
+                                             << "5\" reel";
+    QTest::newRow("leading quote") << "\"a"
+                                   << "\"\"\"a\"";
+    QTest::newRow("TAB") << "a\tb"
+                         << "\"a\tb\"";
+    QTest::newRow("line break and quote") << "x\"\ny"
+                                          << "\"x\"\"\ny\"";
+    QTest::newRow("CR") << "a\rb"
+                        << "\"a\rb\"";
+}
+
+void TestExcelGridCalc::clipboardField()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    QCOMPARE(::clipboardField(text), field);
+    // What is written reads back as the one cell it came from.
+    const ClipboardTable table(field + QStringLiteral("\tend\r\n"));
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.row(0), (std::vector<QString> { text, QStringLiteral("end") }));
 }
 
 void TestExcelGridCalc::fillSource_data()

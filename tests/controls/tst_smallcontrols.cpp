@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -18,6 +20,7 @@ private slots:
     void buttonCentresCaption();
     void buttonHoverAndClicks();
     void buttonDisabledGreysCaption();
+    void buttonCaptionFontIsInstalled();
     void panelShowsWhatLiesBehind();
 };
 
@@ -82,13 +85,55 @@ void TestSmallControls::buttonHoverAndClicks()
     QCOMPARE(events, (QStringList { "enter:1", "down:caption", "click:1", "click:1", "leave:1" }));
 }
 
+namespace
+{
+/// The darkest grey level of the caption's pixels.
+int darkestCaptionPixel(Tlindelbutton& b)
+{
+    const QImage img = b.grab().toImage();
+    const QRect caption = b.captionLabel()->geometry() & img.rect();
+    int darkest = 255;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x)
+            darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    return darkest;
+}
+} // namespace
+
 void TestSmallControls::buttonDisabledGreysCaption()
 {
     Tlindelbutton b;
+    b.setCaption(QStringLiteral("库存查询"));
+    b.resize(120, 30);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(darkestCaptionPixel(b) < 60); // black caption
     b.setEnabled(false);
     QVERIFY(!b.captionLabel()->isEnabled());
+    // Drawn in grey, not in the caption colour.
+    QVERIFY2(darkestCaptionPixel(b) > 90, qPrintable(QString::number(darkestCaptionPixel(b))));
+    b.setfontColor(Qt::blue); // a new colour keeps the disabled grey
+    QVERIFY(darkestCaptionPixel(b) > 90);
     b.setEnabled(true);
     QVERIFY(b.captionLabel()->isEnabled());
+    QCOMPARE(b.captionLabel()->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::blue));
+}
+
+void TestSmallControls::buttonCaptionFontIsInstalled()
+{
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(QStringLiteral("Noto Serif CJK SC"))
+        && !families.contains(QStringLiteral("Noto Sans CJK SC")))
+        QSKIP("no CJK font installed (fonts-noto-cjk)");
+    Tlindelbutton b;
+    // The caption keeps the font name it was laid out with; it resolves to
+    // the installed CJK font.
+    QCOMPARE(b.captionLabel()->font().family(), QStringLiteral("宋体"));
+    QVERIFY2(QFontInfo(b.captionLabel()->font()).family().contains(QStringLiteral("CJK")),
+        qPrintable(QFontInfo(b.captionLabel()->font()).family()));
+    const QStringList substitutes = QFont::substitutes(QStringLiteral("宋体"));
+    QVERIFY(substitutes.contains(QStringLiteral("Noto Serif CJK SC"), Qt::CaseInsensitive)
+        || substitutes.contains(QStringLiteral("Noto Sans CJK SC"), Qt::CaseInsensitive));
 }
 
 void TestSmallControls::panelShowsWhatLiesBehind()
