@@ -188,7 +188,7 @@ TBaseDebug::TBaseDebug()
     RegisterHotKeys();
 
     log(QStringLiteral("程序启动..."));
-    log(QStringLiteral("程序标题(%1)").arg(QGuiApplication::applicationDisplayName()));
+    log(QStringLiteral("程序标题(%1)").arg(platform::applicationTitle()));
     log(QStringLiteral("程序名(%1)").arg(QCoreApplication::applicationFilePath()));
 }
 

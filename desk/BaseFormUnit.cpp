@@ -1,11 +1,11 @@
 #include "desk/BaseFormUnit.h"
 
 #include "core/GlobalUnit.h"
+#include "platform/MessageBox.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace {
@@ -43,15 +43,6 @@ void walk(QObject* owner, const QString& formName)
     }
 }
 
-void centreOnScreen(QWidget* window)
-{
-    QScreen* screen = window->screen();
-    if (!screen)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
 } // namespace
 
 ScreenRules::ScreenRules(QWidget* screen, bool handleShow)
@@ -92,10 +83,20 @@ void ScreenRules::FormShow(QWidget* f)
     if (rules && !rules->m_placed) {
         rules->m_placed = true;
         if (!f->testAttribute(Qt::WA_Moved))
-            centreOnScreen(f);
+            platform::centreOnOwner(f);
     }
     if (f->windowFlags() & Qt::WindowMaximizeButtonHint)
         f->setWindowState(f->windowState() | Qt::WindowMaximized);
+}
+
+void ScreenRules::ChangeOperator(QWidget* f)
+{
+    ScreenRules* rules = of(f);
+    if (!rules)
+        return;
+    if (rules->checksRules())
+        Checkrule(f);
+    emit rules->operatorChanged();
 }
 
 bool ScreenRules::eventFilter(QObject* watched, QEvent* event)
@@ -115,6 +116,7 @@ Tbaseform::Tbaseform(QWidget* parent, Qt::WindowFlags f)
     : QWidget(parent, f)
     , m_rules(new ScreenRules(this, false))
 {
+    connect(m_rules, &ScreenRules::operatorChanged, this, [this] { OperatorChanged(); });
 }
 
 void Tbaseform::FormShow()
@@ -133,6 +135,7 @@ TbaseDialog::TbaseDialog(QWidget* parent, Qt::WindowFlags f)
     : QDialog(parent, f)
     , m_rules(new ScreenRules(this, false))
 {
+    connect(m_rules, &ScreenRules::operatorChanged, this, [this] { OperatorChanged(); });
 }
 
 void TbaseDialog::FormShow()

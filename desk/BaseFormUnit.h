@@ -40,10 +40,11 @@ public:
     /// Applies the privileges to the components of the screen `f`.
     static void Checkrule(QWidget* f);
     /// The show step of a screen: Checkrule (unless the screen turned its
-    /// privileges off), centring a window that was never placed on the first
-    /// show, and maximising a window whose flags offer the maximise button
-    /// (plain top-level widgets do by default, dialogs do not). A screen
-    /// docked in another is no window and is neither moved nor maximised.
+    /// privileges off), centring on its owner a window that was never placed
+    /// (first show only), and maximising a window whose flags offer the
+    /// maximise button (plain top-level widgets do by default, dialogs do
+    /// not). A screen docked in another is no window and is neither moved
+    /// nor maximised.
     static void FormShow(QWidget* f);
 
     /// Whether the privileges are applied at creation and show (default
@@ -56,6 +57,17 @@ public:
     /// screen is not docked.
     [[nodiscard]] QWidget* MyTab() const { return m_tab.data(); }
     void setMyTab(QWidget* tab) { m_tab = tab; }
+
+    /// Another user signed in while the screen exists (docked or open): the
+    /// new user's privileges go onto its items at once (a docked screen is
+    /// not shown again), then operatorChanged lets the screen drop what it
+    /// holds for the previous user.
+    static void ChangeOperator(QWidget* f);
+
+signals:
+    /// The screen re-applies its data privileges (price columns, customer
+    /// details) and drops rows read for the previous user.
+    void operatorChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +102,13 @@ public:
     virtual void FormShow();
 
 protected:
+    /// After a change of operator (ScreenRules::ChangeOperator), with the new
+    /// user's function privileges applied already: a screen that shows data
+    /// the privileges decide on (prices, customer details) or rows read for
+    /// the previous user applies the new user's data privileges and drops
+    /// what the new user may not see. Nothing by default.
+    virtual void OperatorChanged() { }
+
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -112,6 +131,9 @@ public:
     virtual void FormShow();
 
 protected:
+    /// As Tbaseform::OperatorChanged.
+    virtual void OperatorChanged() { }
+
     void showEvent(QShowEvent* event) override;
 
 private:

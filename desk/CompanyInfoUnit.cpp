@@ -80,13 +80,22 @@ void TCompanyInfoForm::Loadcompanyinfo()
 bool TCompanyInfoForm::SaveCompanyInfo()
 {
     const QString dispLine = ui->chkSellLine->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    const int rows = DataModule1->DBOperate->ExecAnSql(
-        QStringLiteral("update Companys set CompanyEngName = :eng, Linkman = :man, Postcode = :post, "
-                       "MysellSign = :sign, SELLFOOT = :foot, SELLDISPLINE = :line"),
-        { { QStringLiteral("eng"), ui->edtCompanyEngname->text() }, { QStringLiteral("man"), ui->edtLinkman->text() },
-            { QStringLiteral("post"), ui->edtPostcode->text() }, { QStringLiteral("sign"), ui->edtsellsign->text() },
-            { QStringLiteral("foot"), ui->edtsellfoot->text() }, { QStringLiteral("line"), dispLine } });
-    if (rows < 0)
+    const SqlParams values { { QStringLiteral("eng"), ui->edtCompanyEngname->text() },
+        { QStringLiteral("man"), ui->edtLinkman->text() }, { QStringLiteral("post"), ui->edtPostcode->text() },
+        { QStringLiteral("sign"), ui->edtsellsign->text() }, { QStringLiteral("foot"), ui->edtsellfoot->text() },
+        { QStringLiteral("line"), dispLine } };
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    int rows = pool.ExecAnSql(QStringLiteral("update Companys set CompanyEngName = :eng, Linkman = :man, "
+                                             "Postcode = :post, MysellSign = :sign, SELLFOOT = :foot, "
+                                             "SELLDISPLINE = :line"),
+        values);
+    // A database whose one company row was removed gets it back: what the
+    // user saves is stored, not reported as saved while nothing changed.
+    if (rows == 0)
+        rows = pool.ExecAnSql(QStringLiteral("insert into Companys (CompanyEngName, Linkman, Postcode, MysellSign, "
+                                             "SELLFOOT, SELLDISPLINE) values (:eng, :man, :post, :sign, :foot, :line)"),
+            values);
+    if (rows < 1)
         return false;
     MySellSign = ui->edtsellsign->text();
     MySellFoot = ui->edtsellfoot->text();

@@ -5,6 +5,7 @@
 #include "core/bll/AccountUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
+#include "desk/LoginUnit.h"
 
 namespace LoginData
 {
@@ -38,6 +39,13 @@ bool stampLoginTime(int userId)
     if (!DataModule1 || !DataModule1->DBOperate)
         return false;
     return BLLAccount().StampLoginTime(userId);
+}
+
+bool releaseLoginStamp(int userId)
+{
+    if (userId < 1 || !DataModule1 || !DataModule1->DBOperate)
+        return false;
+    return BLLAccount().ReleaseLoginStamp(userId, TLoginForm::kDuplicateSeconds);
 }
 
 void loadPrivileges(int userId)

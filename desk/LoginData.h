@@ -28,6 +28,9 @@ std::optional<Account> checkLogin(const QString& userName, const QString& passwo
 QDateTime serverTime();
 /// The heartbeat: stamps the account's LastLoginTime with the server clock.
 bool stampLoginTime(int userId);
+/// Ends the account's session here (clean exit, change of operator): a new
+/// login to it is no longer refused as a duplicate.
+bool releaseLoginStamp(int userId);
 /// Replaces CurUserRules and CurUserDataRules with the user's privileges.
 void loadPrivileges(int userId);
 /// Loads the virtual-stock settings into their globals.

@@ -42,7 +42,9 @@ TLoginForm::TLoginForm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     connect(ui->btnlogin, &QPushButton::clicked, this, &TLoginForm::LogbtnClick);
     connect(ui->Logbtn, &QPushButton::clicked, this, &TLoginForm::LogbtnClick);
-    connect(ui->Upass_edit, &QLineEdit::returnPressed, this, &TLoginForm::LogbtnClick);
+    // Enter anywhere in the box (the password box, the name list) presses
+    // the login button once.
+    ui->btnlogin->setDefault(true);
     connect(ui->btnreset, &QPushButton::clicked, this, &TLoginForm::imgresetClick);
     connect(ui->Cancelbtn, &QPushButton::clicked, this, &QDialog::reject);
     if (!LoginForm)
@@ -72,6 +74,12 @@ void TLoginForm::prepare(const QStringList& userNames)
     if (!userNames.isEmpty())
         ui->Uname_box->setCurrentIndex(0);
     ui->Upass_edit->clear();
+    // With a name chosen the user types the password first: typing into the
+    // name list would choose another account.
+    if (ui->Uname_box->currentIndex() >= 0)
+        ui->Upass_edit->setFocus();
+    else
+        ui->Uname_box->setFocus();
 }
 
 void TLoginForm::CheckUpdate()

@@ -30,16 +30,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 TMainForm* MainForm = nullptr;
 
@@ -91,6 +96,7 @@ TMainForm::TMainForm(QWidget* parent)
     setupTimers();
     ui->spl1->setSizes({ 138, 792 });
     ui->spl1->setStretchFactor(1, 1);
+    fitCategoryColumn();
     ui->Formpage->tabBar()->setExpanding(false);
     connect(ui->Formpage, &QTabWidget::tabCloseRequested, this, &TMainForm::FormpageClose);
     connect(ui->Formpage, &QTabWidget::currentChanged, this, &TMainForm::updateCloseButtons);
@@ -142,6 +148,35 @@ void TMainForm::setupCategories()
     connect(ui->btncompanyinfo, &QPushButton::clicked, this, &TMainForm::btncompanyinfoClick);
     connect(ui->btnaddCustomer, &QPushButton::clicked, this, &TMainForm::btnaddCustomerClick);
     connect(ui->btnaddProvider, &QPushButton::clicked, this, &TMainForm::btnaddProviderClick);
+}
+
+void TMainForm::fitCategoryColumn()
+{
+    // The column is never narrower than its widest caption (headers and the
+    // buttons of collapsed categories included), so no caption is cut; the
+    // splitter may widen it at will.
+    ui->leftpanel->ensurePolished();
+    int widest = 0;
+    for (int i = 1; i <= 5; ++i) {
+        if (auto* header = findChild<QToolButton*>(QStringLiteral("CategoryHeader%1").arg(i)))
+            widest = std::max(widest, header->sizeHint().width());
+        auto* body = findChild<QWidget*>(QStringLiteral("CategoryBody%1").arg(i));
+        if (!body)
+            continue;
+        const QMargins m = body->layout() ? body->layout()->contentsMargins() : QMargins();
+        for (QAbstractButton* button : body->findChildren<QAbstractButton*>())
+            widest = std::max(widest, button->sizeHint().width() + m.left() + m.right());
+    }
+    const QMargins outer = ui->CategoryPanelGroup1->layout()->contentsMargins();
+    const int width = widest + outer.left() + outer.right() + ui->leftpanel->verticalScrollBar()->sizeHint().width()
+        + 2 * ui->leftpanel->frameWidth();
+    ui->leftpanel->setMinimumWidth(width);
+    QList<int> sizes = ui->spl1->sizes();
+    if (sizes.size() == 2 && sizes[0] < width) {
+        sizes[1] = std::max(0, sizes[1] - (width - sizes[0]));
+        sizes[0] = width;
+        ui->spl1->setSizes(sizes);
+    }
 }
 
 void TMainForm::setupStatusBar()
@@ -309,6 +344,7 @@ bool TMainForm::DoLogin()
 {
     if (!LoginForm)
         new TLoginForm;
+    const int previousUser = CurUserID;
     QStringList names;
     try {
         names = LoginData::userNames();
@@ -332,7 +368,7 @@ bool TMainForm::DoLogin()
             continue; // the pool showed the database error; try again
         }
         if (passed) {
-            afterLogin();
+            afterLogin(previousUser);
             return true;
         }
         if (LoginForm->duplicate()) {
@@ -352,8 +388,11 @@ bool TMainForm::DoLogin()
     }
 }
 
-void TMainForm::afterLogin()
+void TMainForm::afterLogin(int previousUser)
 {
+    // The previous user's account is free for another desk at once.
+    if (previousUser > 0 && previousUser != CurUserID)
+        LoginData::releaseLoginStamp(previousUser);
     logintimeTimer();
     logintime->start();
     if (QSystemTrayIcon::isSystemTrayAvailable())
@@ -364,6 +403,44 @@ void TMainForm::afterLogin()
     setWindowTitle(kTitle + QStringLiteral("—主控台"));
     popuptime->setInterval(3000);
     popuptime->start();
+    if (previousUser > 0)
+        renewScreens();
+}
+
+void TMainForm::renewScreens()
+{
+    // Docked screens are not shown again by a change of operator: each gets
+    // the new user's privileges now, and a tab the new user may not open
+    // goes away.
+    QTabWidget* pages = ui->Formpage;
+    for (auto it = m_tabs.cbegin(); it != m_tabs.cend(); ++it) {
+        QWidget* page = it.value();
+        if (!page)
+            continue;
+        ScreenRules::ChangeOperator(it.key());
+        const QString button = m_tabButtons.value(it.key());
+        if (!button.isEmpty() && !allowed(button))
+            hideTab(pages->indexOf(page));
+    }
+    // Screens open in windows of their own likewise.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && ScreenRules::isScreen(window))
+            ScreenRules::ChangeOperator(window);
+    }
+}
+
+void TMainForm::hideTab(int index)
+{
+    QTabWidget* pages = ui->Formpage;
+    if (index < 0 || index >= pages->count() || !pages->isTabVisible(index))
+        return;
+    if (pages->currentIndex() == index) {
+        const int target = NearestVisiblePage(index);
+        if (target >= 0)
+            pages->setCurrentIndex(target);
+    }
+    pages->setTabVisible(index, false);
+    updateCloseButtons();
 }
 
 void TMainForm::applyPrivileges()
@@ -385,6 +462,21 @@ void TMainForm::showEvent(QShowEvent* event)
         m_shownOnce = true;
         FormShow();
     }
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    // A screen with an OpenGL part (the stock query's web panel) docked into
+    // the window makes Qt create the window anew on the desktop; the new
+    // window would open at the designed size. It is given the window's
+    // state again (maximised) once Qt has made it.
+    if (event->type() == QEvent::WinIdChange && (windowState() & Qt::WindowMaximized)) {
+        QTimer::singleShot(0, this, [this] {
+            if (QWindow* window = windowHandle(); window && (windowState() & Qt::WindowMaximized))
+                window->setWindowStates(windowState());
+        });
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::FormShow()
@@ -424,8 +516,16 @@ void TMainForm::DockFormAsTab(QWidget* screen)
     page->setObjectName(screen->objectName() + QStringLiteral("Tab"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    screen->setParent(page, Qt::Widget);
-    layout->addWidget(screen);
+    // The screen fills its tab and scrolls when the window is smaller than
+    // the screen's least size: docking it never raises the main window's
+    // least size (which would undo its maximised state).
+    auto* scroller = new QScrollArea(page);
+    scroller->setObjectName(screen->objectName() + QStringLiteral("Scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    screen->setParent(nullptr, Qt::Widget);
+    scroller->setWidget(screen);
+    layout->addWidget(scroller);
     const int index = pages->addTab(page, screen->windowTitle());
     m_tabs.insert(screen, page);
     if (ScreenRules* rules = ScreenRules::of(screen))
@@ -485,7 +585,11 @@ void TMainForm::openTab(const QString& buttonName, const QString& screenName)
 {
     if (!allowed(buttonName))
         return;
-    DockFormAsTab(screens::instance(screenName));
+    QWidget* screen = screens::instance(screenName);
+    if (!screen)
+        return;
+    DockFormAsTab(screen);
+    m_tabButtons.insert(screen, buttonName);
 }
 
 void TMainForm::openModal(const QString& buttonName, const QString& screenName, const QVariantMap& values)
@@ -685,11 +789,30 @@ void TMainForm::BtnfindClick()
 
 void TMainForm::RxLabel2Click()
 {
-    OpenUrl(this, QStringLiteral("Molte.chm"));
+    // The help file belongs to the installation: it is looked for in the
+    // program folder, whatever folder the program was started from.
+    const QString file = platform::inProgramFolder(QStringLiteral("Molte.chm"));
+    if (!QFileInfo(file).isFile()) {
+        platform::messageBox(
+            this, QStringLiteral("提示"), QStringLiteral("没有找到帮助文件：") + QDir::toNativeSeparators(file));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("没有可以打开帮助文件的程序：") + file);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this
+        && (event->type() == QEvent::WinIdChange || event->type() == QEvent::WindowStateChange
+            || event->type() == QEvent::PlatformSurface))
+        if (watched == this && event->type() == QEvent::WinIdChange && m_shownOnce
+            && (windowState() & Qt::WindowMaximized)) {
+            QTimer::singleShot(0, this, [this] {
+                if (windowHandle())
+                    windowHandle()->setWindowStates(windowState());
+            });
+        }
     if (watched == ui->RxLabel2 && event->type() == QEvent::MouseButtonRelease) {
         RxLabel2Click();
         return true;
@@ -767,6 +890,11 @@ bool TMainForm::FormClose()
         return false;
     try {
         LoginData::addLog(QStringLiteral("退出系统"), 0, 0);
+    } catch (...) {
+    }
+    try {
+        // The same desk (or another) may sign in to this account at once.
+        LoginData::releaseLoginStamp(CurUserID);
     } catch (...) {
     }
     try {

@@ -117,6 +117,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,9 +130,15 @@ private:
     bool askConnection(const QString& reason);
     bool prepareDatabase();
     void terminate();
-    void afterLogin();
+    void afterLogin(int previousUser);
+    /// After a change of operator: docked screens and open screen windows
+    /// take the new user's privileges and drop what the user may not see.
+    void renewScreens();
+    /// Hides a tab, activating its nearest visible neighbour first.
+    void hideTab(int index);
     void applyPrivileges();
     void setupCategories();
+    void fitCategoryColumn();
     void setupStatusBar();
     void setupTray();
     void setupTimers();
@@ -150,6 +157,7 @@ private:
     ScreenRules* m_rules = nullptr;
     QList<QLabel*> m_panels;
     QHash<QWidget*, QPointer<QWidget>> m_tabs; // docked screen -> its tab page
+    QHash<QWidget*, QString> m_tabButtons; // docked screen -> the button that opens it
     std::unique_ptr<TDebugLogFile> log;
     bool m_terminated = false;
     bool m_closing = false;

@@ -227,6 +227,16 @@ void TStockQryForm::QryBtnClick()
     }
 }
 
+void TStockQryForm::OperatorChanged()
+{
+    // The rows (and a row's opened sales lines and inquiries) were read for
+    // the previous user: the new user searches again. The price columns and
+    // a price limit in the number filter follow the new user's privileges.
+    ADOQuery1->close();
+    applyPriceColumns();
+    lbledtnumChange();
+}
+
 void TStockQryForm::applyPriceColumns()
 {
     // Found by field, wherever the user moved them.

@@ -60,6 +60,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void OperatorChanged() override;
 
 private:
     void KeyMemoChange();

@@ -10,6 +10,7 @@
 #include "desk/StockQryUnit.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "trading/TradingScreens.h"
 
 #include <QLibraryInfo>
@@ -30,7 +31,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
-    QApplication::setApplicationDisplayName(QStringLiteral("MolteIC商务管理"));
+    // The title of plain boxes; not Qt's display name, which the desktop
+    // would append to every window title.
+    platform::setApplicationTitle(QStringLiteral("MolteIC商务管理"));
     QApplication::setApplicationVersion(QStringLiteral(STOCKDESK_VERSION));
     // The tray icon keeps the program alive only through the main window.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,6 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSpacerItem>
 
 namespace platform {
 namespace {
@@ -16,6 +21,36 @@ ModalHandler& modalHandler()
     static ModalHandler handler;
     return handler;
 }
+
+QString& titleSlot()
+{
+    static QString title;
+    return title;
+}
+
+/// A message box that centres itself on its owner once its size is settled
+/// (a message box computes its size when it is shown).
+class OwnedMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            centreOnOwner(this);
+    }
+    // The box settles its size again once its text is laid out; it stays
+    // centred (the user cannot resize it).
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMessageBox::resizeEvent(event);
+        if (isVisible())
+            centreOnOwner(this);
+    }
+};
 
 QMessageBox::Icon toQtIcon(MsgIcon icon)
 {
@@ -36,15 +71,68 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption, 
 {
     if (const auto& handler = boxHandler())
         return handler(MessageBoxRequest{caption, text, icon, buttons});
-    QMessageBox box(toQtIcon(icon), caption, text, buttons, parent);
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, caption, text, icon, buttons, defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    auto box = std::make_unique<OwnedMessageBox>(toQtIcon(icon), caption, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+        box->setDefaultButton(defaultButton);
+    // A box only as wide as a two-word text cuts its caption in the title
+    // bar: it is given room for a short sentence and for the caption beside
+    // the title bar's buttons.
+    const QFontMetrics body(box->font());
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int width = std::max(body.averageCharWidth() * 40, title.horizontalAdvance(caption) + 160);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+            grid->columnCount());
+    return box;
+}
+
+void centreOnOwner(QWidget* window)
+{
+    if (!window)
+        return;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    if (owner == window || (owner && !owner->isVisible()))
+        owner = nullptr;
+    QScreen* screen = owner ? owner->screen() : window->screen();
+    if (!screen)
+        return;
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect available = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(owner ? owner->frameGeometry().center() : available.center());
+    // Kept on the screen, title bar first.
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
+    window->move(frame.topLeft());
+}
+
+void setApplicationTitle(const QString& title)
+{
+    titleSlot() = title;
+}
+
+QString applicationTitle()
+{
+    return titleSlot().isEmpty() ? QApplication::applicationName() : titleSlot();
 }
 
 void showMessage(const QString& text, QWidget* parent)
 {
-    messageBox(parent, QApplication::applicationDisplayName(), text);
+    messageBox(parent, applicationTitle(), text);
 }
 
 void setMessageBoxHandler(MessageBoxHandler handler)
@@ -54,6 +142,8 @@ void setMessageBoxHandler(MessageBoxHandler handler)
 
 int showModal(QDialog* dialog)
 {
+    if (dialog)
+        centreOnOwner(dialog);
     if (const auto& handler = modalHandler())
         return handler(dialog);
     return dialog->exec();

@@ -205,6 +205,19 @@ bool BLLAccount::StampLoginTime(int UserID)
     }
 }
 
+bool BLLAccount::ReleaseLoginStamp(int UserID, int windowSeconds)
+{
+    try {
+        const QDateTime released = ServerTime().addSecs(-windowSeconds);
+        return pool().ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = :released "
+                                               "where UserID = :id and LastLoginTime > :released"),
+                   { { QStringLiteral("released"), released }, { QStringLiteral("id"), UserID } })
+            > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // bllSet
 

@@ -70,6 +70,12 @@ public:
     /// Stamps LastLoginTime of the account with the server's clock (the
     /// heartbeat of a running program). True when the row was stamped.
     bool StampLoginTime(int UserID);
+
+    /// Ends the account's session on this computer (a clean exit, another
+    /// user signing in): its stamp goes back `windowSeconds` on the server's
+    /// clock, so the duplicate-login test no longer finds it in use while it
+    /// still tells when it was last in use. True when the row was changed.
+    bool ReleaseLoginStamp(int UserID, int windowSeconds);
 };
 
 /// Virtual-stock settings: the one row of table virtualset, loaded into and

@@ -18,17 +18,22 @@
 #include "tests/support/TestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -52,13 +57,22 @@ public:
         memo = new QPlainTextEdit(this);
         memo->setObjectName(QStringLiteral("KeyMemo"));
         layout->addWidget(memo);
+        save = new QPushButton(this);
+        save->setObjectName(QStringLiteral("btnsave"));
+        save->setProperty("Tag", 1);
+        layout->addWidget(save);
     }
     QLineEdit* edit;
     QPlainTextEdit* memo;
+    QPushButton* save;
     QStringList queries;
+    QStringList operators; // the user each change of operator found
 
 public slots:
     void QryBtnClick() { queries << memo->toPlainText(); }
+
+protected:
+    void OperatorChanged() override { operators << CurUserName; }
 };
 
 /// A dialog screen with the public fields the main window sets.
@@ -371,6 +385,136 @@ private slots:
             QVERIFY(boxes.shown().isEmpty());
             QCOMPARE(CurUserID, clerk);
         }
+    }
+
+    void changeOfOperatorRenewsScreens_data() { TestDb::addBackendRows(); }
+    void changeOfOperatorRenewsScreens()
+    {
+        QVERIFY(connectDb());
+        const int clerk = addAccount(QStringLiteral("clerk"), QStringLiteral("pw"));
+        grant(clerk, QStringLiteral("MainFormbtnlackmanage"));
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("admin"));
+        TMainForm form;
+        QVERIFY(form.DoLogin());
+        form.show(); // opens the stock tab
+        form.btnlackmanageClick();
+        QTabWidget* pages = form.Formpage();
+        QCOMPARE(pages->count(), 2);
+        StandInScreen* stock = tab(QStringLiteral("StockQryForm"));
+        StandInScreen* lack = tab(QStringLiteral("Stock_lackForm"));
+        QVERIFY(stock->save->isEnabled());
+        QVERIFY(lack->save->isEnabled());
+        QCOMPARE(pages->currentIndex(), 1);
+        pages->setCurrentIndex(0);
+        // A window of its own that is open stays a screen of the desk too.
+        StandInScreen window(QStringLiteral("FloatingForm"), QStringLiteral("窗口"));
+        window.show();
+
+        // "更换操作员" to a user who holds only the shortage tab: every docked
+        // screen takes the user's privileges at once, without being shown
+        // again, and the stock tab the user may not open goes away.
+        modal.login(QStringLiteral("clerk"), QStringLiteral("pw"));
+        form.findChild<QPushButton*>(QStringLiteral("btnrelogin"))->click();
+        QCOMPARE(CurUserName, QStringLiteral("clerk"));
+        QCOMPARE(stock->operators, QStringList { QStringLiteral("clerk") });
+        QCOMPARE(lack->operators, QStringList { QStringLiteral("clerk") });
+        QCOMPARE(window.operators, QStringList { QStringLiteral("clerk") });
+        QVERIFY(!lack->save->isEnabled());
+        QVERIFY(!stock->save->isEnabled());
+        QVERIFY(!window.save->isEnabled());
+        QVERIFY(!pages->isTabVisible(0));
+        QVERIFY(pages->isTabVisible(1));
+        QCOMPARE(pages->currentIndex(), 1);
+        // A cancelled change keeps the user; the screens stay as they are.
+        form.btnreloginClick();
+        QCOMPARE(lack->operators.size(), 1);
+        QVERIFY(boxes.shown().isEmpty());
+        form.hide();
+    }
+
+    void categoryColumnFitsItsCaptions()
+    {
+        CurUserType = 1;
+        TMainForm form;
+        form.resize(1200, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (int i = 2; i <= 5; ++i)
+            form.findChild<QToolButton*>(QStringLiteral("CategoryHeader%1").arg(i))->setChecked(true);
+        auto* splitter = form.findChild<QSplitter*>(QStringLiteral("spl1"));
+        auto* column = form.findChild<QWidget*>(QStringLiteral("leftpanel"));
+        // Dragged as narrow as it goes, every caption is still seen whole.
+        splitter->setSizes({ 0, 5000 });
+        QApplication::processEvents();
+        const QList<QAbstractButton*> buttons
+            = form.findChild<QWidget*>(QStringLiteral("CategoryPanelGroup1"))->findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() >= 22);
+        for (QAbstractButton* b : buttons) {
+            if (!b->isVisible())
+                continue;
+            QVERIFY2(b->width() >= b->sizeHint().width() && b->visibleRegion().boundingRect().width() == b->width(),
+                qPrintable(QStringLiteral("%1 %2 of %3")
+                               .arg(b->text())
+                               .arg(b->visibleRegion().boundingRect().width())
+                               .arg(b->sizeHint().width())));
+        }
+        // And the splitter widens it.
+        const int wide = column->width() + 120;
+        splitter->setSizes({ wide, 5000 });
+        QApplication::processEvents();
+        QCOMPARE(column->width(), wide);
+    }
+
+    void dockingKeepsTheWindowsLeastSize()
+    {
+        CurUserType = 1;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize least = form.minimumSizeHint();
+        // A screen wider and taller than the window scrolls in its tab: its
+        // tab asks for no more room than before, so docking it never makes
+        // the window larger (a window manager would lose its maximised
+        // state over that).
+        auto* wide = new StandInScreen(QStringLiteral("WideForm"), QStringLiteral("宽"));
+        wide->setMinimumSize(1800, 1200);
+        form.DockFormAsTab(wide);
+        QApplication::processEvents();
+        QWidget* page = form.MyTab(wide);
+        QCOMPARE(form.Formpage()->currentWidget(), page);
+        QVERIFY2(page->minimumSizeHint().width() < 400, qPrintable(QString::number(page->minimumSizeHint().width())));
+        QVERIFY(page->minimumSizeHint().height() < 400);
+        QCOMPARE(form.minimumSizeHint(), least);
+        QVERIFY(wide->isVisible());
+        QVERIFY(wide->width() >= 1800);
+    }
+
+    void helpFileFromProgramFolder()
+    {
+        CurUserType = 1;
+        ScriptedAnswerer boxes;
+        UrlRecorder files;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
+        TMainForm form;
+        const QString help = m_dir->filePath(QStringLiteral("Molte.chm"));
+        // None shipped: said plainly, with where it was looked for.
+        form.RxLabel2Click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("没有找到帮助文件：") + QDir::toNativeSeparators(help) });
+        QVERIFY(files.urls.isEmpty());
+        // Found in the program folder, whatever the working folder is.
+        QFile file(help);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        form.RxLabel2Click();
+        QDir::setCurrent(before);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(files.urls, QList<QUrl> { QUrl::fromLocalFile(help) });
+        QCOMPARE(boxes.shown().size(), 1);
     }
 
     void searchBox_data() { TestDb::addBackendRows(); }

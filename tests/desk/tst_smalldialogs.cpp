@@ -135,6 +135,36 @@ private slots:
         QVERIFY(logTexts().isEmpty());
     }
 
+    void companyRowMissing_data() { TestDb::addBackendRows(); }
+    void companyRowMissing()
+    {
+        // The one company row was removed: saving stores it again instead
+        // of reporting a save that changed nothing.
+        QVERIFY(connectDb());
+        signIn(QStringLiteral("admin"), QStringLiteral("admin"), 1);
+        QCOMPARE(DataModule1->DBOperate->ExecAnSql(QStringLiteral("delete from Companys")), 1);
+        ScriptedAnswerer boxes;
+        TCompanyInfoForm dialog;
+        dialog.Loadcompanyinfo();
+        QCOMPARE(child<QLineEdit>(&dialog, "edtCompanyEngname")->text(), QString());
+        child<QLineEdit>(&dialog, "edtCompanyEngname")->setText(QStringLiteral("Our Co"));
+        child<QLineEdit>(&dialog, "edtsellsign")->setText(QStringLiteral("XS"));
+        child<QPushButton>(&dialog, "SaveBtn")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("保存完成") });
+        auto q = DataModule1->DBOperate->OpenDataset(
+            QStringLiteral("select count(*) as n, max(CompanyEngName) as eng, max(MysellSign) as sign from Companys"));
+        QCOMPARE(q->AsInteger(QStringLiteral("n")), 1);
+        QCOMPARE(q->AsString(QStringLiteral("eng")), QStringLiteral("Our Co"));
+        QCOMPARE(q->AsString(QStringLiteral("sign")), QStringLiteral("XS"));
+        q->Close();
+        // The next save updates that row.
+        child<QLineEdit>(&dialog, "edtsellsign")->setText(QStringLiteral("YS"));
+        child<QPushButton>(&dialog, "SaveBtn")->click();
+        QCOMPARE(DataModule1->DBOperate->ExecAnSql(QStringLiteral("update Companys set Postcode = Postcode")), 1);
+        dialog.Loadcompanyinfo();
+        QCOMPARE(MySellSign, QStringLiteral("YS"));
+    }
+
     void companySaveNeedsItsPrivilege_data() { TestDb::addBackendRows(); }
     void companySaveNeedsItsPrivilege()
     {

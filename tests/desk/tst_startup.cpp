@@ -21,6 +21,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -466,6 +467,67 @@ private slots:
         QVERIFY(form.FormCreate());
         QVERIFY(!closedOnEmpty);
         QCOMPARE(CurUserName, QStringLiteral("admin"));
+    }
+
+    void loginBoxTakesThePasswordFirst()
+    {
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
+        ScriptedAnswerer boxes;
+        int shows = 0;
+        platform::setModalHandler([&](QDialog* dialog) {
+            auto* box = qobject_cast<TLoginForm*>(dialog);
+            if (!box)
+                return int(QDialog::Rejected);
+            ++shows;
+            dialog->setResult(0);
+            dialog->show();
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return int(QDialog::Rejected);
+            // The first name is chosen: the typing goes into the password.
+            [&] { QCOMPARE(QApplication::focusWidget(), box->passwordEdit()); }();
+            QTest::keyClicks(
+                QApplication::focusWidget(), shows == 1 ? QStringLiteral("wrong") : QStringLiteral("secret"));
+            if (shows == 2)
+                box->userBox()->setFocus(); // Enter in the name list logs in as well
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            dialog->hide();
+            return dialog->result();
+        });
+        TMainForm form;
+        QVERIFY(form.FormCreate());
+        QCOMPARE(shows, 2);
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("密码错误，请重试") });
+        QCOMPARE(CurUserName, QStringLiteral("admin"));
+    }
+
+    void cleanExitFreesTheAccount()
+    {
+        writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
+        ScriptedAnswerer boxes;
+        {
+            ModalScript modal;
+            modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+            TMainForm first;
+            QVERIFY(first.FormCreate());
+            QVERIFY(WaitForUpdateDataBase());
+            first.show();
+            boxes.queue(QMessageBox::Ok);
+            QVERIFY(first.close());
+        }
+        // The same desk starts again at once: no duplicate login.
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        TMainForm second;
+        QVERIFY(second.FormCreate());
+        QVERIFY(!second.terminated());
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("确定要退了吗？") });
+        // A copy that ended without a clean exit still holds its account.
+        ModalScript third;
+        third.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        TMainForm other;
+        QVERIFY(!other.FormCreate());
+        QCOMPARE(boxes.texts().last(), QStringLiteral("帐号重复登录"));
     }
 
     void duplicateLoginEndsTheProgram()

@@ -11,6 +11,7 @@
 #include "core/Guid.h"
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
+#include "desk/BaseFormUnit.h"
 #include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryGrid.h"
@@ -225,6 +226,8 @@ private slots:
     void priceColumns();
     void searchPrivilege_data() { TestDb::addBackendRows(); }
     void searchPrivilege();
+    void changeOfOperator_data() { TestDb::addBackendRows(); }
+    void changeOfOperator();
     void localFilters_data();
     void localFilters();
     void numberKeys();
@@ -505,6 +508,44 @@ void TestStockQry::searchPrivilege()
     f.screen().FormShow();
     QVERIFY(f.child<QPushButton>("qryfind")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(&f.screen(), "QryBtnClick"));
+    QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 1);
+}
+
+void TestStockQry::changeOfOperator()
+{
+    FIXTURE(f);
+    addLine({ QStringLiteral("OP1") });
+    TStockQryGrid* grid = f.screen().grid();
+    f.search(QStringLiteral("OP1"));
+    QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 1);
+    QVERIFY(grid->isFieldVisible(QStringLiteral("PCostPrice")));
+    QVERIFY(f.child<QPushButton>("qryfind")->isEnabled());
+    f.child<QComboBox>("cbbnum")->setCurrentIndex(0);
+    f.child<QLineEdit>("lbledtnum")->setText(QStringLiteral("1"));
+
+    // Another user without keys signs in while the tab stays on screen: the
+    // administrator's rows and prices go, "查询" follows the new user.
+    Fixture::login(9, 0, {}, {});
+    ScreenRules::ChangeOperator(&f.screen());
+    QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 0);
+    QVERIFY(!f.screen().ADOQuery1->isOpen());
+    QVERIFY(!grid->isFieldVisible(QStringLiteral("PCostPrice")));
+    QVERIFY(!grid->isFieldVisible(QStringLiteral("PPrice")));
+    QVERIFY(!f.child<QPushButton>("qryfind")->isEnabled());
+    // Shown again, nothing comes back.
+    f.screen().hide();
+    f.screen().show();
+    QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 0);
+    QVERIFY(!grid->isFieldVisible(QStringLiteral("PCostPrice")));
+
+    // The administrator again: the columns and the button come back, the
+    // rows with the next search.
+    Fixture::login(1, 1, {}, {});
+    ScreenRules::ChangeOperator(&f.screen());
+    QVERIFY(grid->isFieldVisible(QStringLiteral("PCostPrice")));
+    QVERIFY(f.child<QPushButton>("qryfind")->isEnabled());
+    f.child<QLineEdit>("lbledtnum")->clear();
+    f.search(QStringLiteral("OP1"));
     QCOMPARE(f.screen().ADOQuery1->dataRowCount(), 1);
 }
 
