@@ -124,6 +124,13 @@ class TestMainWindow : public QObject
         m_module = m_db->connect();
         return true;
     }
+    /// The account "clerk" (password "pw") who holds the shortage tab only.
+    static int addShortageClerk()
+    {
+        const int clerk = addAccount(QStringLiteral("clerk"), QStringLiteral("pw"));
+        grant(clerk, QStringLiteral("MainFormbtnlackmanage"));
+        return clerk;
+    }
     static StandInScreen* tab(const QString& name) { return static_cast<StandInScreen*>(screens::existing(name)); }
     static QDateTime stampOf(int userId)
     {
@@ -313,8 +320,7 @@ private slots:
     void changeOfOperator()
     {
         QVERIFY(connectDb());
-        const int clerk = addAccount(QStringLiteral("clerk"), QStringLiteral("pw"));
-        grant(clerk, QStringLiteral("MainFormbtnlackmanage"));
+        const int clerk = addShortageClerk();
         ScriptedAnswerer boxes;
         ModalScript modal;
         modal.login(QStringLiteral("admin"), QStringLiteral("admin"));
@@ -391,8 +397,7 @@ private slots:
     void changeOfOperatorRenewsScreens()
     {
         QVERIFY(connectDb());
-        const int clerk = addAccount(QStringLiteral("clerk"), QStringLiteral("pw"));
-        grant(clerk, QStringLiteral("MainFormbtnlackmanage"));
+        addShortageClerk();
         ScriptedAnswerer boxes;
         ModalScript modal;
         modal.login(QStringLiteral("admin"), QStringLiteral("admin"));

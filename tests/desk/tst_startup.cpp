@@ -44,6 +44,22 @@ class TestStartup : public QObject
         f.write(text);
     }
 
+    /// A copy signs in as admin and ends, with the close question answered
+    /// (a clean exit) or without it (the process ended).
+    void runFirstCopy(ScriptedAnswerer& boxes, bool cleanExit)
+    {
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
+        TMainForm first;
+        QVERIFY(first.FormCreate());
+        QVERIFY(WaitForUpdateDataBase());
+        if (!cleanExit)
+            return;
+        first.show();
+        boxes.queue(QMessageBox::Ok);
+        QVERIFY(first.close());
+    }
+
 private slots:
     void init()
     {
@@ -505,16 +521,7 @@ private slots:
     {
         writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
         ScriptedAnswerer boxes;
-        {
-            ModalScript modal;
-            modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
-            TMainForm first;
-            QVERIFY(first.FormCreate());
-            QVERIFY(WaitForUpdateDataBase());
-            first.show();
-            boxes.queue(QMessageBox::Ok);
-            QVERIFY(first.close());
-        }
+        runFirstCopy(boxes, true);
         // The same desk starts again at once: no duplicate login.
         ModalScript modal;
         modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
@@ -534,13 +541,7 @@ private slots:
     {
         writeSettings("[system]\r\nprovider=sqlite\r\nservername=doVerud.db\r\n");
         ScriptedAnswerer boxes;
-        {
-            ModalScript modal;
-            modal.login(QStringLiteral("admin"), QStringLiteral("secret"));
-            TMainForm first;
-            QVERIFY(first.FormCreate());
-            QVERIFY(WaitForUpdateDataBase());
-        }
+        runFirstCopy(boxes, false);
         // Another copy signs in to the same account while the first one's
         // stamp is fresh.
         ModalScript modal;
