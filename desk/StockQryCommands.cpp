@@ -101,6 +101,11 @@ QList<int> TStockQryCommands::selectedRows() const
     return m_form->grid()->selectedDataRows();
 }
 
+bool TStockQryCommands::hasRows() const
+{
+    return m_form->ADOQuery1->isOpen() && m_form->ADOQuery1->dataRowCount() > 0;
+}
+
 QString TStockQryCommands::text(int dataRow, const QString& field) const
 {
     return MemDataSet::valueText(m_form->ADOQuery1->fieldValue(dataRow, field));
@@ -259,9 +264,9 @@ void TStockQryCommands::PnlSalesClick()
 
 void TStockQryCommands::btnwarnClick()
 {
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty())
+    if (!hasRows())
         return;
+    const QList<int> rows = selectedRows();
     QWidget* screen = target(QStringLiteral("Stock_WarnForm"), QStringLiteral("库存预警"));
     auto* form = qobject_cast<TStock_WarnForm*>(screen);
     if (!form)
@@ -288,6 +293,8 @@ void TStockQryCommands::btnwarnClick()
 
 void TStockQryCommands::btndelClick()
 {
+    if (!hasRows())
+        return;
     const QList<int> rows = selectedRows();
     if (platform::messageBox(m_form, QStringLiteral("请问"),
             QStringLiteral("确定要删除当前选择的%1条记录吗？").arg(rows.size()), platform::MsgIcon::Question,
@@ -346,9 +353,9 @@ void TStockQryCommands::btnmodifyClick()
 
 void TStockQryCommands::btnmergeClick()
 {
-    const QList<int> rows = selectedRows();
-    if (!m_form->ADOQuery1->isOpen() || m_form->ADOQuery1->dataRowCount() == 0)
+    if (!hasRows())
         return;
+    const QList<int> rows = selectedRows();
     if (rows.size() < 2) {
         platform::messageBox(m_form, kCaption, QStringLiteral("合并库存至少需要选择两条记录"));
         return;
@@ -378,7 +385,7 @@ void TStockQryCommands::btnmergeClick()
 
 void TStockQryCommands::btnsplitClick()
 {
-    if (!m_form->ADOQuery1->isOpen() || m_form->ADOQuery1->dataRowCount() == 0)
+    if (!hasRows())
         return;
     const QList<int> rows = selectedRows();
     if (rows.size() != 1) {
@@ -483,6 +490,8 @@ void TStockQryCommands::btncopyClick()
 
 void TStockQryCommands::btnaddClick()
 {
+    if (!hasRows())
+        return;
     QWidget* screen = target(QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
         { { QStringLiteral("opertype"), int(OTAdd) } });
     if (!screen)
@@ -520,9 +529,9 @@ void TStockQryCommands::btnaddClick()
 
 void TStockQryCommands::btnCountmoneyClick()
 {
-    TStockQryModel* m = m_form->ADOQuery1;
-    if (!m->isOpen() || m->dataRowCount() == 0)
+    if (!hasRows())
         return;
+    TStockQryModel* m = m_form->ADOQuery1;
     // The total is worth the list prices: only for who may see them.
     if (!UserHasDataRule(DataCodes::SeeListPrice)) {
         platform::messageBox(
@@ -564,6 +573,8 @@ void TStockQryCommands::btnuploadsetupClick()
 
 void TStockQryCommands::btnuploadClick()
 {
+    if (!hasRows())
+        return;
     const int site
         = TChoseOptionForm::choose({ QStringLiteral("IC交易网"), QStringLiteral("华强网"), QStringLiteral("维库网") });
     if (site < 0 || site > 2)

@@ -71,6 +71,9 @@ public slots:
     void btnuploadClick();
 
 private:
+    /// Whether the result is open and holds rows (most commands do nothing
+    /// otherwise).
+    [[nodiscard]] bool hasRows() const;
     [[nodiscard]] QString text(int dataRow, const QString& field) const;
     /// A price as the commands hand it on: its text for a user who may see
     /// it, "0" otherwise.

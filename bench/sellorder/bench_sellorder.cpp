@@ -184,15 +184,6 @@ void changeOrderBenchmark(benchmark::State& state, Backend* b)
     }
 }
 
-int intOption(const QString& arg, const char* name, int* value)
-{
-    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
-    if (!arg.startsWith(prefix))
-        return 0;
-    *value = arg.mid(prefix.size()).toInt();
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,7 +193,7 @@ int main(int argc, char** argv)
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (intOption(a, "stock", &o.sizes.stockLines) || intOption(a, "pg-port", &o.pgPort))
+        if (benchIntOption(a, "stock", &o.sizes.stockLines) || benchIntOption(a, "pg-port", &o.pgPort))
             continue;
         if (a == QLatin1String("--no-pg"))
             o.pg = false;

@@ -307,3 +307,12 @@ void benchProgramSetup()
     CurUserType = 1;
     MySellSign = QStringLiteral("CK");
 }
+
+bool benchIntOption(const QString& arg, const char* name, int* value)
+{
+    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
+    if (!arg.startsWith(prefix))
+        return false;
+    *value = arg.mid(prefix.size()).toInt();
+    return true;
+}

@@ -43,3 +43,7 @@ bool benchPgAdmin(int port, const QString& sql, QString* error);
 /// error boxes written to the error output (nobody answers them), the
 /// administrator logged in, the sales prefix "CK".
 void benchProgramSetup();
+
+/// Reads a command-line option "--name=N" into `value`; true when `arg` is
+/// that option.
+bool benchIntOption(const QString& arg, const char* name, int* value);

@@ -277,15 +277,6 @@ void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
     removeLinesAfter(b, lastId);
 }
 
-int intOption(const QString& arg, const char* name, int* value)
-{
-    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
-    if (!arg.startsWith(prefix))
-        return 0;
-    *value = arg.mid(prefix.size()).toInt();
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,10 +288,10 @@ int main(int argc, char** argv)
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (intOption(a, "stock", &o.sizes.stockLines) || intOption(a, "sales", &o.sizes.salesLines)
-            || intOption(a, "inquiries", &o.sizes.inquiries) || intOption(a, "companies", &o.sizes.companies)
-            || intOption(a, "top", &o.top) || intOption(a, "pg-port", &o.pgPort)
-            || intOption(a, "sqlite-cache-mb", &o.sqliteCacheMb))
+        if (benchIntOption(a, "stock", &o.sizes.stockLines) || benchIntOption(a, "sales", &o.sizes.salesLines)
+            || benchIntOption(a, "inquiries", &o.sizes.inquiries) || benchIntOption(a, "companies", &o.sizes.companies)
+            || benchIntOption(a, "top", &o.top) || benchIntOption(a, "pg-port", &o.pgPort)
+            || benchIntOption(a, "sqlite-cache-mb", &o.sqliteCacheMb))
             continue;
         if (a.startsWith(QLatin1String("--sqlite-file=")))
             o.sqliteFile = a.mid(14);

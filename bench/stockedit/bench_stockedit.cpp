@@ -199,15 +199,6 @@ void BM_AddAlone(benchmark::State& state, Backend* b)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-int intOption(const QString& arg, const char* name, int* value)
-{
-    const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(name));
-    if (!arg.startsWith(prefix))
-        return 0;
-    *value = arg.mid(prefix.size()).toInt();
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -222,7 +213,7 @@ int main(int argc, char** argv)
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (intOption(a, "stock", &stockLines) || intOption(a, "pg-port", &pgPort))
+        if (benchIntOption(a, "stock", &stockLines) || benchIntOption(a, "pg-port", &pgPort))
             continue;
         if (a == QLatin1String("--no-pg"))
             pg = false;

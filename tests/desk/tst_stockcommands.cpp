@@ -288,6 +288,53 @@ private slots:
         QCOMPARE(modal.count(QStringLiteral("StockTypeInputForm")), 1);
     }
 
+    void nothingWithoutResult_data() { TestDb::addBackendRows(); }
+    void nothingWithoutResult()
+    {
+        FIXTURE(f);
+        addLine({ QStringLiteral("NE555") });
+        TStockQryCommands& c = f.commands(); // no search run
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        c.btnwarnClick();
+        c.btndelClick();
+        c.btnmodifyClick();
+        c.btnmergeClick();
+        c.btnsplitClick();
+        c.btnaddClick();
+        c.btnCountmoneyClick();
+        c.btnoutputClick();
+        c.btnuploadClick();
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(modal.shown(), QStringList());
+        QCOMPARE(count(QStringLiteral("select count(*) from ic")), 1);
+    }
+
+    void editorReset()
+    {
+        ScriptedAnswerer boxes;
+        TStockTypeInputForm e;
+        e.opertype = OTAdd;
+        drive(&e, [&] {
+            e.ExcelGrid1()->setRowCount(12);
+            e.ExcelGrid1()->setCells(0, 11, QStringLiteral("NE555"));
+            e.findChild<QPushButton*>(QStringLiteral("ResetBtn"))->click();
+            QCOMPARE(e.ExcelGrid1()->RowCount(), TStockTypeInputForm::kStartRows);
+            QCOMPARE(e.ExcelGrid1()->Cells(0, 0), QString());
+            QVERIFY(e.isVisible());
+        });
+        e.opertype = OTmodi;
+        drive(&e, [&] {
+            e.ExcelGrid1()->setCells(0, 0, QStringLiteral("NE555"));
+            e.Oldlist << TModelsimpleIC {};
+            e.findChild<QPushButton*>(QStringLiteral("ResetBtn"))->click();
+            QVERIFY(!e.isVisible());
+        });
+        QCOMPARE(e.result(), int(QDialog::Rejected));
+        QVERIFY(e.Oldlist.isEmpty());
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+
     void screensNotInstalledSaySo_data() { TestDb::addBackendRows(); }
     void screensNotInstalledSaySo()
     {
@@ -851,6 +898,32 @@ private slots:
                 QStringLiteral("AAA-3=40") }));
         QCOMPARE(count(QStringLiteral("select count(*) from ic where PModel = 'AAA-1' and PCostPrice = 1.25")), 1);
         QCOMPARE(logTexts().count(QStringLiteral("库存拆分完成")), 1);
+    }
+
+    void splitIntoZeros_data() { TestDb::addBackendRows(); }
+    void splitIntoZeros()
+    {
+        FIXTURE(f);
+        const QString src = addLine({ QStringLiteral("AAA"), 100 });
+        f.showAll();
+        f.select({ 0 });
+        ScriptedAnswerer boxes(QMessageBox::Yes);
+        ModalScript modal;
+        modal.on(QStringLiteral("frm_stocksplit"), [&](QDialog* d) {
+            auto* s = static_cast<Tfrm_stocksplit*>(d);
+            return drive(s, [&] {
+                for (int r = 0; r < 2; ++r) {
+                    for (int c = 0; c < 3; ++c)
+                        s->ExcelGrid2()->setCells(c, r, QStringLiteral("Z%1").arg(c));
+                    s->ExcelGrid2()->setCells(3, r, QStringLiteral("0"));
+                }
+                s->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
+            });
+        });
+        f.commands().btnsplitClick();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("库存拆分完成"));
+        QCOMPARE(count(QStringLiteral("select count(*) from ic where PModel = 'Z0' and PQuantity = 0")), 2);
+        QCOMPARE(stored(src).PQuantity, 100.0);
     }
 
     void modifyKeepsHiddenFieldsAndOtherDesksMoves_data() { TestDb::addBackendRows(); }
