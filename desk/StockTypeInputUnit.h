@@ -27,8 +27,9 @@ public:
     static constexpr int kMaxRows = 60000;
     static constexpr int kStartRows = 10;
     /// Rows handed to the business layer at a time while a save shows its
-    /// progress.
-    static constexpr int kSaveChunk = 2000;
+    /// progress: large, since each call matches its rows with the stored
+    /// lines in one pass.
+    static constexpr int kSaveChunk = 10000;
 
     explicit TStockTypeInputForm(QWidget* parent = nullptr);
     ~TStockTypeInputForm() override;
