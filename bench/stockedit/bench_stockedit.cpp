@@ -228,6 +228,7 @@ int main(int argc, char** argv)
         return 1;
 
     QApplication app(argc, argv);
+    benchProgramSetup();
     // The save's question is answered Yes; its summary and any failure are
     // printed.
     platform::setMessageBoxHandler([](const platform::MessageBoxRequest& r) {
@@ -236,9 +237,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
         return QMessageBox::Ok;
     });
-    CurUserID = 1;
-    CurUserName = QStringLiteral("admin");
-    CurUserType = 1;
 
     std::vector<std::unique_ptr<Backend>> backends;
     if (sqlite) {
