@@ -11,10 +11,15 @@
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QtDebug>
+
+#include <memory>
 
 namespace
 {
@@ -473,6 +478,29 @@ QPointer<QThread>& lastThread()
 
 SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& adminName)
 {
+    // On SQLite a statement prepared by one connection fails badly in the
+    // driver when another connection changes its table between the prepare
+    // and the first step, so two copies (programs or threads) upgrading one
+    // file take turns through a lock file beside it. The lock is held until
+    // the run ends, however long index building takes; a lock left by a
+    // copy that died is taken over.
+    std::unique_ptr<QLockFile> turn;
+    if (connection.backend() == DbBackend::SQLite) {
+        const QString file = connection.database().databaseName();
+        if (!file.isEmpty() && file != QLatin1String(":memory:") && QFileInfo(file).dir().exists()) {
+            turn = std::make_unique<QLockFile>(file + QStringLiteral(".upgrade-lock"));
+            turn->setStaleLockTime(0);
+            if (!turn->tryLock(10 * 60 * 1000)) {
+                if (turn->error() == QLockFile::LockFailedError) {
+                    SchemaUpgradeResult busy;
+                    busy.error = QStringLiteral("另一个程序正在升级数据库");
+                    return busy;
+                }
+                // The folder cannot hold the lock file: upgrade without it.
+                turn.reset();
+            }
+        }
+    }
     return Upgrader(connection, adminName).run();
 }
 
