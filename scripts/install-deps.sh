@@ -14,6 +14,7 @@ packages=(
   postgresql-15 postgresql-client-15 libpq-dev
   fonts-noto-cjk poppler-utils python3-xlwt
   libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

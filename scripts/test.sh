@@ -8,3 +8,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+
+# The fuzz targets, built with clang in a folder of their own, each run for a
+# few seconds from its seeds.
+if command -v clang++ >/dev/null; then
+  FUZZ_BUILD_DIR="${FUZZ_BUILD_DIR:-$build-fuzz}" "$root/scripts/fuzz.sh" test
+fi
