@@ -126,6 +126,24 @@ struct Workbook {
     }
 };
 
+// The stream's tag for a cell that FreeXL gives as text; 0 for any other.
+int textTag(unsigned char type)
+{
+    switch (type) {
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return XlsStream::Text;
+    case FREEXL_CELL_DATE:
+        return XlsStream::Date;
+    case FREEXL_CELL_DATETIME:
+        return XlsStream::DateTime;
+    case FREEXL_CELL_TIME:
+        return XlsStream::Time;
+    default:
+        return 0;
+    }
+}
+
 void openError(int rc, FrameWriter& out)
 {
     switch (rc) {
@@ -168,29 +186,14 @@ void readSheet(const char* path, FrameWriter& out)
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(book.handle, r, c, &cell) != FREEXL_OK)
                 return out.error(XlsStream::CellUnreadable, r, c);
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
+            if (cell.type == FREEXL_CELL_INT)
                 out.number(XlsStream::Int, r, c, static_cast<std::uint64_t>(std::int64_t(cell.value.int_value)));
-                break;
-            case FREEXL_CELL_DOUBLE:
+            else if (cell.type == FREEXL_CELL_DOUBLE)
                 out.number(XlsStream::Double, r, c, XlsStream::doubleBits(cell.value.double_value));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                out.text(XlsStream::Text, r, c, cell.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-                out.text(XlsStream::Date, r, c, cell.value.text_value);
-                break;
-            case FREEXL_CELL_DATETIME:
-                out.text(XlsStream::DateTime, r, c, cell.value.text_value);
-                break;
-            case FREEXL_CELL_TIME:
-                out.text(XlsStream::Time, r, c, cell.value.text_value);
-                break;
-            default:
-                continue;
-            }
+            else if (const int tag = textTag(cell.type))
+                out.text(XlsStream::Tag(tag), r, c, cell.value.text_value);
+            else
+                continue; // empty
             ++cells;
         }
     }
