@@ -63,8 +63,9 @@ public:
     /// Puts the sheet into `dataSet` (after a successful finish()).
     void moveInto(MemDataSet& dataSet);
 
-    /// The most bytes one stream may carry.
-    static constexpr qint64 kMaxStreamBytes = qint64(256) << 20;
+    /// The most bytes one stream may carry: a full Excel 8.0 sheet of
+    /// numbers (65,536 x 256 cells) takes about 320 MB.
+    static constexpr qint64 kMaxStreamBytes = qint64(512) << 20;
 
 private:
     enum class State { Start, Cells, Complete, Failed };
