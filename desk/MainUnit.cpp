@@ -281,6 +281,17 @@ bool TMainForm::FormCreate()
         return false;
     }
     StartUpdateDataBase();
+    if (DataModule1 && DataModule1->ADOConnection1
+        && DataModule1->ADOConnection1->backend() == DbBackend::SQLite) {
+        // SQLite's driver cannot read a table whose columns another
+        // connection adds while the read runs, and the upgrade adds columns
+        // first thing: on the embedded database the login waits for it (the
+        // long index building of an old database is the last step, so a
+        // bounded wait covers every column change).
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        WaitForUpdateDataBase(60000);
+        QApplication::restoreOverrideCursor();
+    }
 
     if (!LoginForm)
         new TLoginForm;
