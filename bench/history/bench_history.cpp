@@ -103,8 +103,7 @@ void prepare(Backend& b)
             throw DbError(error);
     } else {
         b.dir = std::make_unique<QTemporaryDir>();
-        b.connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(b.dir->filePath(QStringLiteral("history.db")));
+        b.connectionString = benchSqliteConnection(b.dir->filePath(QStringLiteral("history.db")));
     }
     {
         DbConnection setup;
@@ -238,26 +237,15 @@ int main(int argc, char** argv)
     int pgPort = 55432;
     bool pg = true;
     bool sqlite = true;
-    std::vector<char*> rest { argv[0] };
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a.startsWith(QLatin1String("--orders="))) {
-            sizes.clear();
-            for (const QString& n : a.mid(9).split(QLatin1Char(',')))
-                sizes << n.toInt();
-        } else if (a.startsWith(QLatin1String("--pg-port="))) {
-            pgPort = a.mid(10).toInt();
-        } else if (a == QLatin1String("--no-pg")) {
-            pg = false;
-        } else if (a == QLatin1String("--no-sqlite")) {
-            sqlite = false;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+    const auto own = [&sizes](const QString& a) {
+        if (!a.startsWith(QLatin1String("--orders=")))
+            return false;
+        sizes.clear();
+        for (const QString& n : a.mid(9).split(QLatin1Char(',')))
+            sizes << n.toInt();
+        return true;
+    };
+    if (!benchReadArguments(argc, argv, &sqlite, &pg, &pgPort, own))
         return 1;
 
     QCoreApplication app(argc, argv);

@@ -190,21 +190,8 @@ int main(int argc, char** argv)
 {
     platform::keepLocalTimeZone();
     Options o;
-    std::vector<char*> rest { argv[0] };
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (benchIntOption(a, "stock", &o.sizes.stockLines) || benchIntOption(a, "pg-port", &o.pgPort))
-            continue;
-        if (a == QLatin1String("--no-pg"))
-            o.pg = false;
-        else if (a == QLatin1String("--no-sqlite"))
-            o.sqlite = false;
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+    if (!benchReadArguments(argc, argv, &o.sqlite, &o.pg, &o.pgPort,
+            [&](const QString& a) { return benchIntOption(a, "stock", &o.sizes.stockLines); }))
         return 1;
 
     QCoreApplication app(argc, argv);
@@ -215,8 +202,7 @@ int main(int argc, char** argv)
     if (o.sqlite) {
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("sqlite");
-        b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(dir.filePath(QStringLiteral("bench.db")));
+        b->connectionString = benchSqliteConnection(dir.filePath(QStringLiteral("bench.db")));
         backends.push_back(std::move(b));
     }
     if (o.pg) {

@@ -1,6 +1,7 @@
 #include "StockDataGenerator.h"
 
 #include "core/BulkRows.h"
+#include "core/ConnectionString.h"
 #include "core/DbConnection.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -8,10 +9,12 @@
 #include "platform/MessageBox.h"
 
 #include <QDateTime>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -315,4 +318,29 @@ bool benchIntOption(const QString& arg, const char* name, int* value)
         return false;
     *value = arg.mid(prefix.size()).toInt();
     return true;
+}
+
+bool benchReadArguments(
+    int argc, char** argv, bool* sqlite, bool* pg, int* pgPort, const std::function<bool(const QString&)>& own)
+{
+    std::vector<char*> rest { argv[0] };
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (benchIntOption(a, "pg-port", pgPort) || (own && own(a)))
+            continue;
+        if (a == QLatin1String("--no-pg"))
+            *pg = false;
+        else if (a == QLatin1String("--no-sqlite"))
+            *sqlite = false;
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    return !benchmark::ReportUnrecognizedArguments(restCount, rest.data());
+}
+
+QString benchSqliteConnection(const QString& file)
+{
+    return QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=") + ConnectionString::quoteValue(file);
 }

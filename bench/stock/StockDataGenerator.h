@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DbConnection;
 
 /// Sizes of a generated data set.
@@ -47,3 +49,13 @@ void benchProgramSetup();
 /// Reads a command-line option "--name=N" into `value`; true when `arg` is
 /// that option.
 bool benchIntOption(const QString& arg, const char* name, int* value);
+
+/// Reads a benchmark program's command line: "--no-sqlite", "--no-pg" and
+/// "--pg-port=N" into the pointed values, the program's own options through
+/// `own` (true when it took the argument), and hands what is left to Google
+/// Benchmark. False when Google Benchmark refuses an argument.
+bool benchReadArguments(
+    int argc, char** argv, bool* sqlite, bool* pg, int* pgPort, const std::function<bool(const QString&)>& own);
+
+/// The connection string of a benchmark's SQLite database file.
+QString benchSqliteConnection(const QString& file);

@@ -285,28 +285,20 @@ int main(int argc, char** argv)
     platform::keepLocalTimeZone();
     // Our options first; the rest goes to Google Benchmark.
     Options o;
-    std::vector<char*> rest { argv[0] };
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+    const auto own = [&o](const QString& a) {
         if (benchIntOption(a, "stock", &o.sizes.stockLines) || benchIntOption(a, "sales", &o.sizes.salesLines)
             || benchIntOption(a, "inquiries", &o.sizes.inquiries) || benchIntOption(a, "companies", &o.sizes.companies)
-            || benchIntOption(a, "top", &o.top) || benchIntOption(a, "pg-port", &o.pgPort)
-            || benchIntOption(a, "sqlite-cache-mb", &o.sqliteCacheMb))
-            continue;
+            || benchIntOption(a, "top", &o.top) || benchIntOption(a, "sqlite-cache-mb", &o.sqliteCacheMb))
+            return true;
         if (a.startsWith(QLatin1String("--sqlite-file=")))
             o.sqliteFile = a.mid(14);
-        else if (a == QLatin1String("--no-pg"))
-            o.pg = false;
-        else if (a == QLatin1String("--no-sqlite"))
-            o.sqlite = false;
         else if (a == QLatin1String("--keep"))
             o.keep = true;
         else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+            return false;
+        return true;
+    };
+    if (!benchReadArguments(argc, argv, &o.sqlite, &o.pg, &o.pgPort, own))
         return 1;
 
     QCoreApplication app(argc, argv);
@@ -317,9 +309,8 @@ int main(int argc, char** argv)
     if (o.sqlite) {
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("sqlite");
-        b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(
-                o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
+        b->connectionString
+            = benchSqliteConnection(o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
         backends.push_back(std::move(b));
     }
     if (o.pg) {

@@ -210,21 +210,8 @@ int main(int argc, char** argv)
     int pgPort = 55432;
     bool pg = true;
     bool sqlite = true;
-    std::vector<char*> rest { argv[0] };
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (benchIntOption(a, "stock", &stockLines) || benchIntOption(a, "pg-port", &pgPort))
-            continue;
-        if (a == QLatin1String("--no-pg"))
-            pg = false;
-        else if (a == QLatin1String("--no-sqlite"))
-            sqlite = false;
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+    if (!benchReadArguments(argc, argv, &sqlite, &pg, &pgPort,
+            [&](const QString& a) { return benchIntOption(a, "stock", &stockLines); }))
         return 1;
 
     QApplication app(argc, argv);
@@ -242,8 +229,8 @@ int main(int argc, char** argv)
     if (sqlite) {
         auto b = std::make_unique<Backend>();
         b->name = "sqlite";
-        b->connectionString = QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=")
-            + ConnectionString::quoteValue(QDir::temp().filePath(QStringLiteral("stockdesk-bench-stockedit.db")));
+        b->connectionString
+            = benchSqliteConnection(QDir::temp().filePath(QStringLiteral("stockdesk-bench-stockedit.db")));
         backends.push_back(std::move(b));
     }
     if (pg && createPgDatabase(pgPort)) {
