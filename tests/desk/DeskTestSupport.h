@@ -5,6 +5,7 @@
 // helpers.
 
 #include "core/DBModal.h"
+#include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "desk/LoginUnit.h"
 #include "platform/MessageBox.h"
@@ -70,6 +71,17 @@ private:
     QMap<QString, std::function<int(QDialog*)>> m_handlers;
     QStringList m_shown;
 };
+
+/// Signs a user in as a login does: the id, the name "user<id>", the type
+/// and the function and data privileges.
+inline void signInUser(int id, int type, const QStringList& rules, const QStringList& dataRules)
+{
+    CurUserID = id;
+    CurUserName = QStringLiteral("user%1").arg(id);
+    CurUserType = type;
+    CurUserRules = rules;
+    CurUserDataRules = dataRules;
+}
 
 /// Adds an active account; its UserID.
 inline int addAccount(const QString& name, const QString& password, int userType = 0)

@@ -154,11 +154,7 @@ struct Fixture {
     }
     static void login(int id, int type, const QStringList& rules, const QStringList& dataRules)
     {
-        CurUserID = id;
-        CurUserName = QStringLiteral("user%1").arg(id);
-        CurUserType = type;
-        CurUserRules = rules;
-        CurUserDataRules = dataRules;
+        signInUser(id, type, rules, dataRules);
     }
     TStockQryForm& screen()
     {
