@@ -14,7 +14,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTOCKD
   -DSTOCKDESK_SANITIZE=ON -DSTOCKDESK_BENCH=OFF ${CMAKE_ARGS:-}
 cmake --build "$build" --parallel "$jobs"
 
-export ASAN_OPTIONS="detect_leaks=1:suppressions=$supp/asan.supp${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Qt WebEngine (Chromium) frees with sized deletes that do not match its own
+# allocations (new-delete-type-mismatch, reported from inside
+# libQt6WebEngineCore); ASan's suppression files cannot name that check, so
+# it is switched off for the whole run.
+export ASAN_OPTIONS="detect_leaks=1:new_delete_type_mismatch=0:suppressions=$supp/asan.supp${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 cd "$build"
