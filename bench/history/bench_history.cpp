@@ -98,8 +98,7 @@ void prepare(Backend& b)
     t.start();
     QString error;
     if (b.pgPort > 0) {
-        if (!benchPgAdmin(b.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
-            || !benchPgAdmin(b.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error))
+        if (!benchFreshPgDatabase(b.pgPort, kPgDatabase, &error))
             throw DbError(error);
     } else {
         b.dir = std::make_unique<QTemporaryDir>();
@@ -128,9 +127,8 @@ void release(Backend& b)
     DataModule1 = nullptr;
     b.module.reset();
     b.dir.reset();
-    QString error;
     if (b.pgPort > 0)
-        benchPgAdmin(b.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
+        benchDropPgDatabase(b.pgPort, kPgDatabase);
 }
 
 /// Makes `b` the data set in use (one at a time: a million orders take
@@ -261,10 +259,7 @@ int main(int argc, char** argv)
             b->name = onPg ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             if (onPg) {
                 b->pgPort = pgPort;
-                b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;"
-                                                     "Initial Catalog=%1;Data Source=127.0.0.1,%2")
-                                          .arg(kPgDatabase)
-                                          .arg(pgPort);
+                b->connectionString = benchPgConnection(pgPort, kPgDatabase);
             }
             const std::string suffix = "/" + b->name.toStdString() + "/" + std::to_string(orders);
             benchmark::RegisterBenchmark(("SaveNumberedOrder_3_lines" + suffix).c_str(), saveBenchmark, b.get())

@@ -207,17 +207,13 @@ int main(int argc, char** argv)
     }
     if (o.pg) {
         QString error;
-        if (!benchPgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
-            || !benchPgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error)) {
+        if (!benchFreshPgDatabase(o.pgPort, kPgDatabase, &error)) {
             std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
             return 1;
         }
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("postgresql");
-        b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
-                                             "Data Source=127.0.0.1,%2")
-                                  .arg(kPgDatabase)
-                                  .arg(o.pgPort);
+        b->connectionString = benchPgConnection(o.pgPort, kPgDatabase);
         backends.push_back(std::move(b));
     }
     try {
@@ -243,9 +239,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     DataModule1 = nullptr;
     backends.clear();
-    if (o.pg) {
-        QString error;
-        benchPgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
-    }
+    if (o.pg)
+        benchDropPgDatabase(o.pgPort, kPgDatabase);
     return 0;
 }

@@ -344,3 +344,23 @@ QString benchSqliteConnection(const QString& file)
 {
     return QStringLiteral("Provider=sqlite;Initial Catalog=doVerud;Data Source=") + ConnectionString::quoteValue(file);
 }
+
+QString benchPgConnection(int port, const QString& name)
+{
+    return QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
+                          "Data Source=127.0.0.1,%2")
+        .arg(name)
+        .arg(port);
+}
+
+bool benchFreshPgDatabase(int port, const QString& name, QString* error)
+{
+    return benchPgAdmin(port, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), error)
+        && benchPgAdmin(port, QStringLiteral("CREATE DATABASE %1").arg(name), error);
+}
+
+void benchDropPgDatabase(int port, const QString& name)
+{
+    QString error;
+    benchPgAdmin(port, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), &error);
+}

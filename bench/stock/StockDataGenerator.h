@@ -59,3 +59,11 @@ bool benchReadArguments(
 
 /// The connection string of a benchmark's SQLite database file.
 QString benchSqliteConnection(const QString& file);
+
+/// The connection string of database `name` on the PostgreSQL test server.
+QString benchPgConnection(int port, const QString& name);
+/// Drops database `name` of the PostgreSQL test server when it exists and
+/// creates it empty; false with the server's message in `error`.
+bool benchFreshPgDatabase(int port, const QString& name, QString* error);
+/// Drops database `name` of the PostgreSQL test server when it exists.
+void benchDropPgDatabase(int port, const QString& name);

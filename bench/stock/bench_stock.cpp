@@ -321,19 +321,13 @@ int main(int argc, char** argv)
                                "THEN RAISE EXCEPTION 'none'; END IF; END$$")
                     .arg(kPgDatabase),
                 &error);
-        if (!reuse
-            && (!benchPgAdmin(
-                    o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error)
-                || !benchPgAdmin(o.pgPort, QStringLiteral("CREATE DATABASE %1").arg(kPgDatabase), &error))) {
+        if (!reuse && !benchFreshPgDatabase(o.pgPort, kPgDatabase, &error)) {
             std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
             return 1;
         }
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("postgresql");
-        b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
-                                             "Data Source=127.0.0.1,%2")
-                                  .arg(kPgDatabase)
-                                  .arg(o.pgPort);
+        b->connectionString = benchPgConnection(o.pgPort, kPgDatabase);
         backends.push_back(std::move(b));
     }
     try {
@@ -378,9 +372,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     DataModule1 = nullptr;
     backends.clear();
-    if (o.pg && !o.keep) {
-        QString error;
-        benchPgAdmin(o.pgPort, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kPgDatabase), &error);
-    }
+    if (o.pg && !o.keep)
+        benchDropPgDatabase(o.pgPort, kPgDatabase);
     return 0;
 }

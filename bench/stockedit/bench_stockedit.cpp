@@ -236,10 +236,7 @@ int main(int argc, char** argv)
     if (pg && createPgDatabase(pgPort)) {
         auto b = std::make_unique<Backend>();
         b->name = "postgresql";
-        b->connectionString = QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
-                                             "Data Source=127.0.0.1,%2")
-                                  .arg(kPgDatabase)
-                                  .arg(pgPort);
+        b->connectionString = benchPgConnection(pgPort, kPgDatabase);
         backends.push_back(std::move(b));
     }
     for (auto& b : backends) {
