@@ -255,6 +255,11 @@ void TOrder_AddSellForm::applyPriceColumns()
     g->Columns()[colCostPrice]->setReadOnly(!seeCost);
 }
 
+void TOrder_AddSellForm::OperatorChanged()
+{
+    applyPriceColumns();
+}
+
 void TOrder_AddSellForm::loadPrintMemo()
 {
     QFile file(printMemoFile());

@@ -108,6 +108,9 @@ private:
     /// The enabled state of the two status boxes by the stored order's state.
     void applyStatusRules();
     void applyPriceColumns();
+    /// An open screen follows a change of operator: the price columns as
+    /// the new user may see and type them.
+    void OperatorChanged() override;
     void loadPrintMemo();
     /// The header from the screen (add: new key and creation stamp; modify:
     /// the stored order's). `ok` false after a refused money edit.

@@ -754,6 +754,11 @@ private slots:
         openForAdding(form);
         QVERIFY(form.grid()->Columns()[5]->Visible());
         QVERIFY(!form.grid()->Columns()[6]->ReadOnly());
+        // Another operator takes over the desk while the screen stays open.
+        TradingFixture::signIn(9, QStringLiteral("王五"), 0, {});
+        ScreenRules::ChangeOperator(&form);
+        QVERIFY(!form.grid()->Columns()[5]->Visible());
+        QVERIFY(form.grid()->Columns()[6]->ReadOnly());
     }
 
     void twoDesksGetDifferentNumbers_data() { TestDb::addBackendRows(); }
