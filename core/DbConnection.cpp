@@ -12,7 +12,8 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -172,7 +173,8 @@ void DbConnection::Open()
                 throw DbError(QStringLiteral("服务器端口不正确: %1").arg(source.mid(comma + 1).trimmed()));
             port = p;
         }
-        if (host.isEmpty() || host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+        if (host.isEmpty() || host == QLatin1String(".")
+            || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
             host = QStringLiteral("localhost");
         db.setHostName(host);
         db.setPort(port);
@@ -237,7 +239,8 @@ void DbConnection::executeDirect(const QString& sql)
     }
 }
 
-namespace {
+namespace
+{
 QAtomicInt& schemaGeneration()
 {
     static QAtomicInt generation;
@@ -408,7 +411,8 @@ DbWork::DbWork(DbConnection& connection)
     : m_connection(connection)
 {
     if (!connection.InTransaction()) {
-        m_active = connection.BeginTrans();
+        m_own.emplace(connection);
+        m_active = m_own->active();
         return;
     }
     // Nested pieces each get a savepoint of their own name.
@@ -427,8 +431,8 @@ DbWork::~DbWork()
 void DbWork::rollback()
 {
     m_active = false;
-    if (m_savepoint.isEmpty()) {
-        m_connection.RollbackTrans();
+    if (m_own) {
+        m_own.reset();
         return;
     }
     if (!m_connection.InTransaction())
@@ -443,8 +447,8 @@ bool DbWork::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (m_savepoint.isEmpty())
-        return m_connection.CommitTrans();
+    if (m_own)
+        return m_own->commit();
     QSqlQuery q(m_connection.database());
     if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))
         return true;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class MemDataSet;
 class QSqlError;
@@ -23,7 +24,8 @@ class QSqlQuery;
 /// statement fails alone and the batch goes on on both back ends.
 ///
 /// A connection belongs to the thread that opened it.
-class DbConnection : public QObject {
+class DbConnection : public QObject
+{
 public:
     explicit DbConnection(QObject* parent = nullptr);
     ~DbConnection() override;
@@ -127,7 +129,8 @@ private:
 };
 
 /// Begins a transaction; rolls it back on destruction unless commit() ran.
-class DbTransaction {
+class DbTransaction
+{
 public:
     explicit DbTransaction(DbConnection& connection);
     ~DbTransaction();
@@ -162,6 +165,7 @@ private:
     void rollback();
 
     DbConnection& m_connection;
-    QString m_savepoint; // empty: the work has a transaction of its own
+    std::optional<DbTransaction> m_own; // the work's own transaction, when none was open
+    QString m_savepoint; // else its savepoint in the caller's batch
     bool m_active = false;
 };

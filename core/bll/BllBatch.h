@@ -18,7 +18,8 @@ template <typename Work> bool inBatch(DbConnection& conn, Work work)
 {
     if (conn.InTransaction())
         return work();
-    if (!conn.BeginTrans())
+    DbTransaction batch(conn);
+    if (!batch.active())
         return false;
     bool ok = false;
     try {
@@ -26,11 +27,7 @@ template <typename Work> bool inBatch(DbConnection& conn, Work work)
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok) {
-        conn.RollbackTrans();
-        return false;
-    }
-    return conn.CommitTrans();
+    return ok && batch.commit();
 }
 
 } // namespace BllBatch
