@@ -281,8 +281,7 @@ bool TMainForm::FormCreate()
         return false;
     }
     StartUpdateDataBase();
-    if (DataModule1 && DataModule1->ADOConnection1
-        && DataModule1->ADOConnection1->backend() == DbBackend::SQLite) {
+    if (DataModule1 && DataModule1->ADOConnection1 && DataModule1->ADOConnection1->backend() == DbBackend::SQLite) {
         // SQLite's driver cannot read a table whose columns another
         // connection adds while the read runs, and the upgrade adds columns
         // first thing: on the embedded database the login waits for it (the
@@ -592,11 +591,19 @@ void TMainForm::updateCloseButtons()
     }
 }
 
+QString TMainForm::buttonText(const QString& buttonName) const
+{
+    // The button's caption names the screen in messages ("库存查询").
+    if (const auto* button = findChild<QAbstractButton*>(buttonName))
+        return button->text().remove(QLatin1Char('&'));
+    return buttonName;
+}
+
 void TMainForm::openTab(const QString& buttonName, const QString& screenName)
 {
     if (!allowed(buttonName))
         return;
-    QWidget* screen = screens::instance(screenName);
+    QWidget* screen = screens::openable(this, screenName, buttonText(buttonName));
     if (!screen)
         return;
     DockFormAsTab(screen);
@@ -607,7 +614,7 @@ void TMainForm::openModal(const QString& buttonName, const QString& screenName, 
 {
     if (!allowed(buttonName))
         return;
-    QWidget* screen = screens::prepared(screenName, values);
+    QWidget* screen = screens::openable(this, screenName, buttonText(buttonName), values);
     if (!screen)
         return;
     if (auto* dialog = qobject_cast<QDialog*>(screen)) {

@@ -146,6 +146,7 @@ private:
     [[nodiscard]] bool allowed(const QString& buttonName) const;
     /// Opens a screen as a tab when the user holds the button's item.
     void openTab(const QString& buttonName, const QString& screenName);
+    [[nodiscard]] QString buttonText(const QString& buttonName) const;
     /// Shows a screen modally when the user holds the button's item.
     void openModal(const QString& buttonName, const QString& screenName, const QVariantMap& values = {});
     /// The option picker's import-or-export choice.

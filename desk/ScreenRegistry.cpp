@@ -1,5 +1,7 @@
 #include "desk/ScreenRegistry.h"
 
+#include "platform/MessageBox.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -110,6 +112,16 @@ QWidget* prepared(const QString& name, const QVariantMap& values)
             w->setProperty(it.key().toUtf8().constData(), it.value());
     }
     return w;
+}
+
+QWidget* openable(QWidget* parent, const QString& name, const QString& what, const QVariantMap& values)
+{
+    if (!isRegistered(name)) {
+        platform::messageBox(parent, QStringLiteral("提示"),
+            QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what), platform::MsgIcon::Information);
+        return nullptr;
+    }
+    return values.isEmpty() ? instance(name) : prepared(name, values);
 }
 
 void remember(const QString& name, QWidget* widget)

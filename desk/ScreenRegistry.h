@@ -41,6 +41,13 @@ QWidget* existing(const QString& name);
 /// The instance prepared with `values`; null when not registered.
 QWidget* prepared(const QString& name, const QVariantMap& values);
 
+/// The screen an opener (a button, a menu command) asks for: the instance,
+/// prepared with `values` when there are any. When no such screen is
+/// registered the user is told that the screen `what` is not installed, so
+/// a command whose screen a later release brings is never a silent button;
+/// null then.
+QWidget* openable(QWidget* parent, const QString& name, const QString& what, const QVariantMap& values = {});
+
 /// Creates the screens made at start-up, in registration order.
 void createAtStart();
 /// Frees every instance that is not inside another window (program end).

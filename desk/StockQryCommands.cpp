@@ -159,12 +159,7 @@ void TStockQryCommands::putRow(TExcelGrid* grid, int row, int dataRow, bool repl
 
 QWidget* TStockQryCommands::target(const QString& name, const QString& what, const QVariantMap& values) const
 {
-    if (!screens::isRegistered(name)) {
-        platform::messageBox(m_form, kCaption, QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what),
-            platform::MsgIcon::Information);
-        return nullptr;
-    }
-    return values.isEmpty() ? screens::instance(name) : screens::prepared(name, values);
+    return screens::openable(m_form, name, what, values);
 }
 
 void TStockQryCommands::showModal(QWidget* screen) const

@@ -623,9 +623,15 @@ private slots:
         QCOMPARE(modal.shown(),
             (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm"),
                 QStringLiteral("StockTypeInputForm") }));
-        // A screen that no part of this build provides opens nothing.
+        // A screen that no part of this build provides opens nothing and
+        // says so, as a tab or as a dialog.
+        ScriptedAnswerer boxes;
         form.btnempmanageClick();
+        form.btnsaleordermanageClick();
         QCOMPARE(modal.shown().size(), 3);
+        QCOMPARE(boxes.texts(),
+            (QStringList { QStringLiteral("帐号管理界面尚未安装，暂时不能使用此功能"),
+                QStringLiteral("销售管理界面尚未安装，暂时不能使用此功能") }));
     }
 
     void trayMenuAndTimers_data() { TestDb::addBackendRows(); }
