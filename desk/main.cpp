@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "trading/PrintScreens.h"
 #include "trading/TradingScreens.h"
 
 #include <QLibraryInfo>
@@ -63,6 +64,7 @@ int main(int argc, char* argv[])
     }
     // The other long-lived screens, in their creation order.
     RegisterTradingScreens();
+    RegisterPrintScreens();
     RegisterStockQryScreen();
     RegisterStockScreens();
     screens::createAtStart();

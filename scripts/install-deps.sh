@@ -12,7 +12,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libfreexl-dev libgcrypt20-dev libsqlite3-dev
   postgresql-15 postgresql-client-15 libpq-dev
-  fonts-noto-cjk poppler-utils python3-xlwt
+  fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core poppler-utils python3-xlwt
   libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -432,7 +432,35 @@ void TOrder_AddSellForm::btnpreviewClick()
         notYetPrinting(this);
         return;
     }
-    printing().sheet(*this, orderOnScreen());
+    for (const auto& [box, text] : { std::pair { ui->EdtCode, QStringLiteral("客户编码必须输入") },
+             std::pair { ui->edtName, QStringLiteral("客户名称必须输入") } }) {
+        if (box->text().trimmed().isEmpty()) {
+            box->setFocus();
+            platform::messageBox(this, QStringLiteral("提示"), text);
+            return;
+        }
+    }
+    // A new order is printed under the number and the dates a save would
+    // give it now.
+    if (opertype == OTAdd) {
+        try {
+            ui->edtordernum->setText(BllSellOrder().NextOrderCode());
+        } catch (const AppError&) {
+            return; // the pool showed why the number could not be read
+        }
+        ui->Edtstatus->setEnabled(true);
+        ui->BoxPayStatus->setEnabled(true);
+        const QDateTime now = platform::now();
+        for (QDateTimeEdit* picker : { ui->edtSellDate, ui->edtOrderdate, ui->EdtDeliverdate })
+            picker->setDateTime(now);
+    }
+    const TModelSellOrderEx order = orderOnScreen();
+    if (order.Stocks.isEmpty()) {
+        platform::messageBox(
+            this, QStringLiteral("提示"), QStringLiteral("没有一条合规则的库存"), platform::MsgIcon::Error);
+        return;
+    }
+    printing().sheet(*this, order);
 }
 
 void TOrder_AddSellForm::N1Click()
@@ -583,6 +611,23 @@ TModelSellOrderEx TOrder_AddSellForm::orderOnScreen() const
     ok = false;
     order.Stocks = self->linesFromScreen(order.SalesOrderGUID, skipped, ok, false);
     return order;
+}
+
+TOrder_AddSellForm::PrintTexts TOrder_AddSellForm::printTexts() const
+{
+    PrintTexts t;
+    t.orderCode = ui->edtordernum->text();
+    t.orderDate = ui->edtOrderdate->date();
+    t.name = ui->edtName->text();
+    t.man = ui->EdtMan->text();
+    t.tel = ui->EdtTel->text();
+    t.fax = ui->EdtFax->text();
+    t.address = ui->edtaddress->text();
+    t.rate = ui->EdtRate->text();
+    const QString memo = ui->printmemo->toPlainText();
+    if (!memo.isEmpty())
+        t.memo = memo.split(QLatin1Char('\n'));
+    return t;
 }
 
 void TOrder_AddSellForm::BtnSubmitClick()

@@ -84,6 +84,20 @@ public:
     /// (for printing without saving); no checks, nothing stored.
     [[nodiscard]] TModelSellOrderEx orderOnScreen() const;
 
+    /// The texts of the screen the printed sheet and contract show.
+    struct PrintTexts {
+        QString orderCode;
+        QDate orderDate;
+        QString name; // customer
+        QString man;
+        QString tel;
+        QString fax;
+        QString address;
+        QString rate; // tax rate in percent, as typed
+        QStringList memo; // footnote lines
+    };
+    [[nodiscard]] PrintTexts printTexts() const;
+
 public slots:
     void BtnSubmitClick();
 
