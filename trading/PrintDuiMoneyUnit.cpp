@@ -165,10 +165,7 @@ bool TPrintDuiMoneyform::FillStatement(const QVariantList& rows)
 
 report::Report TPrintDuiMoneyform::Report() const
 {
-    QList<QStringList> records;
-    for (int r = 0; r < ds.RecordCount(); ++r)
-        records << ds.record(r);
-    return buildStatement(records, values);
+    return buildStatement(ds.records(), values);
 }
 
 bool TPrintDuiMoneyform::SaveAsPdf(const QString& fileName) const

@@ -195,10 +195,7 @@ bool Tprintsellhetongform::FillContract(const TOrder_AddSellForm& form)
 
 report::Report Tprintsellhetongform::Report() const
 {
-    QList<QStringList> records;
-    for (int r = 0; r < ds.RecordCount(); ++r)
-        records << ds.record(r);
-    return buildSellContract(records, values);
+    return buildSellContract(ds.records(), values);
 }
 
 void Tprintsellhetongform::Preview()

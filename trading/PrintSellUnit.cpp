@@ -229,10 +229,7 @@ bool TPrintSellForm::FillSheet(const TOrder_AddSellForm& form, const TModelSellO
 
 report::Report TPrintSellForm::Report() const
 {
-    QList<QStringList> records;
-    for (int r = 0; r < ds.RecordCount(); ++r)
-        records << ds.record(r);
-    return buildSellSheet(records, values);
+    return buildSellSheet(ds.records(), values);
 }
 
 void TPrintSellForm::Preview()

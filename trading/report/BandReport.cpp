@@ -405,6 +405,10 @@ void preview(const Report& report, const QString& title, QWidget* parent)
         QPainter painter(target);
         paint(report, pages, *target, painter);
     });
+    // The window takes the size of the one it opens over, the page fitted
+    // into it.
+    if (parent)
+        dialog.resize(parent->window()->size());
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);
     platform::showModal(&dialog);

@@ -44,4 +44,12 @@ public:
             values << v.toString();
         return values;
     }
+    /// Every record, in order.
+    [[nodiscard]] QList<QStringList> records() const
+    {
+        QList<QStringList> all;
+        for (int r = 0; r < RecordCount(); ++r)
+            all << record(r);
+        return all;
+    }
 };
