@@ -31,13 +31,13 @@ void addPaymentSquares(Report& r, double top)
     const QString kinds[] = { QStringLiteral("现金 "), QStringLiteral("支票 "), QStringLiteral("挂欠 "),
         QStringLiteral("汇款 "), QStringLiteral("代收 ") };
     for (int i = 0; i < 5; ++i) {
-        const double y = top + i * 46;
+        const double y = top + i * 54;
         Item square;
         square.kind = ItemKind::Box;
         square.name = QStringLiteral("paySquare%1").arg(i + 1);
         square.rect = QRectF(kSellWidth + 12, y, 10, 10);
         r.pageItems << square;
-        Item text = label(QStringLiteral("payLabel%1").arg(i + 1), kinds[i], kSellWidth + 10, y + 12, 14, 30, 11);
+        Item text = label(QStringLiteral("payLabel%1").arg(i + 1), kinds[i], kSellWidth + 10, y + 12, 14, 39, 11);
         text.vertical = true;
         r.pageItems << text;
     }

@@ -656,6 +656,18 @@ private slots:
         // from nothing.
         QCOMPARE(statement->ds.RecordCount(), 0);
 
+        // The next statement shows only its own orders.
+        screens::prepared(QStringLiteral("PrintDuiMoneyform"),
+            { { QStringLiteral("rows"),
+                QVariantList {
+                    statementRow(QStringLiteral("C02"), QDate(2026, 12, 3), QStringLiteral("CK9"), 8, 8) } } });
+        const QList<QStringList> expected { { QStringLiteral("2026-12-03"), QStringLiteral("CK9"), QStringLiteral("8"),
+            QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("0"), QStringLiteral("月结") } };
+        QCOMPARE(statement->ds.records(), expected);
+        QCOMPARE(item(report::layout(statement->Report())[0], "lblnotpaycount").text(), QStringLiteral("0"));
+        QVERIFY(QMetaObject::invokeMethod(screen, "Preview"));
+        QCOMPARE(watch.shown, 2);
+
         // Rows of two customers are refused and nothing is previewed.
         screens::prepared(QStringLiteral("PrintDuiMoneyform"),
             { { QStringLiteral("rows"),
@@ -663,13 +675,13 @@ private slots:
                     statementRow(QStringLiteral("C02"), QDate(2026, 12, 2), QStringLiteral("CK2"), 1, 0) } } });
         QVERIFY(QMetaObject::invokeMethod(screen, "Preview"));
         QCOMPARE(boxes.texts(), QStringList { QStringLiteral("一次只能对某一个客户对帐") });
-        QCOMPARE(watch.shown, 1);
+        QCOMPARE(watch.shown, 2);
         QCOMPARE(statement->ds.RecordCount(), 0);
 
         // An empty statement still prints its bands.
         screens::prepared(QStringLiteral("PrintDuiMoneyform"), { { QStringLiteral("rows"), QVariantList() } });
         QVERIFY(QMetaObject::invokeMethod(screen, "Preview"));
-        QCOMPARE(watch.shown, 2);
+        QCOMPARE(watch.shown, 3);
         QCOMPARE(watch.pages, 1);
         screens::destroyAll();
         for (const char* name : { "PrintSellForm", "printsellhetongform", "PrintDuiMoneyform" })
