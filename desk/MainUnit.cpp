@@ -492,7 +492,9 @@ bool TMainForm::event(QEvent* event)
 void TMainForm::FormShow()
 {
     applyPrivileges();
-    if (ui->btnstockqry->isEnabled())
+    // The stock query opens by itself at start where this build has it; the
+    // message about a missing screen is for a user's own click only.
+    if (ui->btnstockqry->isEnabled() && screens::isRegistered(QStringLiteral("StockQryForm")))
         btnstockqryClick();
 }
 
