@@ -124,6 +124,15 @@ bool writeCsv(const QString& fileName, const GridTable& table, QString* error, c
 
 bool exportGrid(QWidget* parent, QTableView* view, const QString& filter, const QString& logText)
 {
+    if (!exportGridFile(parent, view, filter))
+        return false;
+    BllOperateLog().AddLog(logText, QString(), QString(), 0, 0);
+    platform::messageBox(parent, QStringLiteral("提示"), QStringLiteral("导出完毕"));
+    return true;
+}
+
+bool exportGridFile(QWidget* parent, QTableView* view, const QString& filter)
+{
     if (!view || !view->model())
         return false;
     GridTable table = tableOf(view);
@@ -168,8 +177,6 @@ bool exportGrid(QWidget* parent, QTableView* view, const QString& filter, const 
                 platform::MsgIcon::Error);
         return false;
     }
-    BllOperateLog().AddLog(logText, QString(), QString(), 0, 0);
-    platform::messageBox(parent, QStringLiteral("提示"), QStringLiteral("导出完毕"));
     return true;
 }
 

@@ -64,4 +64,10 @@ bool writeCsv(
 /// why, without a log row. True when a file was written.
 bool exportGrid(QWidget* parent, QTableView* view, const QString& filter, const QString& logText);
 
+/// The command without its last steps, for screens whose log row carries
+/// details: asks, writes, and reports a failure as exportGrid does; the
+/// caller writes its log row and says "导出完毕". True when a file was
+/// written.
+bool exportGridFile(QWidget* parent, QTableView* view, const QString& filter);
+
 } // namespace GridCsvExport

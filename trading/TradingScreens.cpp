@@ -4,6 +4,9 @@
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/CustomerEditUnit.h"
 #include "trading/Order_AddSellUnit.h"
+#include "trading/Order_QryReturnUnit.h"
+#include "trading/Order_ReturnUnit.h"
+#include "trading/ReturnDetailUnit.h"
 
 #include "controls/ExcelGrid.h"
 
@@ -67,4 +70,17 @@ void RegisterTradingScreens()
             if (values.contains(QStringLiteral("EdtCode")))
                 form->setCustomerCode(values.value(QStringLiteral("EdtCode")).toString());
         });
+    // The sales return of one order. Value: "SalesOrderGUID", the order whose
+    // lines are shown; the opener then shows the screen non-modally.
+    registerScreen(
+        QStringLiteral("Order_ReturnForm"), [] { return Order_ReturnForm ? Order_ReturnForm : new TOrder_ReturnForm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            static_cast<TOrder_ReturnForm*>(screen)->LoadOrder(
+                values.value(QStringLiteral("SalesOrderGUID")).toString());
+        });
+    registerScreen(QStringLiteral("Order_QryReturnForm"),
+        [] { return Order_QryReturnForm ? Order_QryReturnForm : new TOrder_QryReturnForm; });
+    // Frees itself when closed; the returns tab makes a new one when needed.
+    registerScreen(
+        QStringLiteral("ReturnDetailForm"), [] { return ReturnDetailForm ? ReturnDetailForm : new TReturnDetailForm; });
 }

@@ -99,6 +99,7 @@ public:
 /// registered them).
 inline void unregisterTradingScreens()
 {
-    for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm" })
+    for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm",
+             "Order_QryReturnForm", "ReturnDetailForm" })
         screens::unregisterScreen(QLatin1String(name));
 }
