@@ -58,31 +58,57 @@ QString priceText(bool shown, double price, const Markup& markup)
 
 } // namespace
 
-QString uploadText(Site site, const QList<TModelsimpleIC>& rows, const Markups& markups)
+QList<QStringList> uploadFields(Site site, const QList<TModelsimpleIC>& rows, const Markups& markups)
 {
-    QString text;
+    QList<QStringList> fields;
+    fields.reserve(rows.size());
     for (const TModelsimpleIC& r : rows) {
         const QString quantity = number(markedQuantity(r.PQuantity, markups.quantity));
         const QString list = priceText(markups.showList, r.PPrice, markups.listPrice);
-        QStringList fields;
         switch (site) {
         case Site::ICnet:
-            // The site's page splits at these marker texts, not at control
-            // characters.
-            text += QStringList { r.PModel, r.PProductor, quantity, list, r.PProductDate, r.PPackage }.join(
-                        QStringLiteral("#9"))
-                + QStringLiteral("#9") + r.Description + QStringLiteral("#13#10");
-            continue;
+            fields.append({ r.PModel, r.PProductor, quantity, list, r.PProductDate, r.PPackage, r.Description });
+            break;
         case Site::Hqew:
-            fields = { r.PModel, r.PProductor, r.PProductDate, r.PPackage, quantity, list, r.Description,
-                r.StoreLocation, r.CompanyCode, priceText(markups.showCost, r.PCostPrice, markups.costPrice), r.PMemo };
+            fields.append(
+                { r.PModel, r.PProductor, r.PProductDate, r.PPackage, quantity, list, r.Description, r.StoreLocation,
+                    r.CompanyCode, priceText(markups.showCost, r.PCostPrice, markups.costPrice), r.PMemo });
             break;
         case Site::WeiKu:
-            fields = { r.PModel, r.PProductor, r.PPackage, r.PProductDate, quantity, r.PMemo };
+            fields.append({ r.PModel, r.PProductor, r.PPackage, r.PProductDate, quantity, r.PMemo });
             break;
+        }
+    }
+    return fields;
+}
+
+QString uploadText(Site site, const QList<TModelsimpleIC>& rows, const Markups& markups)
+{
+    QString text;
+    for (const QStringList& fields : uploadFields(site, rows, markups)) {
+        if (site == Site::ICnet) {
+            // The first site's page is filled from marker texts, not from
+            // control characters.
+            text += fields.join(QStringLiteral("#9")) + QStringLiteral("#13#10");
+            continue;
         }
         for (const QString& f : fields)
             text += f + QLatin1Char('\t');
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QString pasteText(const QList<QStringList>& rows)
+{
+    QString text;
+    for (const QStringList& fields : rows) {
+        for (QString f : fields) {
+            f.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            f.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            f.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text += f + QLatin1Char('\t');
+        }
         text += QStringLiteral("\r\n");
     }
     return text;

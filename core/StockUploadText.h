@@ -55,4 +55,15 @@ struct Markups {
 ///   every field, CR LF after each row.
 [[nodiscard]] QString uploadText(Site site, const QList<TModelsimpleIC>& rows, const Markups& markups);
 
+/// The same rows as lists of field values in the site's layout, values as
+/// stored. The upload screens work from these lists, so a value holding a
+/// separator of the text cannot move the fields after it.
+[[nodiscard]] QList<QStringList> uploadFields(Site site, const QList<TModelsimpleIC>& rows, const Markups& markups);
+
+/// The text pasted into a site that takes TAB-separated rows: a TAB after
+/// every field, CR LF after each row. A TAB, CR or LF inside a value is
+/// written as a space: the site has no quoting, and the character would
+/// start a new column or row there.
+[[nodiscard]] QString pasteText(const QList<QStringList>& rows);
+
 } // namespace StockUpload

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
+#include "core/InstallSettings.h"
 #include "core/StockUploadText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
@@ -21,6 +22,7 @@
 #include "desk/Stock_MergeUnit.h"
 #include "desk/Stock_SplitUnit.h"
 #include "desk/Stock_WarnUnit.h"
+#include "desk/UploadSiteDriver.h"
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -577,14 +579,27 @@ void TStockQryCommands::btnuploadClick()
     QList<TModelsimpleIC> lines;
     for (int r : selectedRows())
         lines << lineOf(r);
-    const QString upload = StockUpload::uploadText(StockUpload::Site(site), lines, StockUpload::Markups::fromGlobals());
+    const auto chosen = StockUpload::Site(site);
+    const StockUpload::Markups markups = StockUpload::Markups::fromGlobals();
+    // The rows also go as field lists: the screens fill the page from them,
+    // so a value holding a separator of the text cannot move other fields.
+    QVariantList fields;
+    for (const QStringList& row : StockUpload::uploadFields(chosen, lines, markups))
+        fields.append(row);
     static const char* const names[] = { "Update2ICnetForm", "Update2HqewForm", "Update2WeiKuForm" };
     static const char* const captions[] = { "上传到IC交易网", "上传到华强网", "上传到维库网" };
-    QVariantMap values { { QStringLiteral("uploadstr"), upload } };
+    QVariantMap values { { QStringLiteral("uploadstr"), StockUpload::uploadText(chosen, lines, markups) },
+        { QStringLiteral("uploadrows"), fields } };
     if (site > 0)
         values.insert(QStringLiteral("opertype"), 1);
-    if (QWidget* screen = target(QLatin1String(names[site]), QString::fromUtf8(captions[site]), values))
-        showModal(screen);
+    QWidget* screen = target(QLatin1String(names[site]), QString::fromUtf8(captions[site]), values);
+    if (!screen)
+        return;
+    if (!UploadSite::baseAddress(UploadSite::settingOf(chosen, LoadInstallSettings()))) {
+        platform::messageBox(m_form, kCaption, QStringLiteral("没有设置该网站的地址"), platform::MsgIcon::Information);
+        return;
+    }
+    showModal(screen);
 }
 
 void RegisterStockScreens()

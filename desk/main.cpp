@@ -8,6 +8,7 @@
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryCommands.h"
 #include "desk/StockQryUnit.h"
+#include "desk/UploadSiteForm.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     RegisterPrintScreens();
     RegisterStockQryScreen();
     RegisterStockScreens();
+    RegisterUploadScreens();
     screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();

@@ -135,6 +135,40 @@ private slots:
             StockUpload::uploadText(Site::WeiKu, { r }, none), QStringLiteral("A#9B\tTI\tDIP8\t09\t1\tm\tn\t\r\n"));
     }
 
+    void fieldListsKeepSeparatorsInTheirValues_data()
+    {
+        QTest::addColumn<int>("site");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("paste");
+        QTest::newRow("first site") << int(Site::ICnet)
+                                    << QStringList { "A#9B", "TI", "1", "1", "09", "DIP8", "x#13#10y\tz\r\nw" }
+                                    << QString();
+        QTest::newRow("second site") << int(Site::Hqew)
+                                     << QStringList { "A#9B", "TI", "09", "DIP8", "1", "1", "x#13#10y\tz\r\nw", "A1",
+                                            "S001", "0", "m\tn" }
+                                     << QStringLiteral(
+                                            "A#9B\tTI\t09\tDIP8\t1\t1\tx#13#10y z  w\tA1\tS001\t0\tm n\t\r\n");
+        QTest::newRow("third site") << int(Site::WeiKu) << QStringList { "A#9B", "TI", "DIP8", "09", "1", "m\tn" }
+                                    << QStringLiteral("A#9B\tTI\tDIP8\t09\t1\tm n\t\r\n");
+    }
+    void fieldListsKeepSeparatorsInTheirValues()
+    {
+        // The rows as field lists, values as stored; pasted into a site that
+        // splits at TAB and line ends, a TAB, CR or LF inside a value is a
+        // space, so no value starts another column or row.
+        QFETCH(int, site);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, paste);
+        TModelsimpleIC r = line(QStringLiteral("A#9B"), 1, 1);
+        r.Description = QStringLiteral("x#13#10y\tz\r\nw");
+        r.PMemo = QStringLiteral("m\tn");
+        const Markups none = markups({ 1, 0 }, { 1, 0 }, { 1, 0 });
+        const QList<QStringList> rows = StockUpload::uploadFields(Site(site), { r, r }, none);
+        QCOMPARE(rows, (QList<QStringList> { fields, fields }));
+        if (!paste.isEmpty())
+            QCOMPARE(StockUpload::pasteText(rows), paste + paste);
+    }
+
     void hiddenPricesAreLeftEmpty()
     {
         Markups m = markups({ 1, 0 }, { 1, 0 }, { 1, 0 });

@@ -29,6 +29,7 @@
 #include "desk/Stock_SplitUnit.h"
 #include "desk/Stock_WarnUnit.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -480,6 +481,8 @@ private slots:
         VirtualPPriceAdd = 1;
         f.showAll();
         f.select({ 0, 1 });
+        platform::IniFile(platform::inProgramFolder(QStringLiteral("setting.ini")))
+            .writeString(QStringLiteral("Install"), QStringLiteral("ICnetSite"), QStringLiteral("http://127.0.0.1:9"));
         StandIn site(QStringLiteral("Update2ICnetForm"));
         screens::registerScreen(QStringLiteral("Update2ICnetForm"), [&] { return &site; });
         ModalScript modal;
@@ -496,6 +499,40 @@ private slots:
         QCOMPARE(modal.count(QStringLiteral("Update2ICnetForm")), 1);
         QCOMPARE(site.property("uploadstr").toString(),
             QStringLiteral("NE555#9TI#9130#93.5#909#9DIP8#9desc#13#10LM358#9TI#94#93.5#921+#9SOP-8#9desc#13#10"));
+        // The same rows as field lists.
+        QCOMPARE(site.property("uploadrows").toList(),
+            (QVariantList { QStringList { "NE555", "TI", "130", "3.5", "09", "DIP8", "desc" },
+                QStringList { "LM358", "TI", "4", "3.5", "21+", "SOP-8", "desc" } }));
+    }
+
+    void uploadToASiteNotSet_data() { TestDb::addBackendRows(); }
+    void uploadToASiteNotSet()
+    {
+        FIXTURE(f);
+        addLine({ QStringLiteral("NE555") });
+        f.showAll();
+        f.select({ 0 });
+        // Only an http or https address counts as set.
+        platform::IniFile(platform::inProgramFolder(QStringLiteral("setting.ini")))
+            .writeString(QStringLiteral("Install"), QStringLiteral("HqewSite"), QStringLiteral("file:///tmp"));
+        StandIn hqew(QStringLiteral("Update2HqewForm"));
+        StandIn weiku(QStringLiteral("Update2WeiKuForm"));
+        screens::registerScreen(QStringLiteral("Update2HqewForm"), [&] { return &hqew; });
+        screens::registerScreen(QStringLiteral("Update2WeiKuForm"), [&] { return &weiku; });
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        int choice = 1;
+        modal.on(QStringLiteral("ChoseOptionForm"), [&](QDialog* d) {
+            static_cast<TChoseOptionForm*>(d)->choseitem = choice;
+            return int(QDialog::Accepted);
+        });
+        f.commands().btnuploadClick();
+        choice = 2;
+        f.commands().btnuploadClick();
+        QCOMPARE(boxes.texts(),
+            (QStringList { QStringLiteral("没有设置该网站的地址"), QStringLiteral("没有设置该网站的地址") }));
+        QCOMPARE(modal.count(QStringLiteral("Update2HqewForm")), 0);
+        QCOMPARE(modal.count(QStringLiteral("Update2WeiKuForm")), 0);
     }
 
     void warningLevels_data() { TestDb::addBackendRows(); }
