@@ -4,8 +4,12 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
-namespace CsvFile {
+#include <optional>
+
+namespace CsvFile
+{
 
 QString decode(const QByteArray& bytes)
 {
@@ -15,60 +19,145 @@ QString decode(const QByteArray& bytes)
     return platform::fromAnsi(bytes);
 }
 
-std::vector<QStringList> parse(const QString& text)
+bool Parser::endRow(const RowHandler& onRow)
 {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool inQuotes = false;
-    bool fieldStarted = false;
+    m_row << m_field;
+    m_field.clear();
+    m_fieldStarted = false;
+    const bool blank = m_row.size() == 1 && m_row.first().isEmpty();
+    bool go = true;
+    if (!blank)
+        go = onRow(m_row);
+    m_row.clear();
+    return go;
+}
+
+bool Parser::feed(QStringView text, const RowHandler& onRow)
+{
     const qsizetype n = text.size();
-    auto endField = [&] {
-        row << field;
-        field.clear();
-        fieldStarted = false;
-    };
-    auto endRow = [&] {
-        endField();
-        const bool blank = row.size() == 1 && row.first().isEmpty();
-        if (!blank)
-            rows.push_back(row);
-        row.clear();
-    };
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // What the last piece left undecided: a quote inside quotes (closing,
+    // or the first of a doubled pair) and a CR (alone, or before an LF).
+    if (m_quotePending && n > 0) {
+        m_quotePending = false;
+        if (text[0] == QLatin1Char('"')) {
+            m_field += QLatin1Char('"');
+            i = 1;
+        } else {
+            m_inQuotes = false;
+        }
+    }
+    if (m_crPending && n > 0) {
+        m_crPending = false;
+        if (text[0] == QLatin1Char('\n'))
+            i = 1;
+    }
+    for (; i < n; ++i) {
         const QChar c = text[i];
-        if (inQuotes) {
+        if (m_inQuotes) {
             if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
+                if (i + 1 == n) {
+                    m_quotePending = true;
+                } else if (text[i + 1] == QLatin1Char('"')) {
+                    m_field += QLatin1Char('"');
                     ++i;
                 } else {
-                    inQuotes = false;
+                    m_inQuotes = false;
                 }
             } else {
-                field += c;
+                m_field += c;
             }
             continue;
         }
-        if (c == QLatin1Char('"') && !fieldStarted && field.isEmpty()) {
-            inQuotes = true;
-            fieldStarted = true;
+        if (c == QLatin1Char('"') && !m_fieldStarted && m_field.isEmpty()) {
+            m_inQuotes = true;
+            m_fieldStarted = true;
         } else if (c == QLatin1Char(',')) {
-            endField();
+            m_row << m_field;
+            m_field.clear();
+            m_fieldStarted = false;
         } else if (c == QLatin1Char('\r')) {
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            if (i + 1 == n)
+                m_crPending = true;
+            else if (text[i + 1] == QLatin1Char('\n'))
                 ++i;
-            endRow();
+            if (!endRow(onRow))
+                return false;
         } else if (c == QLatin1Char('\n')) {
-            endRow();
+            if (!endRow(onRow))
+                return false;
         } else {
-            field += c;
-            fieldStarted = true;
+            m_field += c;
+            m_fieldStarted = true;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty() || fieldStarted)
-        endRow();
+    return true;
+}
+
+bool Parser::finish(const RowHandler& onRow)
+{
+    if (m_quotePending) {
+        m_quotePending = false;
+        m_inQuotes = false;
+    }
+    m_crPending = false;
+    if (!m_field.isEmpty() || !m_row.isEmpty() || m_fieldStarted)
+        return endRow(onRow);
+    return true;
+}
+
+std::vector<QStringList> parse(const QString& text)
+{
+    std::vector<QStringList> rows;
+    const Parser::RowHandler keep = [&rows](const QStringList& row) {
+        rows.push_back(row);
+        return true;
+    };
+    Parser parser;
+    parser.feed(text, keep);
+    parser.finish(keep);
     return rows;
+}
+
+bool forEachRow(const QString& fileName, const Parser::RowHandler& onRow, QString* error,
+    const std::function<void(qint64 bytesRead)>& progress)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // The same choice as decode(), made on the first bytes; the decoder
+    // keeps a character split between two pieces for the next one.
+    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray bytes = file.read(kPiece);
+    qint64 done = bytes.size();
+    std::optional<QStringDecoder> decoder;
+    if (bytes.startsWith(utf8Bom)) {
+        bytes.remove(0, utf8Bom.size());
+        decoder.emplace(QStringDecoder::Utf8);
+    } else {
+        decoder.emplace("GB18030");
+    }
+    Parser parser;
+    while (!bytes.isEmpty()) {
+        const QString text = decoder->decode(bytes);
+        if (!parser.feed(text, onRow))
+            return true;
+        if (progress)
+            progress(done);
+        bytes = file.read(kPiece);
+        done += bytes.size();
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    parser.finish(onRow);
+    return true;
 }
 
 QString quoteField(const QString& field)

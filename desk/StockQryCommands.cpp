@@ -15,6 +15,7 @@
 #include "desk/ScreenRegistry.h"
 #include "desk/SetUnit.h"
 #include "desk/StockEntryGrid.h"
+#include "desk/StockLackFileScreens.h"
 #include "desk/StockQryGrid.h"
 #include "desk/StockQryModel.h"
 #include "desk/StockQryUnit.h"
@@ -622,4 +623,5 @@ void RegisterStockScreens()
         QStringLiteral("frm_stocksplit"), [] { return frm_stocksplit ? frm_stocksplit : new Tfrm_stocksplit; });
     registerScreen(QStringLiteral("CleanMergeFrm"), [] { return CleanMergeFrm ? CleanMergeFrm : new TCleanMergeFrm; });
     registerScreen(QStringLiteral("Setform"), [] { return Setform ? Setform : new TSetform; });
+    RegisterStockLackAndFileScreens();
 }

@@ -696,8 +696,12 @@ bool BllSimpleIC::Exists(const QString& gid)
     return pool().IsExitThis(QStringLiteral("ic"), QStringLiteral("ICGUID"), gid);
 }
 
-bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
+bool BllSimpleIC::Add(QList<TModelsimpleIC>& value, int* stored)
 {
+    int storedItems = 0;
+    if (!stored)
+        stored = &storedItems;
+    *stored = 0;
     if (value.isEmpty())
         return true;
     // A text the database cannot store fails its own item only: the others
@@ -719,7 +723,7 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
                 at << i;
             }
         }
-        Add(rest);
+        Add(rest, stored);
         for (qsizetype k = 0; k < rest.size(); ++k)
             value[at[k]] = rest[k];
         return false;
@@ -732,8 +736,11 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
 
     if (oneByOne) {
         bool ok = true;
-        for (TModelsimpleIC& v : value)
-            ok = AddSimple(true, v) && ok;
+        for (TModelsimpleIC& v : value) {
+            const bool done = AddSimple(true, v);
+            *stored += done ? 1 : 0;
+            ok = done && ok;
+        }
         return ok;
     }
 
@@ -762,7 +769,11 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value)
     }
     // Items that fail fail alone: what was stored is kept.
     const bool ok = writeMany(*plan);
-    return work.commit() && ok;
+    if (!work.commit())
+        return false;
+    for (std::size_t t : plan->target)
+        *stored += plan->lines[t].ok ? 1 : 0;
+    return ok;
 }
 
 bool BllSimpleIC::AddQryhistory(const QString& keyword)
@@ -1008,16 +1019,22 @@ QStringList BllSimpleIC::GetAllCompanyCode()
     return list;
 }
 
-bool BllSimpleIC::CleanStock(const QString& wherestr, const SqlParams& params)
+bool BllSimpleIC::CleanStock(const QString& wherestr, const SqlParams& params, int* deleted)
 {
     if (blank(wherestr))
-        return CleanAll();
-    return pool().ExecAnSql(QStringLiteral("delete from ic where ") + wherestr, params) >= 0;
+        return CleanAll(deleted);
+    const int rows = pool().ExecAnSql(QStringLiteral("delete from ic where ") + wherestr, params);
+    if (deleted)
+        *deleted = std::max(rows, 0);
+    return rows >= 0;
 }
 
-bool BllSimpleIC::CleanAll()
+bool BllSimpleIC::CleanAll(int* deleted)
 {
-    return pool().ExecAnSql(QStringLiteral("delete from ic")) >= 0;
+    const int rows = pool().ExecAnSql(QStringLiteral("delete from ic"));
+    if (deleted)
+        *deleted = std::max(rows, 0);
+    return rows >= 0;
 }
 
 DbQueryPtr BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& params)
@@ -1149,11 +1166,13 @@ bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpl
     });
 }
 
-bool BllSimpleIC::ReplaceCode(const QString& oldcode, const QString& newcode)
+bool BllSimpleIC::ReplaceCode(const QString& oldcode, const QString& newcode, int* changed)
 {
-    return pool().ExecAnSql(QStringLiteral("update ic set CompanyCode = :n where CompanyCode = :o"),
-               { { QStringLiteral("n"), newcode }, { QStringLiteral("o"), oldcode } })
-        >= 0;
+    const int rows = pool().ExecAnSql(QStringLiteral("update ic set CompanyCode = :n where CompanyCode = :o"),
+        { { QStringLiteral("n"), newcode }, { QStringLiteral("o"), oldcode } });
+    if (changed)
+        *changed = std::max(rows, 0);
+    return rows >= 0;
 }
 
 void BllSimpleIC::StartBatch()

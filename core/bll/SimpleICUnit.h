@@ -53,7 +53,8 @@ public:
     /// AddSimple with the identity check for every item in list order; a
     /// failing item does not stop the others. True when every item was
     /// stored. Runs in a batch of its own unless one is open already.
-    static bool Add(QList<TModelsimpleIC>& value);
+    /// `stored` (when given) receives how many items reached a line.
+    static bool Add(QList<TModelsimpleIC>& value, int* stored = nullptr);
     static bool AddQryhistory(const QString& keyword);
     /// The current user's keywords of his 20 newest searches, newest first,
     /// each once (letter case ignored).
@@ -101,9 +102,10 @@ public:
     /// DbError after the pool's box when the read fails.
     static QList<TModelsimpleIC> GetAllInPartOrder();
     /// Deletes the lines meeting the condition, every line when blank; True
-    /// when the statement ran.
-    static bool CleanStock(const QString& wherestr, const SqlParams& params = {});
-    static bool CleanAll();
+    /// when the statement ran. `deleted` (when given) receives the number of
+    /// lines deleted.
+    static bool CleanStock(const QString& wherestr, const SqlParams& params = {}, int* deleted = nullptr);
+    static bool CleanAll(int* deleted = nullptr);
     /// Every column of `ic` (the first `top` rows when above 0) meeting the
     /// condition, in a pooled query the caller closes.
     static DbQueryPtr QryStock(int top, const QString& wherestr, const SqlParams& params = {});
@@ -122,8 +124,9 @@ public:
     /// Replaces several lines by one: all or nothing.
     static bool MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock);
     /// Gives every line of supplier `oldcode` the code `newcode`; True when
-    /// the statement ran.
-    static bool ReplaceCode(const QString& oldcode, const QString& newcode);
+    /// the statement ran. `changed` (when given) receives the number of
+    /// lines that got the new code.
+    static bool ReplaceCode(const QString& oldcode, const QString& newcode, int* changed = nullptr);
     static void StartBatch();
     static void CommitBatch();
     static void CancelBatch();

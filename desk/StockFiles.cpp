@@ -1,0 +1,415 @@
+#include "desk/StockFiles.h"
+
+#include "core/BulkRows.h"
+#include "core/CsvFile.h"
+#include "core/DBModal.h"
+#include "core/GlobalUnit.h"
+#include "core/bll/PrivilegeUnit.h"
+#include "core/bll/SimpleICUnit.h"
+#include "desk/StockEntryGrid.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace StockFiles
+{
+
+const QString kTemplateLine = QStringLiteral("*型号,品牌,封装,*数量,年份,包装,进价,定价,位置,Marking,备注,描述,编码");
+
+namespace
+{
+
+// Columns of the import file.
+enum ImportColumn {
+    ColModel,
+    ColProductor,
+    ColPackage,
+    ColQuantity,
+    ColProductDate,
+    ColPackaging,
+    ColCostPrice,
+    ColPrice,
+    ColLocation,
+    ColMarking,
+    ColMemo,
+    ColDescription,
+    ColCompanyCode
+};
+
+/// A number cell: its value when its text reads wholly as a finite number
+/// ("-", "abc" and "1..2" do not), else 0.
+double numberOf(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+double numberOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        const double d = value.toDouble();
+        return std::isfinite(d) ? d : 0;
+    }
+    default:
+        return numberOf(MemDataSet::valueText(value));
+    }
+}
+
+QString textOf(const QString& text)
+{
+    return text;
+}
+
+QString textOf(const QVariant& value)
+{
+    return MemDataSet::valueText(value);
+}
+
+/// The stock line of one import row (a list of cells, missing cells
+/// blank); false for a row without a model or a quantity.
+template <typename Row> bool lineOf(const Row& row, TModelsimpleIC& line)
+{
+    const auto text = [&row](int c) { return c < row.size() ? textOf(row[c]) : QString(); };
+    const QString model = text(ColModel);
+    const QString quantity = text(ColQuantity);
+    if (model.trimmed().isEmpty() || quantity.trimmed().isEmpty())
+        return false;
+    line = TModelsimpleIC {};
+    line.PModel = model;
+    line.PProductor = text(ColProductor);
+    line.PPackage = text(ColPackage);
+    line.PQuantity = numberOf(row[ColQuantity]);
+    line.PProductDate = text(ColProductDate);
+    line.Packaging = text(ColPackaging);
+    line.PCostPrice = ColCostPrice < row.size() ? numberOf(row[ColCostPrice]) : 0;
+    line.PPrice = ColPrice < row.size() ? numberOf(row[ColPrice]) : 0;
+    line.StoreLocation = text(ColLocation);
+    line.Marking = text(ColMarking);
+    line.PMemo = text(ColMemo);
+    line.Description = text(ColDescription);
+    line.CompanyCode = text(ColCompanyCode);
+    line.AddUserID = CurUserID;
+    line.UpdateUserID = CurUserID;
+    return true;
+}
+
+/// Collects import rows and hands them to the stock business in chunks.
+class ImportSink
+{
+public:
+    explicit ImportSink(ImportSummary& summary)
+        : m_summary(summary)
+    {
+        m_chunk.reserve(kImportChunk);
+    }
+    template <typename Row> void row(const Row& r)
+    {
+        ++m_summary.total;
+        TModelsimpleIC line;
+        if (!lineOf(r, line))
+            return;
+        ++m_summary.valid;
+        m_chunk << std::move(line);
+        if (m_chunk.size() >= kImportChunk)
+            flush();
+    }
+    void flush()
+    {
+        if (m_chunk.isEmpty())
+            return;
+        int stored = 0;
+        BllSimpleIC::Add(m_chunk, &stored);
+        m_summary.stored += stored;
+        m_chunk.clear();
+    }
+
+private:
+    ImportSummary& m_summary;
+    QList<TModelsimpleIC> m_chunk;
+};
+
+} // namespace
+
+ImportSummary importFile(const QString& fileName, const Progress& progress)
+{
+    ImportSummary summary;
+    const QString extension = QLatin1Char('.') + QFileInfo(fileName).suffix().toUpper();
+    const bool xls = extension == QLatin1String(".XLS");
+    const bool csv = extension == QLatin1String(".CSV");
+    // The rows go in one piece of work: stored whole, or not at all.
+    StockEntryGrid::Batch batch;
+    if (!batch.active()) {
+        summary.error = QStringLiteral("无法开始数据库事务");
+        return summary;
+    }
+    ImportSink sink(summary);
+    if (xls) {
+        // A workbook holds at most 65,536 rows: read whole.
+        MemDataSet sheet;
+        if (!DataModule1->ImportXls(fileName, sheet)) {
+            summary.error = DataModule1->lastImportError();
+            return summary;
+        }
+        if (sheet.fieldCount() <= kTemplateColumns) {
+            summary.tooFewColumns = true;
+            return summary;
+        }
+        for (int r = 0; r < sheet.RecordCount(); ++r) {
+            sink.row(sheet.row(r));
+            if (progress && (r + 1) % 1000 == 0 && !progress(r + 1, sheet.RecordCount())) {
+                summary.cancelled = true;
+                return summary;
+            }
+        }
+    } else if (csv) {
+        // A CSV file may hold millions of rows: read a piece at a time.
+        const qint64 size = QFileInfo(fileName).size();
+        bool titles = true;
+        qint64 read = 0;
+        QString error;
+        const bool ok = CsvFile::forEachRow(
+            fileName,
+            [&](const QStringList& row) {
+                if (titles) {
+                    titles = false;
+                    if (row.size() <= kTemplateColumns) {
+                        summary.tooFewColumns = true;
+                        return false;
+                    }
+                    return true;
+                }
+                sink.row(row);
+                if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
+                    summary.cancelled = true;
+                    return false;
+                }
+                return true;
+            },
+            &error, [&read](qint64 bytes) { read = bytes; });
+        if (!ok) {
+            summary.error = error;
+            return summary;
+        }
+        if (titles)
+            summary.tooFewColumns = true; // an empty file has no columns
+        if (summary.tooFewColumns || summary.cancelled)
+            return summary;
+    } else {
+        summary.tooFewColumns = true; // nothing read
+        return summary;
+    }
+    sink.flush();
+    if (progress && !progress(1, 1)) {
+        summary.cancelled = true;
+        summary.stored = 0;
+        return summary;
+    }
+    if (!batch.commit()) {
+        summary.error = QStringLiteral("数据库未能提交");
+        summary.stored = 0;
+    }
+    return summary;
+}
+
+const QList<ExportLayout>& exportLayouts()
+{
+    static const QStringList sites { QStringLiteral("PModel"), QStringLiteral("PQuantity"),
+        QStringLiteral("PProductor"), QStringLiteral("PPackage"), QStringLiteral("PProductDate"),
+        QStringLiteral("PMemo") };
+    static const QString siteHeader = QStringLiteral("型号,数量,厂家,封装,批号,备注说明");
+    static const QList<ExportLayout> layouts {
+        { QStringLiteral("Molte"),
+            { QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PPackage"),
+                QStringLiteral("PQuantity"), QStringLiteral("PProductDate"), QStringLiteral("Packaging"),
+                QStringLiteral("PCostPrice"), QStringLiteral("PPrice"), QStringLiteral("StoreLocation"),
+                QStringLiteral("Marking"), QStringLiteral("PMemo"), QStringLiteral("Description"),
+                QStringLiteral("CompanyCode") },
+            QStringLiteral("型号,生产厂商,封装,数量,批号,包装,成本价,销售价,仓库位置,Mark,备注,描述,编码"),
+            QStringLiteral("导出Molte格式") },
+        { QStringLiteral("IC交易网"), sites, siteHeader, QStringLiteral("导出IC交易网格式") },
+        { QStringLiteral("盛明网"), sites, siteHeader, QStringLiteral("导出维库格式") },
+        { QStringLiteral("华强网"),
+            { QStringLiteral("PModel"), QStringLiteral("PProductor"), QStringLiteral("PProductDate"),
+                QStringLiteral("PPackage"), QStringLiteral("PQuantity"), QStringLiteral("PPrice"),
+                QStringLiteral("Description"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"),
+                QStringLiteral("PCostPrice"), QStringLiteral("PMemo") },
+            QStringLiteral("型号,生产厂商,批号,封装,数量,销售价,交易说明,仓库位置,供应商及电话,成本价,备注"),
+            QStringLiteral("导出华强网格式") },
+    };
+    return layouts;
+}
+
+QString exportCondition(const QStringList& codes, bool positiveOnly, SqlParams& params)
+{
+    QStringList conditions;
+    if (!codes.isEmpty()) {
+        conditions << QStringLiteral("CompanyCode in ")
+                + BulkRows::textList(DataModule1->DBOperate->GetConn()->backend(), QStringLiteral("sd_codes"));
+        params.insert(QStringLiteral("sd_codes"), BulkRows::json(codes));
+    }
+    if (positiveOnly)
+        conditions << QStringLiteral("PQuantity > 0");
+    return conditions.join(QStringLiteral(" and "));
+}
+
+namespace
+{
+
+/// One export file being written: kept aside (QSaveFile) until every file
+/// is written, so a failure or a cancel leaves the earlier export's files
+/// as they were.
+class ExportFile
+{
+public:
+    ExportFile(const QString& name, const QString& header)
+        : m_file(name)
+        , m_encoder("GBK")
+    {
+        if (!m_encoder.isValid())
+            m_encoder = QStringEncoder("GB18030");
+        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_buffer.reserve(kFlushChars + 4096);
+        m_buffer += header;
+        m_buffer += QLatin1String("\r\n");
+    }
+    void line(const QString& text)
+    {
+        m_buffer += text;
+        m_buffer += QLatin1String("\r\n");
+        if (m_buffer.size() >= kFlushChars)
+            flush();
+    }
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
+    bool commit() { return m_ok && m_file.commit(); }
+    [[nodiscard]] QString error() const { return m_file.fileName() + QStringLiteral("：") + m_file.errorString(); }
+    [[nodiscard]] QString name() const { return m_file.fileName(); }
+
+private:
+    static constexpr qsizetype kFlushChars = 1 << 20;
+    void flush()
+    {
+        if (m_ok && !m_buffer.isEmpty()) {
+            const QByteArray bytes = m_encoder.encode(m_buffer);
+            m_ok = m_file.write(bytes) == bytes.size();
+        }
+        m_buffer.clear();
+    }
+
+    QSaveFile m_file;
+    QStringEncoder m_encoder;
+    QString m_buffer;
+    bool m_ok = false;
+};
+
+constexpr int kExportPage = 10000;
+
+} // namespace
+
+ExportResult exportStock(
+    int layout, const QString& where, const SqlParams& params, const QString& folder, const Progress& progress)
+{
+    ExportResult result;
+    const ExportLayout& l = exportLayouts().at(layout);
+    // Prices the user may not see are read as nothing.
+    QStringList select;
+    for (const QString& c : l.columns) {
+        const bool hidden = (c == QLatin1String("PCostPrice") && !UserHasDataRule(DataCodes::SeeCostPrice))
+            || (c == QLatin1String("PPrice") && !UserHasDataRule(DataCodes::SeeListPrice));
+        select << (hidden ? QStringLiteral("null as ") + c : c);
+    }
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    const QString filter = where.trimmed().isEmpty() ? QString() : QStringLiteral(" and (") + where + QLatin1Char(')');
+    qint64 total = 0;
+    {
+        DbQuery counted(pool.GetConn());
+        pool.OpenDataset(QStringLiteral("select count(*) as n from ic where 1 = 1") + filter, params, counted);
+        if (!counted.Active()) {
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        total = counted.AsInteger(QStringLiteral("n"));
+    }
+    if (total == 0)
+        return result;
+
+    // The lines in pages by their key, so that the stock is never held whole.
+    const QString page = QStringLiteral("select ICID, %1 from ic where ICID > :sd_last%2 order by ICID limit %3")
+                             .arg(select.join(QStringLiteral(", ")), filter)
+                             .arg(kExportPage);
+    SqlParams pageParams = params;
+    pageParams.insert(QStringLiteral("sd_last"), -1);
+    std::vector<std::unique_ptr<ExportFile>> files;
+    const auto next = [&] {
+        files.push_back(std::make_unique<ExportFile>(
+            folder + QString::number(files.size() + 1) + QStringLiteral(".CSV"), l.header));
+    };
+    next();
+    int inFile = 0;
+    const int columns = int(l.columns.size());
+    QStringList fields;
+    QString text;
+    while (true) {
+        DbQuery q(pool.GetConn());
+        pool.OpenDataset(page, pageParams, q);
+        if (!q.Active()) {
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        if (q.IsEmpty())
+            break;
+        for (int r = 0; r < q.RecordCount(); ++r) {
+            const QList<QVariant>& row = q.row(r);
+            text.clear();
+            for (int c = 0; c < columns; ++c) {
+                if (c > 0)
+                    text += QLatin1Char(',');
+                text += CsvFile::quoteField(MemDataSet::valueText(row[c + 1]));
+            }
+            files.back()->line(text);
+            ++result.lines;
+            if (++inFile > kFileLines - 1) {
+                if (!files.back()->finish()) {
+                    result.error = files.back()->error();
+                    return result;
+                }
+                next();
+                inFile = 0;
+            }
+        }
+        pageParams.insert(QStringLiteral("sd_last"), q.value(q.RecordCount() - 1, 0));
+        if (progress && !progress(result.lines, total)) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    for (const auto& f : files) {
+        if (!f->finish() || !f->commit()) {
+            result.error = f->error();
+            return result;
+        }
+    }
+    result.files = int(files.size());
+    result.lastFile = files.back()->name();
+    // Files of higher numbers belong to an earlier, longer export.
+    for (int n = result.files + 1; QFile::exists(folder + QString::number(n) + QStringLiteral(".CSV")); ++n)
+        QFile::remove(folder + QString::number(n) + QStringLiteral(".CSV"));
+    return result;
+}
+
+} // namespace StockFiles
