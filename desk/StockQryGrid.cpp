@@ -3,8 +3,8 @@
 #include "core/DBModal.h"
 #include "core/Formats.h"
 #include "core/bll/PrivilegeUnit.h"
+#include "desk/GridLayout.h"
 #include "desk/StockQryModel.h"
-#include "platform/IniFile.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -184,55 +184,32 @@ void TStockQryGrid::titleClicked(int logicalIndex)
     horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
 }
 
+namespace
+{
+QStringList stockFields()
+{
+    QStringList fields;
+    for (int c = 0; c < TStockQryModel::ColumnCount; ++c)
+        fields << TStockQryModel::columnInfo(c).field;
+    return fields;
+}
+} // namespace
+
 void TStockQryGrid::saveLayout(const QString& iniFile, const QString& section) const
 {
-    platform::IniFile ini(iniFile);
-    const QHeaderView* header = horizontalHeader();
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c) {
-        // A hidden column keeps the width it had when shown.
-        int width = header->sectionSize(c);
-        if (isColumnHidden(c) || width <= 0)
-            width = m_hiddenWidths.value(c, TStockQryModel::columnInfo(c).width);
-        const int marker = c == m_sortColumn ? (m_sortOrder == Qt::AscendingOrder ? 1 : 2) : 0;
-        ini.writeString(section, TStockQryModel::columnInfo(c).field,
-            QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
-    }
+    QList<int> widths;
+    for (int c = 0; c < TStockQryModel::ColumnCount; ++c)
+        widths << TStockQryModel::columnInfo(c).width;
+    GridLayout::save(this, stockFields(), widths, m_hiddenWidths, { m_sortColumn, m_sortOrder }, iniFile, section);
 }
 
 void TStockQryGrid::restoreLayout(const QString& iniFile, const QString& section)
 {
-    const platform::IniFile ini(iniFile);
-    if (!ini.exists() || !ini.sectionExists(section))
-        return;
-    QList<QPair<int, int>> order; // position, column
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c) {
-        const QStringList parts = ini.readString(section, TStockQryModel::columnInfo(c).field).split(QLatin1Char(','));
-        if (parts.size() != 3)
-            continue;
-        bool okPos = false;
-        bool okWidth = false;
-        bool okMarker = false;
-        const int pos = parts[0].trimmed().toInt(&okPos);
-        const int width = parts[1].trimmed().toInt(&okWidth);
-        const int marker = parts[2].trimmed().toInt(&okMarker);
-        if (!okPos || !okWidth || !okMarker)
-            continue;
-        if (width > 0 && width < 4000) {
-            if (isColumnHidden(c))
-                m_hiddenWidths.insert(c, width);
-            else
-                setColumnWidth(c, width);
-        }
-        if (pos >= 0 && pos < TStockQryModel::ColumnCount)
-            order << qMakePair(pos, c);
-        if (marker == 1 || marker == 2) {
-            m_sortColumn = c;
-            m_sortOrder = marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-        }
+    const GridLayout::Sort sort = GridLayout::restore(this, stockFields(), m_hiddenWidths, iniFile, section);
+    if (sort.column >= 0) {
+        m_sortColumn = sort.column;
+        m_sortOrder = sort.order;
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [pos, column] : order)
-        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), pos);
     horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     if (m_model && m_sortColumn >= 0 && !m_model->isOpen())
         m_model->sortByColumn(m_sortColumn, m_sortOrder);
