@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/InstockOrderExUnit.h"
 #include "core/model/SellOrderEXUnit.h"
 
 #include <QList>
@@ -29,5 +30,26 @@ namespace OrderSaving
 /// its header rewritten; the `stored` lines give their quantities back to
 /// their own stock lines and the new lines take theirs.
 [[nodiscard]] bool changeSellOrder(const TModelSellOrderEx& order, const QList<TModelSellOrderDetail>& stored);
+
+/// Deletes a stored sales order: each of its lines gives its quantity back
+/// to the stock line of its identity (or makes one), then header and lines
+/// go. False, with nothing changed, when the order is not stored or any
+/// step fails.
+[[nodiscard]] bool deleteSellOrder(const QString& guid);
+
+/// A new purchase order: its number ("RK") drawn inside the batch
+/// (`order.OrderCode` is set to it), header and lines stored, and each
+/// line's quantity added to the stock line of its identity (or a new one).
+[[nodiscard]] bool addInStockOrder(TModelInstockEx& order);
+
+/// A changed purchase order: the `stored` lines take their quantities back
+/// out of their stock lines, the stored lines are replaced by
+/// `order.Stocks`, the header rewritten, and the new lines add theirs.
+[[nodiscard]] bool changeInStockOrder(const TModelInstockEx& order, const QList<TModelInstockOrderDetail>& stored);
+
+/// Deletes a stored purchase order: its lines' quantities are taken back
+/// out of stock, then header and lines go. False, with nothing changed,
+/// when the order is not stored or any step fails.
+[[nodiscard]] bool deleteInStockOrder(const QString& guid);
 
 } // namespace OrderSaving

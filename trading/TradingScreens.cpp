@@ -4,9 +4,13 @@
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/CustomerEditUnit.h"
 #include "trading/Order_AddSellUnit.h"
+#include "trading/Order_AddStockUnit.h"
 #include "trading/Order_QryReturnUnit.h"
+#include "trading/Order_QrySellUnit.h"
+#include "trading/Order_QryStockUnit.h"
 #include "trading/Order_ReturnUnit.h"
 #include "trading/ReturnDetailUnit.h"
+#include "trading/Tee_SellmoneyUnit.h"
 
 #include "controls/ExcelGrid.h"
 
@@ -83,4 +87,29 @@ void RegisterTradingScreens()
     // Frees itself when closed; the returns tab makes a new one when needed.
     registerScreen(
         QStringLiteral("ReturnDetailForm"), [] { return ReturnDetailForm ? ReturnDetailForm : new TReturnDetailForm; });
+    // The purchase order entry. Values: "opertype" (the mode) and "clear"
+    // (empty the screen first, after asking when it is open with input; a
+    // new order always starts from an empty screen).
+    registerScreen(
+        QStringLiteral("Order_addStockForm"),
+        [] { return Order_addStockForm ? Order_addStockForm : new TOrder_addStockForm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TOrder_addStockForm*>(screen);
+            const TOperType mode = TOperType(values.value(QStringLiteral("opertype"), int(form->opertype)).toInt());
+            const bool clear = values.value(QStringLiteral("clear")).toBool()
+                || (values.contains(QStringLiteral("opertype")) && mode == OTAdd);
+            if (clear && !form->mayReplaceInput())
+                return;
+            form->opertype = mode;
+            if (clear) {
+                form->ClearAllData();
+                form->OldInstockEx.reset();
+            }
+        });
+    registerScreen(QStringLiteral("Order_QrystockForm"),
+        [] { return Order_QrystockForm ? Order_QrystockForm : new TOrder_QrystockForm; });
+    registerScreen(QStringLiteral("Order_QrySellForm"),
+        [] { return Order_QrySellForm ? Order_QrySellForm : new TOrder_QrySellForm; });
+    registerScreen(QStringLiteral("Tee_SellMoneyForm"),
+        [] { return Tee_SellMoneyForm ? Tee_SellMoneyForm : new TTee_SellMoneyForm; });
 }

@@ -6,6 +6,8 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "core/Guid.h"
+#include "core/bll/SimpleICUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/Clock.h"
 #include "tests/desk/DeskTestSupport.h"
@@ -95,11 +97,76 @@ public:
     FixedClock& operator=(const FixedClock&) = delete;
 };
 
+/// A stock line of the model: SOP8, date code 2025, supplier S01, place
+/// A1, cost 1.5, list price 3.
+inline void addStock(const QString& model, double quantity, const QString& brand = QStringLiteral("TI"))
+{
+    TModelsimpleIC s;
+    s.ICGUID = NewGuidText();
+    s.PModel = model;
+    s.PProductor = brand;
+    s.PPackage = QStringLiteral("SOP8");
+    s.PProductDate = QStringLiteral("2025");
+    s.CompanyCode = QStringLiteral("S01");
+    s.StoreLocation = QStringLiteral("A1");
+    s.PQuantity = quantity;
+    s.PCostPrice = 1.5;
+    s.PPrice = 3;
+    QVERIFY(BllSimpleIC::AddSimple(false, s));
+}
+
+/// The quantity the stock lines of a model hold together.
+inline double stockOf(const QString& model)
+{
+    auto q = DataModule1->DBOperate->OpenDataset(
+        QStringLiteral("select PQuantity from ic where PModel = :m"), { { QStringLiteral("m"), model } });
+    double sum = 0;
+    for (q->First(); !q->Eof(); q->Next())
+        sum += q->AsFloat(QStringLiteral("PQuantity"));
+    q->Close();
+    return sum;
+}
+
+/// Creates a trigger that makes every write (insert, update or delete) of
+/// `table` whose `column` is `value` fail.
+inline bool failWrites(
+    DbBackend backend, const QString& table, const QString& event, const QString& column, const QString& value)
+{
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    const QString row = event.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0 ? QStringLiteral("old")
+                                                                                         : QStringLiteral("new");
+    if (backend == DbBackend::SQLite)
+        return pool.ExecAnSql(QStringLiteral("create trigger sd_fail before %1 on %2 when %5.%3 = '%4' begin select "
+                                             "raise(abort, 'refused'); end")
+                                  .arg(event, table, column, value, row))
+            >= 0;
+    return pool.ExecAnSql(QStringLiteral("create function sd_fail() returns trigger language plpgsql as $$ begin if "
+                                         "%3.%1 = '%2' then raise exception 'refused'; end if; return %3; end $$")
+                              .arg(column.toLower(), value, row))
+        >= 0
+        && pool.ExecAnSql(
+               QStringLiteral("create trigger sd_fail before %1 on %2 for each row execute function sd_fail()")
+                   .arg(event, table.toLower()))
+        >= 0;
+}
+
+inline void dropFailure(DbBackend backend, const QString& table)
+{
+    TBaseDbMrg& pool = *DataModule1->DBOperate;
+    if (backend == DbBackend::SQLite) {
+        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail"));
+    } else {
+        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail on %1").arg(table.toLower()));
+        pool.ExecAnSql(QStringLiteral("drop function sd_fail()"));
+    }
+}
+
 /// Takes the trading screens out of the registry again (after a test that
 /// registered them).
 inline void unregisterTradingScreens()
 {
-    for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm",
-             "Order_QryReturnForm", "ReturnDetailForm" })
+    for (const char* name :
+        { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm", "Order_QryReturnForm",
+            "ReturnDetailForm", "Order_addStockForm", "Order_QrystockForm", "Order_QrySellForm", "Tee_SellMoneyForm" })
         screens::unregisterScreen(QLatin1String(name));
 }

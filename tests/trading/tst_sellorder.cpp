@@ -41,34 +41,6 @@ namespace
 
 const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
 
-void addStock(const QString& model, double quantity, const QString& brand = QStringLiteral("TI"))
-{
-    TModelsimpleIC s;
-    s.ICGUID = NewGuidText();
-    s.PModel = model;
-    s.PProductor = brand;
-    s.PPackage = QStringLiteral("SOP8");
-    s.PProductDate = QStringLiteral("2025");
-    s.CompanyCode = QStringLiteral("S01");
-    s.StoreLocation = QStringLiteral("A1");
-    s.PQuantity = quantity;
-    s.PCostPrice = 1.5;
-    s.PPrice = 3;
-    QVERIFY(BllSimpleIC::AddSimple(false, s));
-}
-
-/// The quantity the stock lines of a model hold together.
-double stockOf(const QString& model)
-{
-    auto q = DataModule1->DBOperate->OpenDataset(
-        QStringLiteral("select PQuantity from ic where PModel = :m"), { { QStringLiteral("m"), model } });
-    double sum = 0;
-    for (q->First(); !q->Eof(); q->Next())
-        sum += q->AsFloat(QStringLiteral("PQuantity"));
-    q->Close();
-    return sum;
-}
-
 void addCustomer(const QString& code, const QString& name)
 {
     TModelcustomer c;
@@ -105,38 +77,6 @@ QStringList line(const QString& model, const QString& price, const QString& quan
     return { model, QStringLiteral("TI"), QStringLiteral("SOP8"), QStringLiteral("2025"), QStringLiteral("PCS"),
         QStringLiteral("1.5"), price, quantity, {}, {}, QStringLiteral("A1"), QStringLiteral("备注"),
         QStringLiteral("S01") };
-}
-
-/// Creates a trigger that makes every write of `table` whose `column` is
-/// `value` fail.
-bool failWrites(
-    DbBackend backend, const QString& table, const QString& event, const QString& column, const QString& value)
-{
-    TBaseDbMrg& pool = *DataModule1->DBOperate;
-    if (backend == DbBackend::SQLite)
-        return pool.ExecAnSql(QStringLiteral("create trigger sd_fail before %1 on %2 when new.%3 = '%4' begin select "
-                                             "raise(abort, 'refused'); end")
-                                  .arg(event, table, column, value))
-            >= 0;
-    return pool.ExecAnSql(QStringLiteral("create function sd_fail() returns trigger language plpgsql as $$ begin if "
-                                         "new.%1 = '%2' then raise exception 'refused'; end if; return new; end $$")
-                              .arg(column.toLower(), value))
-        >= 0
-        && pool.ExecAnSql(
-               QStringLiteral("create trigger sd_fail before %1 on %2 for each row execute function sd_fail()")
-                   .arg(event, table.toLower()))
-        >= 0;
-}
-
-void dropFailure(DbBackend backend, const QString& table)
-{
-    TBaseDbMrg& pool = *DataModule1->DBOperate;
-    if (backend == DbBackend::SQLite) {
-        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail"));
-    } else {
-        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail on %1").arg(table.toLower()));
-        pool.ExecAnSql(QStringLiteral("drop function sd_fail()"));
-    }
 }
 
 QStringList orderCodes()

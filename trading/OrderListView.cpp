@@ -1,0 +1,686 @@
+#include "trading/OrderListView.h"
+
+#include "core/DBModal.h"
+#include "core/Errors.h"
+#include "core/Formats.h"
+#include "core/SqlDialect.h"
+#include "desk/GridCsvExport.h"
+#include "platform/IniFile.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QFont>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr int kButtonWidth = 16;
+
+void showError(const QString& message)
+{
+    ShowDbError(DbErrorText(DbError(message)));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ model
+
+OrderListModel::OrderListModel(OrderListSpec spec, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_spec(std::move(spec))
+    , m_sums(int(m_spec.columns.size()), 0.0)
+{
+}
+
+OrderListModel::~OrderListModel() = default;
+
+int OrderListModel::columnOfField(const QString& field) const
+{
+    for (int c = 0; c < m_spec.columns.size(); ++c)
+        if (m_spec.columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int OrderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+int OrderListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_spec.columns.size());
+}
+
+QVariant OrderListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_spec.columns.size())
+        return {};
+    const OrderListColumn& col = m_spec.columns[index.column()];
+    const int row = index.row();
+    switch (role) {
+    case GridCsvExport::PlainTextRole:
+        return fieldText(row, col.field);
+    case Qt::DisplayRole: {
+        const QVariant v = fieldValue(row, col.field);
+        if (v.isNull())
+            return QString();
+        switch (col.kind) {
+        case OrderListColumn::Number:
+            return Formats::formatFloat(MemDataSet::toFloat(v));
+        case OrderListColumn::Date: {
+            const QDateTime t = MemDataSet::toDateTime(v);
+            return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        }
+        case OrderListColumn::DateTime:
+            return Formats::formatDateTime(MemDataSet::toDateTime(v));
+        case OrderListColumn::Text:
+            break;
+        }
+        return MemDataSet::valueText(v);
+    }
+    case Qt::BackgroundRole:
+        return QBrush(m_colour ? m_colour(*this, row) : QColor(Qt::white));
+    case Qt::ForegroundRole:
+        return col.blue ? QVariant(QBrush(QColor(Qt::blue))) : QVariant();
+    case Qt::FontRole:
+        if (col.bold) {
+            QFont f = QApplication::font();
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return int((col.kind == OrderListColumn::Number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_spec.columns.size()) {
+        if (role == Qt::DisplayRole)
+            return m_spec.columns[section].caption;
+        if (role == GridCsvExport::FieldNameRole)
+            return m_spec.columns[section].field;
+    }
+    if (orientation == Qt::Vertical && role == GridCsvExport::RecordRowRole)
+        return true;
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags OrderListModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant OrderListModel::fieldValue(int row, const QString& field) const
+{
+    const QList<QVariant>* values = rowValues(row);
+    if (!values)
+        return {};
+    const MemDataSet* set = m_pages.value(row / kPageRows).get();
+    const int f = set ? set->fieldIndex(field) : -1;
+    return f < 0 ? QVariant() : values->at(f);
+}
+
+QString OrderListModel::fieldText(int row, const QString& field) const
+{
+    return MemDataSet::valueText(fieldValue(row, field));
+}
+
+double OrderListModel::columnSum(int column) const
+{
+    return column >= 0 && column < m_sums.size() ? m_sums[column] : 0;
+}
+
+const QList<QVariant>* OrderListModel::rowValues(int row) const
+{
+    if (row < 0 || row >= m_keys.size())
+        return nullptr;
+    const MemDataSet* set = page(row / kPageRows);
+    if (!set)
+        return nullptr;
+    const int at = m_rowInPage.value(keyId(m_keys[row]), -1);
+    return at < 0 ? nullptr : &set->row(at);
+}
+
+QString OrderListModel::selectList() const
+{
+    QStringList items;
+    for (const OrderListColumn& c : m_spec.columns)
+        items << c.expression + QStringLiteral(" as ") + c.field;
+    for (const auto& [alias, expression] : m_spec.hidden)
+        items << expression + QStringLiteral(" as ") + alias;
+    items << m_spec.headerKey + QStringLiteral(" as sd_h") << m_spec.lineKey + QStringLiteral(" as sd_l");
+    return items.join(QStringLiteral(", "));
+}
+
+const MemDataSet* OrderListModel::page(int number) const
+{
+    if (auto it = m_pages.constFind(number); it != m_pages.constEnd()) {
+        if (m_pageUse.constLast() != number) {
+            m_pageUse.removeOne(number);
+            m_pageUse.append(number);
+        }
+        return it->get();
+    }
+    const int first = number * kPageRows;
+    const int last = qMin(first + kPageRows, int(m_keys.size()));
+    // Rows of lines by their line keys; rows of headers without lines (an
+    // outer join) by their header keys.
+    QStringList lineNames;
+    QStringList headerNames;
+    SqlParams lineParams;
+    SqlParams headerParams;
+    for (int i = first; i < last; ++i) {
+        const Key& k = m_keys[i];
+        if (k.line > 0) {
+            const QString name = QStringLiteral("sd_l%1").arg(i - first);
+            lineNames << QLatin1Char(':') + name;
+            lineParams.insert(name, k.line);
+        } else {
+            const QString name = QStringLiteral("sd_h%1").arg(i - first);
+            headerNames << QLatin1Char(':') + name;
+            headerParams.insert(name, k.header);
+        }
+    }
+    auto set = std::make_shared<MemDataSet>();
+    const auto read = [&](const QString& sql, const SqlParams& params) {
+        ++m_pageReads;
+        TBaseDbMrg* pool = DataModule1 ? DataModule1->DBOperate.get() : nullptr;
+        DbQueryPtr q = pool ? pool->OpenDataset(sql, params) : nullptr;
+        if (!q || !q->Active())
+            return;
+        if (set->fieldCount() == 0)
+            set->setFields(q->fieldNames());
+        for (int r = 0; r < q->RecordCount(); ++r)
+            set->appendRow(q->row(r));
+        q->Close();
+    };
+    if (!lineNames.isEmpty())
+        read(QStringLiteral("select %1 from %2 where %3 in (%4)")
+                 .arg(selectList(), m_spec.fromLines, m_spec.lineKey, lineNames.join(QLatin1Char(','))),
+            lineParams);
+    if (!headerNames.isEmpty())
+        read(QStringLiteral("select %1 from %2 where %3 in (%4) and %5 is null")
+                 .arg(selectList(), m_spec.fromAll, m_spec.headerKey, headerNames.join(QLatin1Char(',')),
+                     m_spec.lineKey),
+            headerParams);
+    set->setActive(true);
+    const int h = set->fieldIndex(QStringLiteral("sd_h"));
+    const int l = set->fieldIndex(QStringLiteral("sd_l"));
+    for (int r = 0; r < set->RecordCount() && h >= 0 && l >= 0; ++r) {
+        const Key k { set->value(r, h).toLongLong(), set->value(r, l).toLongLong() };
+        const qint64 id = keyId(k);
+        if (!m_rowInPage.contains(id))
+            m_rowInPage.insert(id, r);
+    }
+    m_pages.insert(number, set);
+    m_pageUse.append(number);
+    while (m_pageUse.size() > kCachedPages) {
+        const int old = m_pageUse.takeFirst();
+        m_pages.remove(old);
+        const int from = old * kPageRows;
+        const int to = qMin(from + kPageRows, int(m_keys.size()));
+        for (int i = from; i < to; ++i)
+            m_rowInPage.remove(keyId(m_keys[i]));
+    }
+    return set.get();
+}
+
+QString OrderListModel::orderBy() const
+{
+    if (m_sortColumn >= 0 && m_sortColumn < m_spec.columns.size()) {
+        // Blank values sort first going up and last going down on both
+        // back ends; the keys keep equal values in a stable order.
+        const bool up = m_sortOrder == Qt::AscendingOrder;
+        const QString dir = up ? QStringLiteral(" asc nulls first") : QStringLiteral(" desc nulls last");
+        const QString keyDir = up ? QStringLiteral(" asc") : QStringLiteral(" desc");
+        return m_spec.columns[m_sortColumn].expression + dir + QStringLiteral(", ") + m_spec.headerKey + keyDir
+            + QStringLiteral(", ") + m_spec.lineKey + keyDir;
+    }
+    if (!m_order.trimmed().isEmpty())
+        return m_order;
+    return m_spec.headerKey + QStringLiteral(", ") + m_spec.lineKey;
+}
+
+bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const
+{
+    keys.clear();
+    sums.fill(0.0, int(m_spec.columns.size()));
+    QStringList items { m_spec.headerKey, m_spec.lineKey };
+    QList<int> summed;
+    for (int c = 0; c < m_spec.columns.size(); ++c) {
+        if (m_spec.columns[c].sum) {
+            items << m_spec.columns[c].expression;
+            summed << c;
+        }
+    }
+    QString sql = QStringLiteral("select %1 from %2")
+                      .arg(items.join(QStringLiteral(", ")), m_allRows ? m_spec.fromAll : m_spec.fromJoined);
+    if (!m_condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where ") + m_condition;
+    sql += QStringLiteral(" order by ") + orderBy();
+    SqlParams params = m_params;
+    if (limit > 0) {
+        sql += QStringLiteral(" limit :sd_limit");
+        params.insert(QStringLiteral("sd_limit"), limit);
+    }
+    DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
+    if (!conn) {
+        showError(QStringLiteral("数据库未连接"));
+        return false;
+    }
+    QSqlQuery q(conn->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        showError(q.lastError().text());
+        return false;
+    }
+    for (const QString& name : DbQuery::placeholderNames(sql)) {
+        const auto it = params.constFind(name);
+        if (it == params.constEnd()) {
+            showError(QStringLiteral("缺少参数值: %1").arg(name));
+            return false;
+        }
+        q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), it.value()));
+    }
+    const bool ok = conn->execute(q, {}, [&](QSqlQuery& r) {
+        while (r.next()) {
+            keys.append(Key { r.value(0).toLongLong(), r.value(1).toLongLong() });
+            for (int i = 0; i < summed.size(); ++i)
+                sums[summed[i]] += r.value(2 + i).toDouble();
+        }
+    });
+    if (!ok) {
+        showError(conn->lastError());
+        keys.clear();
+        sums.fill(0.0);
+    }
+    return ok;
+}
+
+bool OrderListModel::open(const QString& condition, const SqlParams& params, bool allRows, const QString& order)
+{
+    m_condition = condition;
+    m_params = params;
+    m_allRows = allRows;
+    m_order = order;
+    m_open = true;
+    return reload();
+}
+
+bool OrderListModel::reopen()
+{
+    return m_open && reload();
+}
+
+void OrderListModel::close()
+{
+    ++m_generation;
+    beginResetModel();
+    m_open = false;
+    clearRows();
+    endResetModel();
+    emit totalsChanged();
+}
+
+bool OrderListModel::sortByColumn(int column, Qt::SortOrder order)
+{
+    m_sortColumn = (column >= 0 && column < m_spec.columns.size()) ? column : -1;
+    m_sortOrder = order;
+    return m_open ? reload() : true;
+}
+
+void OrderListModel::clearRows()
+{
+    m_keys.clear();
+    m_sums.fill(0.0, int(m_spec.columns.size()));
+    m_pages.clear();
+    m_pageUse.clear();
+    m_rowInPage.clear();
+    m_pending = false;
+}
+
+bool OrderListModel::reload()
+{
+    ++m_generation;
+    beginResetModel();
+    clearRows();
+    // The first rows come at once and the grid shows them while the rest
+    // of the keys and the footer sums are read.
+    QVector<double> sums;
+    const bool ok = readKeys(kPageRows, m_keys, sums);
+    if (ok && m_keys.size() == kPageRows) {
+        m_pending = true;
+        const int generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                finishLoading();
+        });
+    } else if (ok) {
+        m_sums = sums;
+    }
+    if (!ok)
+        m_open = false;
+    if (!m_keys.isEmpty())
+        page(0);
+    endResetModel();
+    emit totalsChanged();
+    return ok;
+}
+
+void OrderListModel::finishLoading()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    QVector<Key> keys;
+    QVector<double> sums;
+    const bool ok = readKeys(0, keys, sums);
+    const qsizetype shown = m_keys.size();
+    const auto same = [](const Key& a, const Key& b) { return a.header == b.header && a.line == b.line; };
+    if (ok && keys.size() >= shown && std::equal(m_keys.cbegin(), m_keys.cend(), keys.cbegin(), same)) {
+        if (keys.size() > shown) {
+            beginInsertRows({}, int(shown), int(keys.size() - 1));
+            m_keys = std::move(keys);
+            m_sums = sums;
+            endInsertRows();
+        } else {
+            m_sums = sums;
+        }
+    } else {
+        beginResetModel();
+        clearRows();
+        if (ok) {
+            m_keys = std::move(keys);
+            m_sums = sums;
+        }
+        endResetModel();
+    }
+    emit totalsChanged();
+}
+
+// ------------------------------------------------------------------ grid
+
+namespace
+{
+
+/// The company code cell: its text and a small button at the right.
+class CompanyButtonDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CompanyButtonDelegate(OrderListGrid* grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    static QRect buttonRect(const QRect& cell)
+    {
+        return QRect(cell.right() - kButtonWidth + 1, cell.top() + 1, kButtonWidth - 1, cell.height() - 2);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(option.rect.right() - kButtonWidth);
+        QStyledItemDelegate::paint(painter, text, index);
+        QStyleOptionButton button;
+        button.rect = buttonRect(option.rect);
+        button.text = QStringLiteral("…");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+    }
+
+    bool editorEvent(
+        QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
+                emit m_grid->companyButtonClicked(index.row());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+private:
+    OrderListGrid* m_grid;
+};
+
+} // namespace
+
+OrderListGrid::OrderListGrid(QWidget* parent)
+    : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows of one height: the grid never measures them, so a few hundred
+    // thousand scroll as fast as a few.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumWidth(12);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setHighlightSections(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &OrderListGrid::titleClicked);
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row());
+    });
+}
+
+void OrderListGrid::setListModel(OrderListModel* model)
+{
+    m_model = model;
+    setModel(model);
+    const QList<OrderListColumn>& columns = model->spec().columns;
+    for (int c = 0; c < columns.size(); ++c) {
+        setColumnWidth(c, columns[c].width);
+        if (columns[c].button)
+            setItemDelegateForColumn(c, new CompanyButtonDelegate(this));
+    }
+}
+
+QList<int> OrderListGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_model)
+        return rows;
+    if (selectionModel()) {
+        for (const QModelIndex& i : selectionModel()->selectedRows())
+            rows << i.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows << currentRow();
+    return rows;
+}
+
+int OrderListGrid::currentRow() const
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return -1;
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : 0;
+}
+
+void OrderListGrid::setFieldVisible(const QString& field, bool visible)
+{
+    const int c = m_model ? m_model->columnOfField(field) : -1;
+    if (c < 0 || isColumnHidden(c) == !visible)
+        return;
+    if (!visible) {
+        m_hiddenWidths.insert(c, columnWidth(c));
+        setColumnHidden(c, true);
+    } else {
+        setColumnHidden(c, false);
+        setColumnWidth(c, m_hiddenWidths.value(c, m_model->spec().columns[c].width));
+    }
+}
+
+bool OrderListGrid::isFieldVisible(const QString& field) const
+{
+    const int c = m_model ? m_model->columnOfField(field) : -1;
+    return c >= 0 && !isColumnHidden(c);
+}
+
+void OrderListGrid::titleClicked(int logicalIndex)
+{
+    if (!m_model)
+        return;
+    // Ascending when the column shows no marker or the downward one (as
+    // the list was sorted down), else descending.
+    const bool sortedUp = m_model->sortColumn() == logicalIndex && m_model->sortOrder() == Qt::AscendingOrder;
+    const Qt::SortOrder order = sortedUp ? Qt::DescendingOrder : Qt::AscendingOrder;
+    horizontalHeader()->setSortIndicator(logicalIndex, order);
+    m_model->sortByColumn(logicalIndex, order);
+}
+
+void OrderListGrid::saveLayout(const QString& iniFile, const QString& section) const
+{
+    if (!m_model)
+        return;
+    platform::IniFile ini(iniFile);
+    const QHeaderView* header = horizontalHeader();
+    const QList<OrderListColumn>& columns = m_model->spec().columns;
+    for (int c = 0; c < columns.size(); ++c) {
+        int width = header->sectionSize(c);
+        if (isColumnHidden(c) || width <= 0)
+            width = m_hiddenWidths.value(c, columns[c].width);
+        const int marker = c == m_model->sortColumn() ? (m_model->sortOrder() == Qt::AscendingOrder ? 1 : 2) : 0;
+        ini.writeString(
+            section, columns[c].field, QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
+    }
+}
+
+void OrderListGrid::restoreLayout(const QString& iniFile, const QString& section)
+{
+    if (!m_model)
+        return;
+    const platform::IniFile ini(iniFile);
+    if (!ini.exists() || !ini.sectionExists(section))
+        return;
+    const QList<OrderListColumn>& columns = m_model->spec().columns;
+    QList<QPair<int, int>> order;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QStringList parts = ini.readString(section, columns[c].field).split(QLatin1Char(','));
+        if (parts.size() != 3)
+            continue;
+        bool okPos = false;
+        bool okWidth = false;
+        bool okMarker = false;
+        const int pos = parts[0].trimmed().toInt(&okPos);
+        const int width = parts[1].trimmed().toInt(&okWidth);
+        const int marker = parts[2].trimmed().toInt(&okMarker);
+        if (!okPos || !okWidth || !okMarker)
+            continue;
+        if (width > 0 && width < 4000) {
+            if (isColumnHidden(c))
+                m_hiddenWidths.insert(c, width);
+            else
+                setColumnWidth(c, width);
+        }
+        if (pos >= 0 && pos < columns.size())
+            order << qMakePair(pos, c);
+        if (marker == 1 || marker == 2) {
+            sortColumn = c;
+            sortOrder = marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
+        }
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [pos, column] : order)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), pos);
+    horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
+    if (sortColumn >= 0)
+        m_model->sortByColumn(sortColumn, sortOrder);
+}
+
+// ------------------------------------------------------------------ footer
+
+OrderListFooter::OrderListFooter(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void OrderListFooter::setGrid(OrderListGrid* grid)
+{
+    m_grid = grid;
+    const auto repaint = [this] { update(); };
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, repaint);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, repaint);
+    connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, repaint);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+    connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, repaint);
+    if (grid->listModel())
+        connect(grid->listModel(), &OrderListModel::totalsChanged, this, repaint);
+}
+
+QSize OrderListFooter::sizeHint() const
+{
+    return { 100, fontMetrics().height() + 6 };
+}
+
+QString OrderListFooter::text(int column) const
+{
+    const OrderListModel* model = m_grid ? m_grid->listModel() : nullptr;
+    if (!model || column < 0 || column >= model->spec().columns.size())
+        return {};
+    const OrderListColumn& c = model->spec().columns[column];
+    if (!model->spec().footerCaptionField.isEmpty()
+        && c.field.compare(model->spec().footerCaptionField, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("合计：");
+    if (!c.sum || !model->isOpen())
+        return {};
+    return Formats::formatFloat(model->columnSum(column));
+}
+
+void OrderListFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (!m_grid || !m_grid->listModel())
+        return;
+    const QHeaderView* header = m_grid->horizontalHeader();
+    const int left
+        = m_grid->frameWidth() + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
+    p.setClipRect(QRect(left, 0, m_grid->viewport()->width(), height()));
+    const int count = int(m_grid->listModel()->spec().columns.size());
+    for (int c = 0; c < count; ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        const QRect cell(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(cell);
+        const QString t = text(c);
+        if (t.isEmpty())
+            continue;
+        p.setPen(palette().color(QPalette::WindowText));
+        const bool number = m_grid->listModel()->spec().columns[c].kind == OrderListColumn::Number;
+        p.drawText(cell.adjusted(3, 0, -3, 0), int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter), t);
+    }
+}
