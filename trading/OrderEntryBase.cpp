@@ -129,6 +129,27 @@ void TOrderEntryBase::setEditorsEnabled(bool value)
         m_parts.grid->setEnabled(value);
 }
 
+bool TOrderEntryBase::requireFilled(const QList<QPair<QLineEdit*, QString>>& required)
+{
+    for (const auto& [edit, text] : required) {
+        if (edit->text().trimmed().isEmpty()) {
+            edit->setFocus();
+            platform::messageBox(this, QStringLiteral("提示"), text);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TOrderEntryBase::numberFree(QLineEdit* number, bool taken, const QString& kind)
+{
+    if (!taken)
+        return true;
+    number->setFocus();
+    platform::messageBox(this, QStringLiteral("提示"), kind + QStringLiteral("单号已经存在"));
+    return false;
+}
+
 bool TOrderEntryBase::confirmLines(int taken, int skipped)
 {
     if (taken == 0) {

@@ -68,6 +68,13 @@ protected:
     /// grid of the screen (exact classes, as the entries lay them out).
     void setEditorsEnabled(bool value);
 
+    /// The required edits, in order: the first one left blank takes the
+    /// focus and its text is shown. True when every one is filled.
+    bool requireFilled(const QList<QPair<QLineEdit*, QString>>& required);
+    /// The order number typed over a stored order's: refused with
+    /// "<kind>单号已经存在" when another stored order (`taken`) has it.
+    bool numberFree(QLineEdit* number, bool taken, const QString& kind);
+
     /// The count-and-confirm step: none taken → the refusal; otherwise the
     /// question (naming the count when rows were skipped). True to go on.
     bool confirmLines(int taken, int skipped);

@@ -189,6 +189,44 @@ QStringList TOrderQryBase::selectedOrders(const QString& keyField, QList<int>* f
     return keys;
 }
 
+void TOrderQryBase::deleteSelected(const Deletion& deletion)
+{
+    if (!m_model->isOpen() || m_model->rowCount() == 0)
+        return;
+    QList<int> rows;
+    const QStringList keys = selectedOrders(deletion.keyField, &rows);
+    if (keys.isEmpty())
+        return;
+    QStringList codes;
+    for (int r : rows) {
+        if (deletion.allowed && !deletion.allowed(r))
+            return;
+        codes << rowText(r, QStringLiteral("OrderCode"));
+    }
+    if (platform::messageBox(this, QStringLiteral("请问"),
+            QStringLiteral("您确定要删除") + deletion.kind + codes.join(QStringLiteral("、")) + QStringLiteral("吗？"),
+            platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
+        != QMessageBox::Ok)
+        return;
+    QString failed;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (!deletion.remove(keys[i])) {
+            failed = codes[i];
+            break;
+        }
+        BllOperateLog().AddLog(QStringLiteral("删除") + deletion.kind + QStringLiteral("完成,单号") + codes[i],
+            QString(), QString(), 3, 0);
+    }
+    m_model->reopen();
+    applyPriceColumns();
+    if (!failed.isEmpty()) {
+        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除失败：") + deletion.kind + failed,
+            platform::MsgIcon::Error);
+        return;
+    }
+    platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除完成"));
+}
+
 void TOrderQryBase::companyButton(int row)
 {
     const QString code = rowText(row, QStringLiteral("CompanyCode")).trimmed();

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class OrderListModel;
 class OrderListGrid;
 class OrderListFooter;
@@ -92,6 +94,21 @@ protected:
     /// The orders of the selected rows (in list order, each once): their
     /// key field values; rows with an empty key are left out.
     [[nodiscard]] QStringList selectedOrders(const QString& keyField, QList<int>* firstRows = nullptr) const;
+
+    /// How a tab deletes its orders.
+    struct Deletion {
+        QString keyField; // the order key of a row
+        QString kind; // "入库单", "销售单"
+        /// False (after its own message) when a selected row may not go.
+        std::function<bool(int row)> allowed;
+        /// Deletes one order with its stock; false when nothing changed.
+        std::function<bool(const QString& key)> remove;
+    };
+    /// Deletes every order of the selected rows (rows without an order are
+    /// not offered), after one question naming them; each order with its
+    /// stock in one transaction. A failure stops there and says which
+    /// order failed; the list is read again either way.
+    void deleteSelected(const Deletion& deletion);
 
     void OperatorChanged() override;
     void hideEvent(QHideEvent* event) override;

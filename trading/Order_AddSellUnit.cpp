@@ -640,21 +640,10 @@ void TOrder_AddSellForm::BtnSubmitClick()
         applyStatusRules();
         return;
     }
-    const struct {
-        QLineEdit* edit;
-        QString text;
-    } required[] = {
-        { ui->EdtCode, QStringLiteral("客户编码必须输入") },
-        { ui->edtName, QStringLiteral("客户名称必须输入") },
-        { ui->edtordernum, QStringLiteral("销售单号必须输入") },
-    };
-    for (const auto& r : required) {
-        if (r.edit->text().trimmed().isEmpty()) {
-            r.edit->setFocus();
-            platform::messageBox(this, QStringLiteral("提示"), r.text);
-            return;
-        }
-    }
+    if (!requireFilled(
+            { { ui->EdtCode, QStringLiteral("客户编码必须输入") }, { ui->edtName, QStringLiteral("客户名称必须输入") },
+                { ui->edtordernum, QStringLiteral("销售单号必须输入") } }))
+        return;
     const bool adding = opertype == OTAdd;
     if (!adding && !OldSellstockEx) {
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
@@ -668,15 +657,13 @@ void TOrder_AddSellForm::BtnSubmitClick()
         }
     } else {
         // A number typed over the stored one must not be another order's.
-        const QList<TModelSellOrderEx> same
-            = BllSellOrder().GetOrderList(QStringLiteral("OrderCode = :sd_code and SalesOrderGUID <> :sd_guid"),
-                { { QStringLiteral("sd_code"), ui->edtordernum->text() },
-                    { QStringLiteral("sd_guid"), OldSellstockEx->SalesOrderGUID } });
-        if (!same.isEmpty()) {
-            ui->edtordernum->setFocus();
-            platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("销售单号已经存在"));
+        const bool taken = !BllSellOrder()
+                                .GetOrderList(QStringLiteral("OrderCode = :sd_code and SalesOrderGUID <> :sd_guid"),
+                                    { { QStringLiteral("sd_code"), ui->edtordernum->text() },
+                                        { QStringLiteral("sd_guid"), OldSellstockEx->SalesOrderGUID } })
+                                .isEmpty();
+        if (!numberFree(ui->edtordernum, taken, QStringLiteral("销售")))
             return;
-        }
     }
     bool ok = true;
     TModelSellOrderEx order = headerFromScreen(ok);

@@ -353,21 +353,10 @@ QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
 
 void TOrder_addStockForm::BtnSubmitClick()
 {
-    const struct {
-        QLineEdit* edit;
-        QString text;
-    } required[] = {
-        { ui->EdtCode, QStringLiteral("供应商编码必须输入") },
-        { ui->edtName, QStringLiteral("供应商名称必须输入") },
-        { ui->edtordernum, QStringLiteral("入库单号必须输入") },
-    };
-    for (const auto& r : required) {
-        if (r.edit->text().trimmed().isEmpty()) {
-            r.edit->setFocus();
-            platform::messageBox(this, QStringLiteral("提示"), r.text);
-            return;
-        }
-    }
+    if (!requireFilled({ { ui->EdtCode, QStringLiteral("供应商编码必须输入") },
+            { ui->edtName, QStringLiteral("供应商名称必须输入") },
+            { ui->edtordernum, QStringLiteral("入库单号必须输入") } }))
+        return;
     const bool adding = opertype == OTAdd;
     if (!adding && !OldInstockEx) {
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
@@ -382,15 +371,13 @@ void TOrder_addStockForm::BtnSubmitClick()
         ui->BoxPayStatus->setEnabled(true);
     } else {
         // A number typed over the stored one must not be another order's.
-        const QList<TModelInstockEx> same
-            = BllInStockOrder().GetOrderList(QStringLiteral("OrderCode = :sd_code and InStockGUID <> :sd_guid"),
-                { { QStringLiteral("sd_code"), ui->edtordernum->text() },
-                    { QStringLiteral("sd_guid"), OldInstockEx->InStockGUID } });
-        if (!same.isEmpty()) {
-            ui->edtordernum->setFocus();
-            platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("入库单号已经存在"));
+        const bool taken = !BllInStockOrder()
+                                .GetOrderList(QStringLiteral("OrderCode = :sd_code and InStockGUID <> :sd_guid"),
+                                    { { QStringLiteral("sd_code"), ui->edtordernum->text() },
+                                        { QStringLiteral("sd_guid"), OldInstockEx->InStockGUID } })
+                                .isEmpty();
+        if (!numberFree(ui->edtordernum, taken, QStringLiteral("入库")))
             return;
-        }
     }
     RecalcAmounts();
     bool ok = true;

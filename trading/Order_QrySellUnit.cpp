@@ -276,44 +276,17 @@ void TOrder_QrySellForm::btnReturnClick()
 
 void TOrder_QrySellForm::btndeleteClick()
 {
-    if (!listModel()->isOpen() || listModel()->rowCount() == 0)
-        return;
-    QList<int> rows;
-    const QStringList guids = selectedOrders(QStringLiteral("SalesOrderGUID"), &rows);
-    if (guids.isEmpty())
-        return;
-    QStringList codes;
-    for (int r : rows) {
-        if (rowText(r, QStringLiteral("PayStatus")) == kPaid
-            && rowText(r, QStringLiteral("SalesStatus")) == kDelivered) {
-            platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("已完成并且已收款的销售单不允许删除"),
-                platform::MsgIcon::Error);
-            return;
-        }
-        codes << rowText(r, QStringLiteral("OrderCode"));
-    }
-    if (platform::messageBox(this, QStringLiteral("请问"),
-            QStringLiteral("您确定要删除销售单") + codes.join(QStringLiteral("、")) + QStringLiteral("吗？"),
-            platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
-        != QMessageBox::Ok)
-        return;
-    QString failed;
-    for (int i = 0; i < guids.size(); ++i) {
-        // Stock, header and lines of one order go together or not at all.
-        if (!OrderSaving::deleteSellOrder(guids[i])) {
-            failed = codes[i];
-            break;
-        }
-        BllOperateLog().AddLog(QStringLiteral("删除销售单完成,单号") + codes[i], QString(), QString(), 3, 0);
-    }
-    listModel()->reopen();
-    applyPriceColumns();
-    if (!failed.isEmpty()) {
-        platform::messageBox(
-            this, QStringLiteral("提示"), QStringLiteral("删除失败：销售单") + failed, platform::MsgIcon::Error);
-        return;
-    }
-    platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除完成"));
+    // An order delivered and paid in full stays, also within a selection.
+    const auto allowed = [this](int row) {
+        if (rowText(row, QStringLiteral("PayStatus")) != kPaid
+            || rowText(row, QStringLiteral("SalesStatus")) != kDelivered)
+            return true;
+        platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("已完成并且已收款的销售单不允许删除"),
+            platform::MsgIcon::Error);
+        return false;
+    };
+    deleteSelected(
+        { QStringLiteral("SalesOrderGUID"), QStringLiteral("销售单"), allowed, &OrderSaving::deleteSellOrder });
 }
 
 void TOrder_QrySellForm::BtnCountClick()

@@ -221,39 +221,9 @@ void TOrder_QrystockForm::btnmodifyClick()
 
 void TOrder_QrystockForm::btndeleteClick()
 {
-    if (!listModel()->isOpen() || listModel()->rowCount() == 0)
-        return;
-    // Every order of the selected rows goes; a line whose order is gone
-    // has no order to delete.
-    QList<int> rows;
-    const QStringList guids = selectedOrders(QStringLiteral("InStockGUID"), &rows);
-    if (guids.isEmpty())
-        return;
-    QStringList codes;
-    for (int r : rows)
-        codes << rowText(r, QStringLiteral("OrderCode"));
-    if (platform::messageBox(this, QStringLiteral("请问"),
-            QStringLiteral("您确定要删除入库单") + codes.join(QStringLiteral("、")) + QStringLiteral("吗？"),
-            platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
-        != QMessageBox::Ok)
-        return;
-    QString failed;
-    for (int i = 0; i < guids.size(); ++i) {
-        // Stock, header and lines of one order go together or not at all.
-        if (!OrderSaving::deleteInStockOrder(guids[i])) {
-            failed = codes[i];
-            break;
-        }
-        BllOperateLog().AddLog(QStringLiteral("删除入库单完成,单号") + codes[i], QString(), QString(), 3, 0);
-    }
-    listModel()->reopen();
-    applyPriceColumns();
-    if (!failed.isEmpty()) {
-        platform::messageBox(
-            this, QStringLiteral("提示"), QStringLiteral("删除失败：入库单") + failed, platform::MsgIcon::Error);
-        return;
-    }
-    platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除完成"));
+    // Every order of the selected rows goes, stock, header and lines of one
+    // order together; a line whose order is gone has no order to delete.
+    deleteSelected({ QStringLiteral("InStockGUID"), QStringLiteral("入库单"), {}, &OrderSaving::deleteInStockOrder });
 }
 
 void TOrder_QrystockForm::btnoutputClick()
