@@ -140,16 +140,6 @@ bool TOrderQryBase::openList(const QString& condition, const SqlParams& params, 
     return ok;
 }
 
-QWidget* TOrderQryBase::registeredScreen(const QString& name, const QString& what, const QVariantMap& values)
-{
-    if (!screens::isRegistered(name)) {
-        platform::messageBox(this, QStringLiteral("提示"),
-            QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what), platform::MsgIcon::Information);
-        return nullptr;
-    }
-    return values.isEmpty() ? screens::instance(name) : screens::prepared(name, values);
-}
-
 void TOrderQryBase::showModalScreen(QWidget* screen)
 {
     if (auto* dialog = qobject_cast<QDialog*>(screen)) {
@@ -238,7 +228,7 @@ void TOrderQryBase::companyButton(int row)
     }
     // Asked for in modify mode; the editor shows a company the user may not
     // change in view mode.
-    QWidget* editor = registeredScreen(QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料"),
+    QWidget* editor = screens::openable(this, QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料"),
         { { QStringLiteral("ModiType"), 2 }, { QStringLiteral("CustomType"), m_parts.companyType } });
     if (!editor)
         return;

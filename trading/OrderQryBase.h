@@ -79,10 +79,6 @@ protected:
     /// Opens a list search and writes its log row when it ran.
     bool openList(const QString& condition, const SqlParams& params, bool allRows, const QString& order);
 
-    /// A screen of the program by its registered name: with `values` it is
-    /// prepared first. When no such screen is installed the user is told
-    /// "<what>界面尚未安装，暂时不能使用此功能" and null comes back.
-    QWidget* registeredScreen(const QString& name, const QString& what, const QVariantMap& values = {});
     /// Shows a screen modally (dialogs through the modal helper).
     static void showModalScreen(QWidget* screen);
 

@@ -221,7 +221,7 @@ void TOrder_QrySellForm::LoadOrder(const QString& orderguid)
 
 void TOrder_QrySellForm::btnAddClick()
 {
-    QWidget* entry = registeredScreen(QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"),
+    QWidget* entry = screens::openable(this, QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"),
         { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true } });
     if (!entry)
         return;
@@ -248,7 +248,7 @@ void TOrder_QrySellForm::openEntry(TOperType mode)
     const QString guid = rowText(listGrid()->currentRow(), QStringLiteral("SalesOrderGUID")).trimmed();
     if (guid.isEmpty())
         return;
-    auto* entry = qobject_cast<TOrder_AddSellForm*>(registeredScreen(QStringLiteral("Order_AddSellForm"),
+    auto* entry = qobject_cast<TOrder_AddSellForm*>(screens::openable(this, QStringLiteral("Order_AddSellForm"),
         QStringLiteral("销售单"), { { QStringLiteral("opertype"), int(mode) }, { QStringLiteral("clear"), true } }));
     if (!entry)
         return;
@@ -266,8 +266,8 @@ void TOrder_QrySellForm::btnReturnClick()
     const QString guid = rowText(listGrid()->currentRow(), QStringLiteral("SalesOrderGUID")).trimmed();
     if (guid.isEmpty())
         return;
-    QWidget* screen = registeredScreen(
-        QStringLiteral("Order_ReturnForm"), QStringLiteral("退货"), { { QStringLiteral("SalesOrderGUID"), guid } });
+    QWidget* screen = screens::openable(this, QStringLiteral("Order_ReturnForm"), QStringLiteral("退货"),
+        { { QStringLiteral("SalesOrderGUID"), guid } });
     if (!screen)
         return;
     screen->show();
@@ -330,7 +330,7 @@ void TOrder_QrySellForm::BtnCountClick()
     }
     q->Close();
     auto* chart = qobject_cast<TTee_SellMoneyForm*>(
-        registeredScreen(QStringLiteral("Tee_SellMoneyForm"), QStringLiteral("销售利润统计")));
+        screens::openable(this, QStringLiteral("Tee_SellMoneyForm"), QStringLiteral("销售利润统计")));
     if (!chart)
         return;
     const QString text = SellProfit::choiceTexts()[choice];
@@ -397,8 +397,8 @@ void TOrder_QrySellForm::btnPairMoneyClick()
         platform::messageBox(this, QStringLiteral("提示"), statementRefusal());
         return;
     }
-    QWidget* layout = registeredScreen(
-        QStringLiteral("PrintDuiMoneyform"), QStringLiteral("对帐单"), { { QStringLiteral("rows"), rows } });
+    QWidget* layout = screens::openable(
+        this, QStringLiteral("PrintDuiMoneyform"), QStringLiteral("对帐单"), { { QStringLiteral("rows"), rows } });
     if (!layout)
         return;
     QMetaObject::invokeMethod(layout, "Preview");
@@ -406,7 +406,7 @@ void TOrder_QrySellForm::btnPairMoneyClick()
 
 void TOrder_QrySellForm::btnimportClick()
 {
-    showModalScreen(registeredScreen(QStringLiteral("OrderSellPasteForm"), QStringLiteral("批量添加销售单")));
+    showModalScreen(screens::openable(this, QStringLiteral("OrderSellPasteForm"), QStringLiteral("批量添加销售单")));
 }
 
 void TOrder_QrySellForm::btnoutputClick()

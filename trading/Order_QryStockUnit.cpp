@@ -185,7 +185,7 @@ void TOrder_QrystockForm::search()
 
 void TOrder_QrystockForm::btnaddClick()
 {
-    QWidget* entry = registeredScreen(QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
+    QWidget* entry = screens::openable(this, QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
         { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true } });
     if (!entry)
         return;
@@ -207,7 +207,7 @@ void TOrder_QrystockForm::btnmodifyClick()
     if (guid.isEmpty())
         return; // a line whose order is gone has nothing to change
     auto* entry = qobject_cast<TOrder_addStockForm*>(
-        registeredScreen(QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
+        screens::openable(this, QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
             { { QStringLiteral("opertype"), int(OTmodi) }, { QStringLiteral("clear"), true } }));
     if (!entry)
         return;
@@ -233,5 +233,5 @@ void TOrder_QrystockForm::btnoutputClick()
 
 void TOrder_QrystockForm::btnimportClick()
 {
-    showModalScreen(registeredScreen(QStringLiteral("OrderinstockpasteForm"), QStringLiteral("批量添加入库单")));
+    showModalScreen(screens::openable(this, QStringLiteral("OrderinstockpasteForm"), QStringLiteral("批量添加入库单")));
 }

@@ -60,17 +60,6 @@ void addStock(const QString& model)
     QVERIFY(BllSimpleIC::AddSimple(false, s));
 }
 
-double stockOf(const QString& model)
-{
-    auto q = DataModule1->DBOperate->OpenDataset(
-        QStringLiteral("select PQuantity from ic where PModel = :m"), { { QStringLiteral("m"), model } });
-    double sum = 0;
-    for (q->First(); !q->Eof(); q->Next())
-        sum += q->AsFloat(QStringLiteral("PQuantity"));
-    q->Close();
-    return sum;
-}
-
 /// A stored sales order at tax rate 17: one line per model, 10 pieces at
 /// 2.5 each (29.25 with tax), with stock of each model.
 TModelSellOrderEx storeOrder(const QStringList& models)
