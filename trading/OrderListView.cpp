@@ -5,7 +5,7 @@
 #include "core/Formats.h"
 #include "core/SqlDialect.h"
 #include "desk/GridCsvExport.h"
-#include "platform/IniFile.h"
+#include "desk/GridLayout.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -562,61 +562,28 @@ void OrderListGrid::saveLayout(const QString& iniFile, const QString& section) c
 {
     if (!m_model)
         return;
-    platform::IniFile ini(iniFile);
-    const QHeaderView* header = horizontalHeader();
-    const QList<OrderListColumn>& columns = m_model->spec().columns;
-    for (int c = 0; c < columns.size(); ++c) {
-        int width = header->sectionSize(c);
-        if (isColumnHidden(c) || width <= 0)
-            width = m_hiddenWidths.value(c, columns[c].width);
-        const int marker = c == m_model->sortColumn() ? (m_model->sortOrder() == Qt::AscendingOrder ? 1 : 2) : 0;
-        ini.writeString(
-            section, columns[c].field, QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
+    QStringList fields;
+    QList<int> widths;
+    for (const OrderListColumn& c : m_model->spec().columns) {
+        fields << c.field;
+        widths << c.width;
     }
+    GridLayout::save(
+        this, fields, widths, m_hiddenWidths, { m_model->sortColumn(), m_model->sortOrder() }, iniFile, section);
 }
 
 void OrderListGrid::restoreLayout(const QString& iniFile, const QString& section)
 {
     if (!m_model)
         return;
-    const platform::IniFile ini(iniFile);
-    if (!ini.exists() || !ini.sectionExists(section))
+    QStringList fields;
+    for (const OrderListColumn& c : m_model->spec().columns)
+        fields << c.field;
+    const GridLayout::Sort sort = GridLayout::restore(this, fields, m_hiddenWidths, iniFile, section);
+    if (sort.column < 0)
         return;
-    const QList<OrderListColumn>& columns = m_model->spec().columns;
-    QList<QPair<int, int>> order;
-    int sortColumn = -1;
-    Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    for (int c = 0; c < columns.size(); ++c) {
-        const QStringList parts = ini.readString(section, columns[c].field).split(QLatin1Char(','));
-        if (parts.size() != 3)
-            continue;
-        bool okPos = false;
-        bool okWidth = false;
-        bool okMarker = false;
-        const int pos = parts[0].trimmed().toInt(&okPos);
-        const int width = parts[1].trimmed().toInt(&okWidth);
-        const int marker = parts[2].trimmed().toInt(&okMarker);
-        if (!okPos || !okWidth || !okMarker)
-            continue;
-        if (width > 0 && width < 4000) {
-            if (isColumnHidden(c))
-                m_hiddenWidths.insert(c, width);
-            else
-                setColumnWidth(c, width);
-        }
-        if (pos >= 0 && pos < columns.size())
-            order << qMakePair(pos, c);
-        if (marker == 1 || marker == 2) {
-            sortColumn = c;
-            sortOrder = marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-        }
-    }
-    std::sort(order.begin(), order.end());
-    for (const auto& [pos, column] : order)
-        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), pos);
-    horizontalHeader()->setSortIndicator(sortColumn, sortOrder);
-    if (sortColumn >= 0)
-        m_model->sortByColumn(sortColumn, sortOrder);
+    horizontalHeader()->setSortIndicator(sort.column, sort.order);
+    m_model->sortByColumn(sort.column, sort.order);
 }
 
 // ------------------------------------------------------------------ footer

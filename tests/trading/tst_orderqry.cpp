@@ -25,6 +25,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -518,6 +520,32 @@ private slots:
         QCOMPARE(editor.values.value(QStringLiteral("CustomType")).toInt(), 2);
         QVERIFY(editor.isVisible());
         screens::unregisterScreen(QStringLiteral("CustomerEditFrm"));
+    }
+
+    void layoutKeptWithoutRevealingPrices_data() { TestDb::addBackendRows(); }
+    void layoutKeptWithoutRevealingPrices()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
+        constexpr int model = 4; // "型号"
+        {
+            TOrder_QrystockForm tab;
+            tab.show();
+            tab.listGrid()->setColumnWidth(model, 222);
+            tab.listGrid()->horizontalHeader()->moveSection(model, 0);
+        }
+        QVERIFY(QFile::exists(platform::inProgramFolder(QStringLiteral("gridfile.ini"))));
+        // Restored for a user who may see no price: the layout, but no
+        // price column.
+        TradingFixture::signIn(9, QStringLiteral("u"), 0, {});
+        TOrder_QrystockForm tab;
+        tab.show();
+        QCOMPARE(tab.listGrid()->columnWidth(model), 222);
+        QCOMPARE(tab.listGrid()->horizontalHeader()->visualIndex(model), 0);
+        QVERIFY(!tab.listGrid()->isFieldVisible(QStringLiteral("Pcostprice")));
+        QVERIFY(!tab.listGrid()->isFieldVisible(QStringLiteral("pprice")));
     }
 
     // ----- sales tab -----
