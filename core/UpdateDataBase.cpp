@@ -93,6 +93,7 @@ public:
             createQuoteBao();
             createCustomTrace();
             ensureKeys();
+            ignoreErrors([&] { uniqueAccountNames(); });
             createOrderIndexes();
             createSearchIndexes();
             m_result.completed = true;
@@ -431,6 +432,68 @@ private:
                 qWarning().noquote() << note;
             }
         }
+    }
+
+    /// Account names are unique whatever the status, letter case ignored
+    /// (the column compares that way), held by a unique index. An older
+    /// database may hold one name on several accounts: the account that
+    /// keeps the name is the active one (an administrator first, then the
+    /// oldest); the others are renamed to their name followed by "#" and
+    /// their UserID, which no other account can have, and the day log lists
+    /// every rename. Nothing is deleted and no id changes, so orders and log
+    /// rows keep pointing at the same accounts. One transaction; when the
+    /// index cannot be made the names stay as they were and the next start
+    /// tries again.
+    void uniqueAccountNames()
+    {
+        const QString index = QStringLiteral("ux_useraccount_username");
+        if (hasIndex(index))
+            return;
+        DbTransaction transaction(m_conn);
+        if (!transaction.active())
+            throw DbError(m_conn.lastError());
+        const QString lock = SqlDialect::lockTableForWrites(m_backend, QStringLiteral("UserAccount"));
+        if (!lock.isEmpty())
+            m_conn.executeDirect(lock);
+        const QString later = QStringLiteral(
+            "SELECT UserID FROM (SELECT UserID, ROW_NUMBER() OVER (PARTITION BY UserName ORDER BY "
+            "CASE WHEN AccountStatus = 1 THEN 0 ELSE 1 END, CASE WHEN UserType = 1 THEN 0 ELSE 1 END, UserID) AS rn "
+            "FROM UserAccount WHERE UserName IS NOT NULL) ranked WHERE rn > 1");
+        DbQuery renamed(&m_conn);
+        renamed.setSQL(
+            QStringLiteral("SELECT UserID, UserName FROM UserAccount WHERE UserID IN (%1) ORDER BY UserID").arg(later));
+        renamed.Open();
+        QStringList notes;
+        for (renamed.First(); !renamed.Eof(); renamed.Next()) {
+            const QString name = renamed.AsString(QStringLiteral("UserName"));
+            const int id = renamed.AsInteger(QStringLiteral("UserID"));
+            DbQuery rename(&m_conn);
+            rename.setSQL(QStringLiteral("UPDATE UserAccount SET UserName = :name WHERE UserID = :id"));
+            rename.setParams({ { QStringLiteral("name"), accountNameWithId(name, id) }, { QStringLiteral("id"), id } });
+            rename.ExecSQL();
+            notes << QStringLiteral("数据库升级: 帐号名称“%1”与其他帐号重复, 帐号%2已改名为“%3”")
+                         .arg(name)
+                         .arg(id)
+                         .arg(accountNameWithId(name, id));
+        }
+        m_conn.executeDirect(
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON UserAccount (UserName)").arg(index));
+        if (!transaction.commit())
+            throw DbError(m_conn.lastError());
+        m_result.applied << QStringLiteral("UserAccount.UserName unique");
+        for (const QString& note : notes) {
+            m_result.applied << note;
+            try {
+                TDebugLogFile(platform::programFolder()).AddLog(note);
+            } catch (const std::exception&) {
+                qWarning().noquote() << note;
+            }
+        }
+    }
+
+    static QString accountNameWithId(const QString& name, int id)
+    {
+        return name + QLatin1Char('#') + QString::number(id);
     }
 
     void createOrderIndexes()

@@ -135,8 +135,12 @@ bool exportGridFile(QWidget* parent, QTableView* view, const QString& filter)
 {
     if (!view || !view->model())
         return false;
-    GridTable table = tableOf(view);
-    if (table.rowCount == 0)
+    return exportTableFile(parent, view, tableOf(view), filter);
+}
+
+bool exportTableFile(QWidget* parent, QTableView* view, const GridTable& table, const QString& filter)
+{
+    if (!view || table.rowCount == 0)
         return false;
 
     QFileDialog dialog(parent);

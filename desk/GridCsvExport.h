@@ -70,4 +70,8 @@ bool exportGrid(QWidget* parent, QTableView* view, const QString& filter, const 
 /// written.
 bool exportGridFile(QWidget* parent, QTableView* view, const QString& filter);
 
+/// exportGridFile with a table the caller built from the grid (a column of
+/// its own added, say); `view` is the grid it came from.
+bool exportTableFile(QWidget* parent, QTableView* view, const GridTable& table, const QString& filter);
+
 } // namespace GridCsvExport

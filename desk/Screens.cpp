@@ -4,7 +4,11 @@
 #include "desk/ChooseDirUnit.h"
 #include "desk/ChoseOptionUnit.h"
 #include "desk/CompanyInfoUnit.h"
+#include "desk/EmpEditUnit.h"
+#include "desk/EmpManageUnit.h"
 #include "desk/FileImportUnit.h"
+#include "desk/ICQryHistoryUnit.h"
+#include "desk/LogUnit.h"
 #include "desk/ScreenRegistry.h"
 
 void RegisterShellScreens()
@@ -23,4 +27,13 @@ void RegisterShellScreens()
             form->Loadcompanyinfo();
         },
         false);
+    registerScreen(QStringLiteral("EmpEditFrm"), [] { return EmpEditFrm ? EmpEditFrm : new TEmpEditFrm; });
+    registerScreen(QStringLiteral("EmpManageFrm"), [] { return EmpManageFrm ? EmpManageFrm : new TEmpManageFrm; });
+    registerScreen(
+        QStringLiteral("FrmICQryHistory"), [] { return FrmICQryHistory ? FrmICQryHistory : new TFrmICQryHistory; },
+        [](QWidget* screen, const QVariantMap& values) {
+            static_cast<TFrmICQryHistory*>(screen)->defaultusername
+                = values.value(QStringLiteral("defaultusername")).toString();
+        });
+    registerScreen(QStringLiteral("LogForm"), [] { return LogForm ? LogForm : new TLogForm; });
 }

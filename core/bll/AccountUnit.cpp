@@ -6,6 +6,8 @@
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "core/SqlDialect.h"
+#include "core/bll/BllBatch.h"
+#include "core/bll/PrivilegeUnit.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -172,6 +174,111 @@ bool BLLAccount::ChangeUserPass(int UserID, const QString& newstring)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace
+{
+/// The condition that keeps an active administrator: the row is none, or
+/// another active administrator remains.
+const QString kKeepsAnAdmin = QStringLiteral(
+    "(UserType <> 1 or AccountStatus <> 1 or exists (select 1 from UserAccount o where o.UserType = 1 and "
+    "o.AccountStatus = 1 and o.UserID <> :id))");
+} // namespace
+
+std::optional<TmodelAccount> BLLAccount::GetAccountAnyStatus(int userid)
+{
+    return firstAccount(QStringLiteral("select %1 from UserAccount where UserID = :id").arg(kAccountColumns),
+        { { QStringLiteral("id"), userid } });
+}
+
+bool BLLAccount::NameTaken(const QString& username, int exceptUserID)
+{
+    // The name column ignores letter case, so "=" finds "Bob" for "bob".
+    DbQueryPtr q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select count(*) as n from UserAccount where UserName = :name and UserID <> :id"),
+        { { QStringLiteral("name"), username }, { QStringLiteral("id"), exceptUserID } });
+    const int n = q->AsInteger(QStringLiteral("n"));
+    q->Close();
+    return n > 0;
+}
+
+int BLLAccount::ActiveAdminCount(int exceptUserID)
+{
+    DbQueryPtr q = pool().OpenDatasetOrRaise(
+        QStringLiteral("select count(*) as n from UserAccount where UserType = 1 and AccountStatus = 1 and "
+                       "UserID <> :id"),
+        { { QStringLiteral("id"), exceptUserID } });
+    const int n = q->AsInteger(QStringLiteral("n"));
+    q->Close();
+    return n;
+}
+
+bool BLLAccount::SaveAccount(
+    TmodelAccount& account, const QList<TmodelUserPrivilege>& rules, const QList<TmodelDataPrivilege>& dataRules)
+{
+    TBaseDbMrg* db = CurrentPool();
+    DbConnection* conn = db ? db->GetConn() : nullptr;
+    if (!conn)
+        return false;
+    TmodelAccount stored = account;
+    const bool ok = BllBatch::inBatch(*conn, [&] {
+        if (stored.UserID == 0) {
+            if (!AddAccount(stored))
+                return false;
+            // Names are unique: the new row is the one of this name.
+            DbQueryPtr q
+                = db->OpenDatasetOrRaise(QStringLiteral("select UserID from UserAccount where UserName = :name"),
+                    { { QStringLiteral("name"), stored.UserName } });
+            stored.UserID = q->AsInteger(QStringLiteral("UserID"));
+            q->Close();
+            stored.OnlineStatus = 0;
+            stored.AccountStatus = AccountValues::StatusActive;
+            if (stored.UserID <= 0)
+                return false;
+        } else {
+            QString sql = QStringLiteral("update UserAccount set UserName = :name, UserPwd = :pwd, UserType = :type, "
+                                         "RealName = :real, Tel = :tel where UserID = :id");
+            if (stored.UserType != AccountValues::UserTypeAdmin)
+                sql += QStringLiteral(" and ") + kKeepsAnAdmin;
+            if (db->ExecAnSql(sql,
+                    { { QStringLiteral("name"), stored.UserName }, { QStringLiteral("pwd"), stored.UserPwd },
+                        { QStringLiteral("type"), stored.UserType }, { QStringLiteral("real"), stored.RealName },
+                        { QStringLiteral("tel"), stored.Tel }, { QStringLiteral("id"), stored.UserID } })
+                != 1)
+                return false;
+        }
+        return BllUserPrivilege().SavePrivileges(stored.UserID, rules, dataRules);
+    });
+    if (ok)
+        account = stored;
+    return ok;
+}
+
+bool BLLAccount::SetAccountStatus(int UserID, int status)
+{
+    QString sql = QStringLiteral("update UserAccount set AccountStatus = :status where UserID = :id");
+    if (status != AccountValues::StatusActive)
+        sql += QStringLiteral(" and ") + kKeepsAnAdmin;
+    try {
+        return pool().ExecAnSql(sql, { { QStringLiteral("status"), status }, { QStringLiteral("id"), UserID } }) == 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool BLLAccount::DeleteAccount(int UserID)
+{
+    TBaseDbMrg* db = CurrentPool();
+    DbConnection* conn = db ? db->GetConn() : nullptr;
+    if (!conn)
+        return false;
+    const SqlParams id { { QStringLiteral("id"), UserID } };
+    return BllBatch::inBatch(*conn, [&] {
+        return db->ExecAnSql(QStringLiteral("delete from UserPrivilege where UserID = :id"), id) >= 0
+            && db->ExecAnSql(QStringLiteral("delete from DataPrivilege where UserID = :id"), id) >= 0
+            // Administrators are never deleted (the database puts them back).
+            && db->ExecAnSql(QStringLiteral("delete from UserAccount where UserID = :id and UserType <> 1"), id) == 1;
+    });
 }
 
 bool BLLAccount::Exists(int UserID)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/model/AccountUnit.h"
+#include "core/model/PrivilegeUnit.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +60,39 @@ public:
     /// one password. Such characters are refused wherever a password is
     /// set; hashes stored earlier keep working at the login.
     static QString PasswordError(const QString& password);
+
+    /// The account of that id whatever its status (the account list edits
+    /// disabled accounts too); nullopt when there is none.
+    std::optional<TmodelAccount> GetAccountAnyStatus(int userid);
+
+    /// Whether an account other than `exceptUserID` already has the name,
+    /// whatever its status, letter case ignored. Throws DbError when the
+    /// read fails.
+    bool NameTaken(const QString& username, int exceptUserID = 0);
+
+    /// Active administrators other than `exceptUserID`. Throws DbError
+    /// when the read fails.
+    int ActiveAdminCount(int exceptUserID = 0);
+
+    /// Stores an account from the account editor with its function and data
+    /// privileges replacing the old ones, all in one batch: everything is
+    /// stored or nothing. An account without UserID is added (active,
+    /// OnlineStatus 0) and gets its new UserID; otherwise the name, the
+    /// password hash, the type, the real name and the telephone of that
+    /// account are rewritten and its status, login stamp and count stay as
+    /// the database has them. A rewrite that would leave no active
+    /// administrator is refused. False when anything failed or was refused.
+    bool SaveAccount(
+        TmodelAccount& account, const QList<TmodelUserPrivilege>& rules, const QList<TmodelDataPrivilege>& dataRules);
+
+    /// Sets the account's status (AccountStatus 1 active, 2 disabled).
+    /// Disabling the last active administrator is refused. True when the
+    /// row changed.
+    bool SetAccountStatus(int UserID, int status);
+
+    /// Deletes an account that is no administrator, with its function and
+    /// data privileges, in one batch. True when the account went.
+    bool DeleteAccount(int UserID);
 
     bool Exists(int UserID);
     bool Exists(const QString& UserName);

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/bll/BllBatch.h"
 #include "platform/Clock.h"
 
 namespace
@@ -123,6 +124,26 @@ bool BllOperateLog::DelLog(int Logid)
 bool BllOperateLog::DelLog(const QString& LogGuid)
 {
     return deleteWhere(QStringLiteral("LogGUID = :guid"), { { QStringLiteral("guid"), LogGuid } });
+}
+
+int BllOperateLog::DelLogs(const QList<int>& Logids)
+{
+    TBaseDbMrg* p = pool();
+    DbConnection* conn = p ? p->GetConn() : nullptr;
+    if (!conn)
+        return -1;
+    int deleted = 0;
+    const bool ok = BllBatch::inBatch(*conn, [&] {
+        for (int id : Logids) {
+            const int rows = p->ExecAnSql(
+                QStringLiteral("delete from OperationLog where LogID = :id"), { { QStringLiteral("id"), id } });
+            if (rows < 0)
+                return false;
+            deleted += rows;
+        }
+        return true;
+    });
+    return ok ? deleted : -1;
 }
 
 QString BllOperateLog::OperateTypeText(int operatetype)

@@ -3,6 +3,7 @@
 #include "core/DbQuery.h"
 #include "core/model/OperateLogUnit.h"
 
+#include <QList>
 #include <QString>
 
 /// The operation log, the system's audit trail: one row per logged user
@@ -38,6 +39,11 @@ public:
     /// Deletes the row; true when a row went, false (silently) otherwise.
     bool DelLog(int Logid);
     bool DelLog(const QString& LogGuid);
+
+    /// Deletes the rows with these ids in one batch: all of them or, when a
+    /// statement fails, none. The rows deleted (rows another desk deleted
+    /// meanwhile are not counted), or -1 when it failed.
+    int DelLogs(const QList<int>& Logids);
 
     /// Texts of the operation types as the log screen shows them; empty for
     /// a type outside 0 to 3.
