@@ -623,14 +623,19 @@ private slots:
         QCOMPARE(modal.shown(),
             (QStringList { QStringLiteral("CustomerEditFrm"), QStringLiteral("CustomerEditFrm"),
                 QStringLiteral("StockTypeInputForm") }));
+        // The account list opens modally.
+        form.btnempmanageClick();
+        QCOMPARE(modal.shown().size(), 4);
+        QCOMPARE(modal.shown().last(), QStringLiteral("EmpManageFrm"));
         // A screen that no part of this build provides opens nothing and
         // says so, as a tab or as a dialog.
         ScriptedAnswerer boxes;
-        form.btnempmanageClick();
+        screens::unregisterScreen(QStringLiteral("LogForm"));
+        form.btnlogmanageClick();
         form.btnsaleordermanageClick();
-        QCOMPARE(modal.shown().size(), 3);
+        QCOMPARE(modal.shown().size(), 4);
         QCOMPARE(boxes.texts(),
-            (QStringList { QStringLiteral("帐号管理界面尚未安装，暂时不能使用此功能"),
+            (QStringList { QStringLiteral("日志管理界面尚未安装，暂时不能使用此功能"),
                 QStringLiteral("销售管理界面尚未安装，暂时不能使用此功能") }));
     }
 
