@@ -83,6 +83,15 @@ inline void signInUser(int id, int type, const QStringList& rules, const QString
     CurUserDataRules = dataRules;
 }
 
+/// Nobody signed in: the login globals as at start, no type, no privileges.
+inline void signOutUser()
+{
+    ResetLoginGlobals();
+    CurUserType = 0;
+    CurUserRules.clear();
+    CurUserDataRules.clear();
+}
+
 /// Adds an active account; its UserID.
 inline int addAccount(const QString& name, const QString& password, int userType = 0)
 {

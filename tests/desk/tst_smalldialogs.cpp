@@ -55,13 +55,7 @@ class TestSmallDialogs : public QObject
     }
 
 private slots:
-    void init()
-    {
-        ResetLoginGlobals();
-        CurUserType = 0;
-        CurUserRules.clear();
-        CurUserDataRules.clear();
-    }
+    void init() { signOutUser(); }
     void cleanup()
     {
         delete CompanyInfoForm;

@@ -201,13 +201,7 @@ class TestStaff : public QObject
 
 private slots:
     void initTestCase() { RegisterShellScreens(); }
-    void init()
-    {
-        ResetLoginGlobals();
-        CurUserType = 0;
-        CurUserRules.clear();
-        CurUserDataRules.clear();
-    }
+    void init() { signOutUser(); }
     void cleanup()
     {
         screens::unregisterScreen(QStringLiteral("ZzStandIn"));
