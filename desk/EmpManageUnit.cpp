@@ -28,18 +28,6 @@ void tell(QWidget* parent, const QString& text, platform::MsgIcon icon = platfor
     platform::messageBox(parent, kCaption, text, icon);
 }
 
-/// A screen of another unit by its registered name; when it is not
-/// installed the user is told so.
-QWidget* screenNamed(QWidget* parent, const QString& name, const QString& what, const QVariantMap& values = {})
-{
-    if (!screens::isRegistered(name)) {
-        platform::messageBox(parent, kCaption, QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what),
-            platform::MsgIcon::Information);
-        return nullptr;
-    }
-    return values.isEmpty() ? screens::instance(name) : screens::prepared(name, values);
-}
-
 void showModally(QWidget* screen)
 {
     if (auto* dialog = qobject_cast<QDialog*>(screen))
@@ -196,7 +184,7 @@ void TEmpManageFrm::BtnModiClick()
         return;
     }
     auto* editor
-        = qobject_cast<TEmpEditFrm*>(screenNamed(this, QStringLiteral("EmpEditFrm"), QStringLiteral("帐号编辑")));
+        = qobject_cast<TEmpEditFrm*>(screens::openable(this, QStringLiteral("EmpEditFrm"), QStringLiteral("帐号编辑")));
     if (!editor)
         return;
     editor->EditType = 2;
@@ -208,7 +196,7 @@ void TEmpManageFrm::BtnModiClick()
 void TEmpManageFrm::AddBtnClick()
 {
     auto* editor
-        = qobject_cast<TEmpEditFrm*>(screenNamed(this, QStringLiteral("EmpEditFrm"), QStringLiteral("帐号编辑")));
+        = qobject_cast<TEmpEditFrm*>(screens::openable(this, QStringLiteral("EmpEditFrm"), QStringLiteral("帐号编辑")));
     if (!editor)
         return;
     editor->EditType = 1;
@@ -309,7 +297,7 @@ void TEmpManageFrm::BtnHistoryClick()
     Row row;
     if (!currentRow(row))
         return;
-    QWidget* history = screenNamed(this, QStringLiteral("FrmICQryHistory"), QStringLiteral("查询记录"),
+    QWidget* history = screens::openable(this, QStringLiteral("FrmICQryHistory"), QStringLiteral("查询记录"),
         { { QStringLiteral("defaultusername"), row.name } });
     if (!history)
         return;
@@ -327,11 +315,11 @@ void TEmpManageFrm::BtnHistoryClick()
 
 void TEmpManageFrm::btnchangepwdClick()
 {
-    showModally(screenNamed(this, QStringLiteral("ChangePwdFrm"), QStringLiteral("修改密码")));
+    showModally(screens::openable(this, QStringLiteral("ChangePwdFrm"), QStringLiteral("修改密码")));
 }
 
 void TEmpManageFrm::Button1Click()
 {
-    showModally(screenNamed(
+    showModally(screens::openable(
         this, QStringLiteral("CompanyInfoForm"), QStringLiteral("公司信息"), { { QStringLiteral("Moditype"), 1 } }));
 }
