@@ -202,10 +202,7 @@ void TEmpManageFrm::AddBtnClick()
     editor->EditType = 1;
     editor->oldaccount = TmodelAccount();
     showModally(editor);
-    const int added = editor->oldaccount.UserID;
     OpenQuery();
-    if (added > 0)
-        selectAccount(added);
 }
 
 bool TEmpManageFrm::mayRemove(const Row& row, const QString& what)

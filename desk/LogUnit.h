@@ -3,6 +3,7 @@
 #include "desk/BaseFormUnit.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <memory>
 
@@ -11,13 +12,15 @@ namespace Ui
 class TLogForm;
 }
 
-class QSortFilterProxyModel;
-class QStandardItemModel;
+class QIdentityProxyModel;
+class TPagedListModel;
 
 /// The operation-log screen: the log rows of a time range, for one user or
-/// all, newest first; shows a row's details, deletes the selected rows
+/// all, newest first, read a page at a time as the grid scrolls and sorted
+/// by the database; shows a row's details, deletes the selected rows
 /// (leaving a log row that says so) and exports the rows to a CSV file.
-/// Shown modally and maximised by the main window.
+/// Shown modally and maximised by the main window; the grid's column layout
+/// is kept in gridfile.ini.
 class TLogForm : public TbaseDialog
 {
     Q_OBJECT
@@ -31,15 +34,16 @@ public:
 
     /// Columns of the grid.
     enum Column { ColUserName, ColCreateTime, ColOperateName, ColOperateType, ColRequestIP, ColumnCount };
-    // Roles of a row's first cell.
-    static constexpr int LogIDRole = Qt::UserRole + 1;
-    static constexpr int StatusRole = Qt::UserRole + 2;
-    static constexpr int DetailRole = Qt::UserRole + 3; // OldData, or NewData when it is blank
-    static constexpr int TimeRole = Qt::UserRole + 4;
+
+    /// The rows found; empty until "查询".
+    [[nodiscard]] TPagedListModel* rows() const { return m_rows; }
 
     /// A row's details as the detail box shows them: OldData, or NewData
     /// when OldData is blank, with ";" turned into line breaks.
     static QString detailText(const QString& oldData, const QString& newData);
+    /// The details a row carries (OldData, or NewData when OldData is
+    /// blank), as exported.
+    [[nodiscard]] QString details(int row) const;
 
 public slots:
     void btnFindClick();
@@ -55,8 +59,9 @@ private:
     void CloseQuery();
 
     std::unique_ptr<Ui::TLogForm> ui;
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_sorted;
+    TPagedListModel* m_rows;
+    QIdentityProxyModel* m_painted;
+    QHash<int, int> m_hiddenWidths;
     // The range and user of the last search.
     QDateTime m_from;
     QDateTime m_before;

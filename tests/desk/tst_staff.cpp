@@ -12,6 +12,8 @@
 #include "desk/LogUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -157,6 +160,7 @@ class TestStaff : public QObject
         if (!m_db->ok())
             return false;
         m_module = m_db->connect();
+        platform::setProgramFolder(m_db->folder());
         if (!RunSchemaUpgrade(*DataModule1->DBOperate->GetConn(), QStringLiteral("admin")).completed)
             return false;
         m_admin = idOf(QStringLiteral("admin"));
@@ -208,6 +212,7 @@ private slots:
         screens::destroyAll();
         m_module.reset();
         m_db.reset();
+        platform::setProgramFolder({});
     }
 
     // The list shows every account, disabled ones in red; "启用帐号" and
@@ -691,6 +696,14 @@ private slots:
         form->btnFindClick();
         QCOMPARE(model->rowCount(), 4);
 
+        // Titles sort in the database (equal values in the order written).
+        grid->sortByColumn(TLogForm::ColUserName, Qt::AscendingOrder);
+        QCOMPARE(column(TLogForm::ColOperateName),
+            (QStringList { QStringLiteral("修改, \"订单\""), QStringLiteral("导出"), QStringLiteral("删除"),
+                QStringLiteral("奇怪") }));
+        grid->sortByColumn(-1, Qt::AscendingOrder);
+        QCOMPARE(column(TLogForm::ColOperateName).first(), QStringLiteral("删除"));
+
         // Details: OldData, or NewData when OldData is blank; rows without
         // details show nothing.
         ScriptedAnswerer boxes;
@@ -755,6 +768,17 @@ private slots:
         // The grid shows the search again, the new row among them.
         QVERIFY(column(TLogForm::ColOperateName).contains(QStringLiteral("删除日志")));
         QVERIFY(!column(TLogForm::ColOperateName).contains(QStringLiteral("奇怪")));
+
+        // The column layout is kept between showings.
+        grid->horizontalHeader()->moveSection(TLogForm::ColRequestIP, 0);
+        form->hide();
+        QVERIFY(platform::IniFile(platform::inProgramFolder(QStringLiteral("gridfile.ini")))
+                    .sections()
+                    .contains(QStringLiteral("LogForm"), Qt::CaseInsensitive));
+        form->show();
+        QCOMPARE(grid->horizontalHeader()->logicalIndex(0), int(TLogForm::ColRequestIP));
+        QCOMPARE(model->rowCount(), 0);
+        form->btnFindClick();
 
         // An empty grid exports nothing and asks for no file.
         users->setCurrentIndex(users->findText(QStringLiteral("bob")));
