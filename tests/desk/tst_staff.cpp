@@ -345,6 +345,26 @@ private slots:
                 QStringLiteral("禁用帐户carol"), QStringLiteral("启用帐户carol"), QStringLiteral("删除用户bob") }));
     }
 
+    // Where the database could not yet hold names unique (an upgrade that
+    // has not run), enabling an account whose name another account has
+    // taken meanwhile is refused.
+    void enableRefusesTakenName_data() { TestDb::addBackendRows(); }
+    void enableRefusesTakenName()
+    {
+        QVERIFY(connectDb());
+        const int dave = addUser(QStringLiteral("dave"), 0, 2);
+        pool().ExecAnSql(QStringLiteral("drop index ux_useraccount_username"));
+        pool().ExecAnSql(QStringLiteral("insert into UserAccount (UserName, UserPwd, UserType, AccountStatus) "
+                                        "values ('DAVE', '', 0, 1)"));
+        QCOMPARE(TestDb::count(pool(), QStringLiteral("select count(*) from UserAccount where UserName = 'dave'")), 2);
+        ScriptedAnswerer boxes;
+        TEmpManageFrm* list = openList();
+        QVERIFY(list->selectAccount(dave));
+        click(list, QStringLiteral("btnEnabled"));
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("帐号已经存在") });
+        QCOMPARE(statusOf(dave), 2);
+    }
+
     // The delete is one batch: when the account row cannot go, its
     // privileges stay, and the failure is reported without a log row.
     void failedDeleteKeepsEverything_data() { TestDb::addBackendRows(); }
