@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSet>
@@ -108,6 +109,7 @@ TEmpEditFrm::TEmpEditFrm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     ui->Rulelist->setWrapping(true);
     ui->Rulelist->setMinimumHeight(260);
+    ui->Rulelist->viewport()->installEventFilter(this);
     connect(ui->btnSave, &QPushButton::clicked, this, &TEmpEditFrm::btnSaveClick);
     connect(ui->Button2, &QPushButton::clicked, this, &TEmpEditFrm::Button2Click);
     connect(ui->chkadmin, &QCheckBox::clicked, this, &TEmpEditFrm::TypeBoxClick);
@@ -122,6 +124,15 @@ TEmpEditFrm::~TEmpEditFrm()
 {
     if (EmpEditFrm == this)
         EmpEditFrm = nullptr;
+}
+
+bool TEmpEditFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Rulelist->viewport() && event->type() == QEvent::Resize) {
+        const int width = ui->Rulelist->viewport()->width() / 2 - 1;
+        ui->Rulelist->setGridSize(QSize(qMax(width, 80), ui->Rulelist->fontMetrics().height() + 8));
+    }
+    return TbaseDialog::eventFilter(watched, event);
 }
 
 QList<QCheckBox*> TEmpEditFrm::dataBoxes() const

@@ -60,6 +60,10 @@ public:
     void ClearRuleList();
     void LoadRuleList();
 
+protected:
+    /// Keeps the privilege list in two columns of half its width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void btnSaveClick();
     void Button2Click();
