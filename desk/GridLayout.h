@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <Qt>
 
 class QTableView;
@@ -13,6 +15,15 @@ class QTableView;
 /// whatever the order the user left them in.
 namespace GridLayout
 {
+
+/// The common make of a result grid: read-only, whole rows selected and
+/// several at once, rows of one height, columns the user moves and titles
+/// that show the sort marker.
+void setUpResultGrid(QTableView* view);
+
+/// Shows or hides a column; a hidden column's width waits in `hiddenWidths`
+/// until it is shown again (`defaultWidth` when it has none).
+void setColumnShown(QTableView* view, int column, bool visible, QHash<int, int>& hiddenWidths, int defaultWidth = 0);
 
 struct Sort {
     int column = -1;
@@ -32,3 +43,26 @@ Sort restore(QTableView* view, const QStringList& fields, QHash<int, int>& hidde
     const QString& section);
 
 } // namespace GridLayout
+
+/// The footer row under a result grid: a text under each column, following
+/// the grid's columns as they are moved, sized, hidden and scrolled. A
+/// screen's footer says what stands under which column.
+class GridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridFooter(QWidget* parent = nullptr);
+    /// Follows `grid`'s header and scrolling.
+    void followGrid(QTableView* grid);
+    /// The text shown under a (logical) column.
+    [[nodiscard]] virtual QString text(int column) const = 0;
+    QSize sizeHint() const override;
+
+protected:
+    /// How a column's text is aligned (left by default).
+    [[nodiscard]] virtual Qt::Alignment textAlignment(int column) const;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QTableView> m_view;
+};

@@ -77,6 +77,8 @@ QVariant TPagedListModel::data(const QModelIndex& index, int role) const
         if (value.typeId() == QMetaType::QDateTime)
             return Formats::formatDateTime(value.toDateTime());
         return MemDataSet::valueText(value);
+    case Qt::ForegroundRole:
+        return m_columns[index.column()].color.isValid() ? QVariant(m_columns[index.column()].color) : QVariant();
     case Qt::TextAlignmentRole:
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
             || value.typeId() == QMetaType::LongLong)
@@ -171,15 +173,18 @@ bool TPagedListModel::run()
     m_rows.clearAll();
     m_open = false;
     m_total = 0;
-    m_sum = 0;
+    m_sums.clear();
     DbQuery counted(DataModule1->ADOConnection1);
-    const QString sum = m_sumField.isEmpty() ? QStringLiteral("0") : QStringLiteral("sum(%1)").arg(m_sumField);
+    QString sums;
+    for (int i = 0; i < m_sumFields.size(); ++i)
+        sums += QStringLiteral(", sum(%1) as s%2").arg(m_sumFields[i]).arg(i);
     DataModule1->DBOperate->OpenDataset(
-        QStringLiteral("select count(*) as n, %1 as s from %2%3").arg(sum, m_table, whereClause()), m_params, counted);
+        QStringLiteral("select count(*) as n%1 from %2%3").arg(sums, m_table, whereClause()), m_params, counted);
     if (counted.Active() && !counted.IsEmpty()) {
         m_open = true;
         m_total = counted.AsInteger(QStringLiteral("n"));
-        m_sum = counted.AsFloat(QStringLiteral("s"));
+        for (int i = 0; i < m_sumFields.size(); ++i)
+            m_sums << counted.AsFloat(QStringLiteral("s%1").arg(i));
     }
     endResetModel();
     if (m_open)
@@ -194,7 +199,16 @@ void TPagedListModel::close()
     m_rows.clearAll();
     m_open = false;
     m_total = 0;
-    m_sum = 0;
+    m_sums.clear();
     endResetModel();
     emit totalsChanged();
+}
+
+double TPagedListModel::total(const QString& field) const
+{
+    for (int i = 0; i < m_sumFields.size() && i < m_sums.size(); ++i) {
+        if (m_sumFields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return m_sums[i];
+    }
+    return 0;
 }

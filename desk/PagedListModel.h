@@ -3,6 +3,7 @@
 #include "core/DbQuery.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ public:
         QString field; // column of the table (program text)
         QString caption;
         int width = 60;
+        QColor color = {}; // text colour; invalid: the grid's own
     };
     static constexpr int kPageRows = 200;
 
@@ -55,8 +57,11 @@ public:
     [[nodiscard]] int totalRows() const { return m_total; }
     /// The sum of a numeric field over every row, as the database summed it
     /// (only for the field named at construction by setSumField).
-    [[nodiscard]] double total() const { return m_sum; }
-    void setSumField(const QString& field) { m_sumField = field; }
+    [[nodiscard]] double total() const { return m_sums.value(0); }
+    void setSumField(const QString& field) { m_sumFields = QStringList { field }; }
+    /// The same for several fields: total(field) gives each one's sum.
+    void setSumFields(const QStringList& fields) { m_sumFields = fields; }
+    [[nodiscard]] double total(const QString& field) const;
     /// Fields read with every row besides the columns shown (program text).
     void setExtraFields(const QStringList& fields) { m_extraFields = fields; }
 
@@ -86,7 +91,7 @@ private:
     QString m_key;
     QString m_order;
     QList<Column> m_columns;
-    QString m_sumField;
+    QStringList m_sumFields;
     QStringList m_extraFields;
     QString m_condition;
     SqlParams m_params;
@@ -94,7 +99,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_open = false;
     int m_total = 0;
-    double m_sum = 0;
+    QList<double> m_sums; // in the order of m_sumFields
     /// The rows read, changeable in place.
     class Rows : public MemDataSet
     {

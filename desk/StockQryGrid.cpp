@@ -80,23 +80,8 @@ private:
 TStockQryGrid::TStockQryGrid(QWidget* parent)
     : QTableView(parent)
 {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setWordWrap(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Every row as high as the next: the grid never measures rows, so a
-    // hundred thousand of them scroll as fast as a hundred.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    verticalHeader()->setMinimumWidth(18);
+    GridLayout::setUpResultGrid(this);
     verticalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TStockQryGrid::titleClicked);
     connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_model)
@@ -150,18 +135,7 @@ int TStockQryGrid::currentDataRow() const
 
 void TStockQryGrid::setFieldVisible(const QString& field, bool visible)
 {
-    const int column = TStockQryModel::columnOfField(field);
-    if (column < 0 || isColumnHidden(column) == !visible)
-        return;
-    if (!visible) {
-        m_hiddenWidths.insert(column, columnWidth(column));
-        setColumnHidden(column, true);
-    } else {
-        const int width = m_hiddenWidths.take(column);
-        setColumnHidden(column, false);
-        if (width > 0)
-            setColumnWidth(column, width);
-    }
+    GridLayout::setColumnShown(this, TStockQryModel::columnOfField(field), visible, m_hiddenWidths);
 }
 
 bool TStockQryGrid::isFieldVisible(const QString& field) const
@@ -291,27 +265,16 @@ void TStockQryGrid::updateGeometries()
 // ----------------------------------------------------------------- footer
 
 TStockQryFooter::TStockQryFooter(QWidget* parent)
-    : QWidget(parent)
+    : GridFooter(parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void TStockQryFooter::setGrid(TStockQryGrid* grid)
 {
     m_grid = grid;
-    const auto repaint = [this] { update(); };
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, repaint);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, repaint);
-    connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, repaint);
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, repaint);
+    followGrid(grid);
     if (grid->stockModel())
-        connect(grid->stockModel(), &TStockQryModel::totalsChanged, this, repaint);
-}
-
-QSize TStockQryFooter::sizeHint() const
-{
-    return { 100, fontMetrics().height() + 6 };
+        connect(grid->stockModel(), &TStockQryModel::totalsChanged, this, [this] { update(); });
 }
 
 QString TStockQryFooter::text(int column) const
@@ -331,30 +294,9 @@ QString TStockQryFooter::text(int column) const
     }
 }
 
-void TStockQryFooter::paintEvent(QPaintEvent*)
+Qt::Alignment TStockQryFooter::textAlignment(int column) const
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    if (!m_grid)
-        return;
-    const QHeaderView* header = m_grid->horizontalHeader();
-    const int left
-        = m_grid->frameWidth() + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
-    p.setClipRect(QRect(left, 0, m_grid->viewport()->width(), height()));
-    p.setPen(palette().color(QPalette::Mid));
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c) {
-        if (header->isSectionHidden(c))
-            continue;
-        const QRect cell(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(cell);
-        const QString t = text(c);
-        if (t.isEmpty())
-            continue;
-        p.setPen(palette().color(QPalette::WindowText));
-        const Qt::Alignment align = c == TStockQryModel::ColPQuantity ? Qt::AlignRight : Qt::AlignLeft;
-        p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), t);
-    }
+    return column == TStockQryModel::ColPQuantity ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 // ------------------------------------------------------------ detail rows
@@ -492,20 +434,20 @@ int TStockQryDetail::load(
                                        DetailColumn { QStringLiteral("CreateTime"), QStringLiteral("开单日期"), true },
                                        { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
             std::move(sales), this);
-    auto* quotesModel
-        = new TStockQryDetailModel({ { QStringLiteral("PModel"), QStringLiteral("询报价\n型号") },
-                                       { QStringLiteral("PProductor"), QStringLiteral("品牌") },
-                                       { QStringLiteral("PPackage"), QStringLiteral("封装") },
-                                       { QStringLiteral("PProductDate"), QStringLiteral("年份") },
-                                       { QStringLiteral("PQuantity"), QStringLiteral("数量") },
-                                       { QStringLiteral("ExpectPrice"), QStringLiteral("期望价") },
-                                       { QStringLiteral("QuotePrice"), QStringLiteral("报价") },
-                                       { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
-                                       DetailColumn { QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true },
-                                       { QStringLiteral("Remark"), QStringLiteral("备注") },
-                                       DetailColumn { QStringLiteral("CreateTime"), QStringLiteral("日期"), true },
-                                       { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
-            std::move(quotes), this);
+    auto* quotesModel = new TStockQryDetailModel(
+        { { QStringLiteral("PModel"), QStringLiteral("询报价\n型号") },
+            { QStringLiteral("PProductor"), QStringLiteral("品牌") },
+            { QStringLiteral("PPackage"), QStringLiteral("封装") },
+            { QStringLiteral("PProductDate"), QStringLiteral("年份") },
+            { QStringLiteral("PQuantity"), QStringLiteral("数量") },
+            { QStringLiteral("ExpectPrice"), QStringLiteral("期望价") },
+            { QStringLiteral("QuotePrice"), QStringLiteral("报价") },
+            { QStringLiteral("CompanyCode"), QStringLiteral("客户编码") },
+            DetailColumn { QStringLiteral("Linkman"), QStringLiteral("联系人"), false, true },
+            { QStringLiteral("Remark"), QStringLiteral("备注") },
+            DetailColumn { QStringLiteral("CreateTime"), QStringLiteral("日期"), true },
+            { QStringLiteral("AddUserName"), QStringLiteral("操作员") } },
+        std::move(quotes), this);
     m_sales->setModel(salesModel);
     m_quotes->setModel(quotesModel);
     m_quotes->setWordWrap(true);

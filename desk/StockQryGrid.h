@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataSet.h"
+#include "desk/GridLayout.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -79,18 +80,17 @@ private:
 /// under "型号" and "品牌", "库存总数" and the sum of the quantities under
 /// "封装" and "数量", as the search counted them. It follows the grid's
 /// columns as they are moved, sized and scrolled.
-class TStockQryFooter : public QWidget
+class TStockQryFooter : public GridFooter
 {
     Q_OBJECT
 public:
     explicit TStockQryFooter(QWidget* parent = nullptr);
     void setGrid(TStockQryGrid* grid);
     /// The text shown under a column (tests and the screen read it).
-    [[nodiscard]] QString text(int column) const;
-    QSize sizeHint() const override;
+    [[nodiscard]] QString text(int column) const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] Qt::Alignment textAlignment(int column) const override;
 
 private:
     QPointer<TStockQryGrid> m_grid;

@@ -222,18 +222,8 @@ void TStock_lackForm::applyPriceColumns()
 {
     // The list price ("定价"), found by its field wherever the user moved it.
     const int column = LackQry->columnOfField(QStringLiteral("pprice"));
-    const bool visible = UserHasDataRule(DataCodes::SeeListPrice);
-    QTableView* g = ui->DBGridEh1;
-    if (g->isColumnHidden(column) == !visible)
-        return;
-    if (!visible) {
-        m_hiddenWidths.insert(column, g->columnWidth(column));
-        g->setColumnHidden(column, true);
-    } else {
-        const int width = m_hiddenWidths.take(column);
-        g->setColumnHidden(column, false);
-        g->setColumnWidth(column, width > 0 ? width : LackQry->columns()[column].width);
-    }
+    GridLayout::setColumnShown(ui->DBGridEh1, column, UserHasDataRule(DataCodes::SeeListPrice), m_hiddenWidths,
+        LackQry->columns()[column].width);
 }
 
 void TStock_lackForm::updateFooter()

@@ -9,13 +9,16 @@
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "desk/GridCsvExport.h"
+#include "desk/PagedListModel.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/QueryListView.h"
 #include "trading/ReturnDetailUnit.h"
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QTableView>
 
 TOrder_QryReturnForm* Order_QryReturnForm = nullptr;
 
@@ -29,39 +32,24 @@ QString gridFile()
     return platform::inProgramFolder(QStringLiteral("gridfile.ini"));
 }
 
-QList<QueryListColumn> returnColumns()
+QList<TPagedListModel::Column> returnColumns()
 {
-    using K = QueryListColumn::Kind;
-    const auto column = [](const char* field, const QString& caption, int width, K kind = K::Text) {
-        QueryListColumn c;
-        c.field = QLatin1String(field);
-        c.caption = caption;
-        c.width = width;
-        c.kind = kind;
-        return c;
+    return {
+        { QStringLiteral("CreateTime"), QStringLiteral("退货日期"), 130 },
+        { QStringLiteral("OrderCode"), QStringLiteral("销售单号"), 120, Qt::blue },
+        { QStringLiteral("CompanyCode"), QStringLiteral("客户编码"), 80 },
+        { QStringLiteral("CompanyName"), QStringLiteral("客户名称"), 150 },
+        { QStringLiteral("PModel"), QStringLiteral("型号"), 120 },
+        { QStringLiteral("PProductor"), QStringLiteral("品牌"), 80 },
+        { QStringLiteral("ppackage"), QStringLiteral("封装"), 70 },
+        { QStringLiteral("pproductdate"), QStringLiteral("年份"), 60 },
+        { QStringLiteral("PQuantity"), QStringLiteral("退货量"), 60, Qt::red },
+        { QStringLiteral("Punit"), QStringLiteral("单位"), 45 },
+        { QStringLiteral("Pprice"), QStringLiteral("单价"), 70 },
+        { QStringLiteral("Amount"), QStringLiteral("金额"), 80 },
+        { QStringLiteral("TaxAmount"), QStringLiteral("含税金额"), 80 },
+        { QStringLiteral("AddUserName"), QStringLiteral("操作员"), 70 },
     };
-    QList<QueryListColumn> columns {
-        column("CreateTime", QStringLiteral("退货日期"), 130, K::DateTime),
-        column("OrderCode", QStringLiteral("销售单号"), 120),
-        column("CompanyCode", QStringLiteral("客户编码"), 80),
-        column("CompanyName", QStringLiteral("客户名称"), 150),
-        column("PModel", QStringLiteral("型号"), 120),
-        column("PProductor", QStringLiteral("品牌"), 80),
-        column("ppackage", QStringLiteral("封装"), 70),
-        column("pproductdate", QStringLiteral("年份"), 60),
-        column("PQuantity", QStringLiteral("退货量"), 60, K::Number),
-        column("Punit", QStringLiteral("单位"), 45),
-        column("Pprice", QStringLiteral("单价"), 70, K::Number),
-        column("Amount", QStringLiteral("金额"), 80, K::Number),
-        column("TaxAmount", QStringLiteral("含税金额"), 80, K::Number),
-        column("AddUserName", QStringLiteral("操作员"), 70),
-    };
-    columns[TOrder_QryReturnForm::ColOrderCode].color = Qt::blue;
-    columns[TOrder_QryReturnForm::ColPQuantity].color = Qt::red;
-    columns[TOrder_QryReturnForm::ColPprice].footer = QStringLiteral("合计：");
-    columns[TOrder_QryReturnForm::ColAmount].sum = true;
-    columns[TOrder_QryReturnForm::ColTaxAmount].sum = true;
-    return columns;
 }
 
 /// The customer choices beyond code and name are details of the customer
@@ -84,18 +72,55 @@ QString customerDetailField(int choice)
 
 } // namespace
 
+TReturnListFooter::TReturnListFooter(TOrder_QryReturnForm* form, QWidget* parent)
+    : GridFooter(parent)
+    , m_form(form)
+{
+}
+
+QString TReturnListFooter::text(int column) const
+{
+    const TPagedListModel* list = m_form->ADOQuery1;
+    switch (column) {
+    case TOrder_QryReturnForm::ColPprice:
+        return QStringLiteral("合计：");
+    case TOrder_QryReturnForm::ColAmount:
+    case TOrder_QryReturnForm::ColTaxAmount:
+        return list->isOpen() ? MemDataSet::valueText(list->total(list->columns()[column].field)) : QString();
+    default:
+        return {};
+    }
+}
+
+Qt::Alignment TReturnListFooter::textAlignment(int column) const
+{
+    return column == TOrder_QryReturnForm::ColAmount || column == TOrder_QryReturnForm::ColTaxAmount ? Qt::AlignRight
+                                                                                                     : Qt::AlignLeft;
+}
+
 TOrder_QryReturnForm::TOrder_QryReturnForm(QWidget* parent)
     : Tbaseform(parent)
     , ui(std::make_unique<Ui::TOrder_QryReturnForm>())
 {
     ui->setupUi(this);
-    ADOQuery1
-        = new QueryListModel(QStringLiteral("SalesReturn"), QStringLiteral("SalesReturnID"), returnColumns(), this);
+    ADOQuery1 = new TPagedListModel(QStringLiteral("SalesReturn"), QStringLiteral("SalesReturnID"),
+        QStringLiteral("CreateTime"), returnColumns(), this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    ADOQuery1->setSumFields({ QStringLiteral("Amount"), QStringLiteral("TaxAmount") });
     ADOQuery1->setExtraFields({ QStringLiteral("SalesReturnGUID"), QStringLiteral("AddUserID"),
         QStringLiteral("Remark"), QStringLiteral("SalesOrderGUID"), QStringLiteral("SalesOrderDetailGUID") });
-    ui->DBGridEh1->setListModel(ADOQuery1);
-    ui->DBGridEh1Footer->setGrid(ui->DBGridEh1);
+    QTableView* g = ui->DBGridEh1;
+    GridLayout::setUpResultGrid(g);
+    g->setModel(ADOQuery1);
+    // A title click orders the list in the database.
+    g->setSortingEnabled(true);
+    g->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    for (int c = 0; c < ADOQuery1->columns().size(); ++c)
+        g->setColumnWidth(c, ADOQuery1->columns()[c].width);
+    m_footer = new TReturnListFooter(this, this);
+    m_footer->setObjectName(QStringLiteral("DBGridEh1Footer"));
+    m_footer->followGrid(g);
+    ui->formLayout->insertWidget(ui->formLayout->indexOf(g) + 1, m_footer);
 
     const QDate today = platform::now().date();
     ui->datetime1->setDate(today);
@@ -115,7 +140,10 @@ TOrder_QryReturnForm::TOrder_QryReturnForm(QWidget* parent)
     });
     // Whatever opened or reordered the list, the price column follows the
     // user's privileges.
-    connect(ADOQuery1, &QAbstractItemModel::modelReset, this, &TOrder_QryReturnForm::ADOQuery1AfterOpen);
+    connect(ADOQuery1, &TPagedListModel::totalsChanged, this, [this] {
+        ADOQuery1AfterOpen();
+        m_footer->update();
+    });
 
     ADOQuery1AfterOpen();
     if (!Order_QryReturnForm)
@@ -130,7 +158,7 @@ TOrder_QryReturnForm::~TOrder_QryReturnForm()
         Order_QryReturnForm = nullptr;
 }
 
-QueryListGrid* TOrder_QryReturnForm::grid() const
+QTableView* TOrder_QryReturnForm::grid() const
 {
     return ui->DBGridEh1;
 }
@@ -149,14 +177,35 @@ void TOrder_QryReturnForm::FormShow()
 void TOrder_QryReturnForm::showStep()
 {
     ui->datetime2->setDate(platform::now().date());
-    ui->DBGridEh1->restoreLayout(gridFile(), kGridSection);
+    const GridLayout::Sort sort
+        = GridLayout::restore(ui->DBGridEh1, ADOQuery1->fields(), m_hiddenWidths, gridFile(), kGridSection);
+    if (sort.column >= 0)
+        ui->DBGridEh1->horizontalHeader()->setSortIndicator(sort.column, sort.order);
     ADOQuery1AfterOpen();
 }
 
 void TOrder_QryReturnForm::saveLayout() const
 {
-    if (m_shownOnce)
-        ui->DBGridEh1->saveLayout(gridFile(), kGridSection);
+    if (!m_shownOnce)
+        return;
+    const QHeaderView* header = ui->DBGridEh1->horizontalHeader();
+    QList<int> widths;
+    for (const TPagedListModel::Column& c : ADOQuery1->columns())
+        widths << c.width;
+    GridLayout::save(ui->DBGridEh1, ADOQuery1->fields(), widths, m_hiddenWidths,
+        { header->sortIndicatorSection(), header->sortIndicatorOrder() }, gridFile(), kGridSection);
+}
+
+QList<int> TOrder_QryReturnForm::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange& range : ui->DBGridEh1->selectionModel()->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            if (!rows.contains(r))
+                rows << r;
+        }
+    }
+    return rows;
 }
 
 void TOrder_QryReturnForm::hideEvent(QHideEvent* event)
@@ -179,7 +228,8 @@ void TOrder_QryReturnForm::OperatorChanged()
 void TOrder_QryReturnForm::ADOQuery1AfterOpen()
 {
     // Sale prices are shown (and exported) only to who may see them.
-    ui->DBGridEh1->setFieldVisible(QStringLiteral("Pprice"), UserHasDataRule(DataCodes::SeeSalePrice));
+    GridLayout::setColumnShown(ui->DBGridEh1, ColPprice, UserHasDataRule(DataCodes::SeeSalePrice), m_hiddenWidths,
+        ADOQuery1->columns()[ColPprice].width);
 }
 
 bool TOrder_QryReturnForm::eventFilter(QObject* watched, QEvent* event)
@@ -237,7 +287,7 @@ void TOrder_QryReturnForm::BtnFindClick()
         params.insert(QStringLiteral("sd_from"), QDateTime(ui->datetime1->date(), QTime(0, 0)));
         params.insert(QStringLiteral("sd_to"), QDateTime(ui->datetime2->date().addDays(1), QTime(0, 0)));
     }
-    ADOQuery1->open(terms.join(QStringLiteral(" and ")), params, QStringLiteral("CreateTime"));
+    ADOQuery1->open(terms.join(QStringLiteral(" and ")), params);
     ADOQuery1AfterOpen();
 }
 
@@ -257,7 +307,7 @@ void TOrder_QryReturnForm::btndeleteClick()
 {
     if (!ADOQuery1->isOpen() || ADOQuery1->rowCount() == 0)
         return;
-    const QList<int> rows = ui->DBGridEh1->selectedRowsInOrder();
+    const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
     const QModelIndex current = ui->DBGridEh1->currentIndex();
@@ -304,6 +354,8 @@ void TOrder_QryReturnForm::btnoutputClick()
 {
     if (!ADOQuery1->isOpen() || ADOQuery1->rowCount() == 0)
         return;
+    // Every row of the list, not only those read so far.
+    ADOQuery1->fetchAll();
     if (!GridCsvExport::exportGridFile(this, ui->DBGridEh1, QStringLiteral("CSV文件(*.csv)")))
         return;
     // The log names each row by its return date and order number, read

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "desk/BaseFormUnit.h"
+#include "desk/GridLayout.h"
+
+#include <QHash>
+#include <QList>
 
 #include <memory>
 
@@ -8,8 +12,25 @@ namespace Ui
 {
 class TOrder_QryReturnForm;
 }
-class QueryListGrid;
-class QueryListModel;
+class QTableView;
+class TPagedListModel;
+class TOrder_QryReturnForm;
+
+/// The footer under the returns list: "合计：" under the unit price and the
+/// sums of the amounts, as the database summed them over the whole list.
+class TReturnListFooter : public GridFooter
+{
+    Q_OBJECT
+public:
+    explicit TReturnListFooter(TOrder_QryReturnForm* form, QWidget* parent = nullptr);
+    [[nodiscard]] QString text(int column) const override;
+
+protected:
+    [[nodiscard]] Qt::Alignment textAlignment(int column) const override;
+
+private:
+    TOrder_QryReturnForm* m_form;
+};
 
 /// The returns tab: lists the return rows by order number, or by product,
 /// customer and return date; shows the returns of a row's order in the
@@ -45,8 +66,9 @@ public:
     void FormShow() override;
 
     /// The list.
-    QueryListModel* ADOQuery1 = nullptr;
-    [[nodiscard]] QueryListGrid* grid() const;
+    TPagedListModel* ADOQuery1 = nullptr;
+    [[nodiscard]] QTableView* grid() const;
+    [[nodiscard]] TReturnListFooter* footer() const { return m_footer; }
 
 public slots:
     /// "查询".
@@ -67,8 +89,12 @@ private:
     void ADOQuery1AfterOpen();
     void showStep();
     void saveLayout() const;
+    /// The selected rows in the order they were selected.
+    [[nodiscard]] QList<int> selectedRows() const;
 
     std::unique_ptr<Ui::TOrder_QryReturnForm> ui;
+    TReturnListFooter* m_footer = nullptr;
+    QHash<int, int> m_hiddenWidths; // column -> width while hidden
     bool m_shownOnce = false;
 };
 

@@ -12,6 +12,9 @@
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "desk/GridLayout.h"
+#include "desk/MainUnit.h"
+#include "desk/PagedListModel.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -20,7 +23,6 @@
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/Order_QryReturnUnit.h"
 #include "trading/Order_ReturnUnit.h"
-#include "trading/QueryListView.h"
 #include "trading/ReturnDetailUnit.h"
 #include "trading/TradingScreens.h"
 
@@ -35,6 +37,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace
@@ -44,7 +48,7 @@ const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
 const QString kCode = QStringLiteral("CK202612160001");
 
 /// Ten pieces in stock of a part, of the identity the order's lines carry.
-void addStock(const QString& model)
+void addLineStock(const QString& model)
 {
     TModelsimpleIC s;
     s.ICGUID = NewGuidText();
@@ -77,7 +81,7 @@ TModelSellOrderEx storeOrder(const QStringList& models)
     o.AddUserID = 7;
     o.AddUserName = QStringLiteral("张三");
     for (const QString& m : models) {
-        addStock(m);
+        addLineStock(m);
         TModelSellOrderDetail d;
         d.SalesOrderDetailGUID = NewGuidText();
         d.PModel = m;
@@ -123,37 +127,6 @@ void typeReturn(TExcelGrid* g, int row, const QString& text)
 void submit(QWidget* form)
 {
     child<QPushButton>(form, "btnSumit")->click();
-}
-
-/// Creates a trigger that makes every insert into SalesReturn of a part
-/// fail.
-bool failReturnsOf(DbBackend backend, const QString& model)
-{
-    TBaseDbMrg& pool = *DataModule1->DBOperate;
-    if (backend == DbBackend::SQLite)
-        return pool.ExecAnSql(
-                   QStringLiteral("create trigger sd_fail before insert on SalesReturn when new.PModel = '%1' "
-                                  "begin select raise(abort, 'refused'); end")
-                       .arg(model))
-            >= 0;
-    return pool.ExecAnSql(QStringLiteral("create function sd_fail() returns trigger language plpgsql as $$ begin if "
-                                         "new.pmodel = '%1' then raise exception 'refused'; end if; return new; end $$")
-                              .arg(model))
-        >= 0
-        && pool.ExecAnSql(QStringLiteral(
-               "create trigger sd_fail before insert on salesreturn for each row execute function sd_fail()"))
-        >= 0;
-}
-
-void dropFailure(DbBackend backend)
-{
-    TBaseDbMrg& pool = *DataModule1->DBOperate;
-    if (backend == DbBackend::SQLite) {
-        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail"));
-    } else {
-        pool.ExecAnSql(QStringLiteral("drop trigger sd_fail on salesreturn"));
-        pool.ExecAnSql(QStringLiteral("drop function sd_fail()"));
-    }
 }
 
 /// A stored return row.
@@ -457,7 +430,8 @@ private slots:
 
         // The third line's return row is refused after the first two lines
         // were handled.
-        QVERIFY(failReturnsOf(DbBackend(backend), QStringLiteral("BAD1")));
+        QVERIFY(failWrites(DbBackend(backend), QStringLiteral("SalesReturn"), QStringLiteral("insert"),
+            QStringLiteral("PModel"), QStringLiteral("BAD1")));
         typeReturn(g, 0, QStringLiteral("1"));
         typeReturn(g, 1, QStringLiteral("2"));
         typeReturn(g, 2, QStringLiteral("3"));
@@ -476,7 +450,7 @@ private slots:
         // The typed quantities and the reason wait for another try.
         QCOMPARE(g->Cells(TOrder_ReturnForm::colReturn, 1), QStringLiteral("2"));
         QCOMPARE(child<QPlainTextEdit>(form, "Resultmemo")->toPlainText(), QStringLiteral("原因"));
-        dropFailure(DbBackend(backend));
+        dropFailure(DbBackend(backend), QStringLiteral("SalesReturn"));
 
         // Meanwhile another desk returns 9 of the first line: the next
         // submit fails on what is stored, and the screen then shows it.
@@ -627,7 +601,7 @@ private slots:
         REQUIRE_FIXTURE(f);
         platform::setProgramFolder(f.db->folder());
         // More rows than a page, read as the grid comes to them.
-        const int count = QueryListModel::kPageRows + 30;
+        const int count = TPagedListModel::kPageRows + 30;
         for (int i = 0; i < count; ++i)
             addReturn(QStringLiteral("CK%1").arg(i, 4, 10, QLatin1Char('0')), kNow.addSecs(-i),
                 QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), 1 + i % 3);
@@ -635,18 +609,20 @@ private slots:
         auto* tab = new TOrder_QryReturnForm;
         tab->show();
         child<QPushButton>(tab, "BtnFind")->click();
-        QueryListModel* list = tab->ADOQuery1;
-        QCOMPARE(list->rowCount(), count);
-        QCOMPARE(list->pageReads(), 1);
+        TPagedListModel* list = tab->ADOQuery1;
+        QCOMPARE(list->totalRows(), count);
+        QCOMPARE(list->rowCount(), TPagedListModel::kPageRows);
         // Oldest first.
         QCOMPARE(list->fieldValue(0, QStringLiteral("OrderCode")).toString(),
             QStringLiteral("CK%1").arg(count - 1, 4, 10, QLatin1Char('0')));
+        tab->grid()->scrollToBottom();
+        list->fetchAll();
+        QCOMPARE(list->rowCount(), count);
         QCOMPARE(list->fieldValue(count - 1, QStringLiteral("OrderCode")).toString(), QStringLiteral("CK0000"));
-        QCOMPARE(list->pageReads(), 2);
         double amount = 0;
         for (int i = 0; i < count; ++i)
             amount += (1 + i % 3) * 2.5;
-        auto* footer = child<QueryListFooter>(tab, "DBGridEh1Footer");
+        auto* footer = child<GridFooter>(tab, "DBGridEh1Footer");
         QCOMPARE(footer->text(TOrder_QryReturnForm::ColPprice), QStringLiteral("合计："));
         QCOMPARE(footer->text(TOrder_QryReturnForm::ColAmount), MemDataSet::valueText(amount));
         QVERIFY(qAbs(list->total(QStringLiteral("TaxAmount")) - amount * 1.17) < 0.01);
@@ -658,14 +634,25 @@ private slots:
             QColor(Qt::red));
 
         // A title click sorts in the database, a second one the other way.
-        QueryListGrid* grid = tab->grid();
+        QTableView* grid = tab->grid();
         QHeaderView* header = grid->horizontalHeader();
-        emit header->sectionClicked(TOrder_QryReturnForm::ColPModel);
-        emit header->sectionClicked(TOrder_QryReturnForm::ColPModel);
-        QCOMPARE(list->sortOrder(), Qt::DescendingOrder);
-        QCOMPARE(list->fieldValue(0, QStringLiteral("PModel")).toString(),
-            QStringLiteral("M%1").arg(count - 1, 4, 10, QLatin1Char('0')));
-        QCOMPARE(list->fieldValue(count - 1, QStringLiteral("PModel")).toString(), QStringLiteral("M0000"));
+        const auto clickTitle = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        const QString first = QStringLiteral("M0000");
+        const QString last = QStringLiteral("M%1").arg(count - 1, 4, 10, QLatin1Char('0'));
+        for (int click = 0; click < 2; ++click) {
+            clickTitle(TOrder_QryReturnForm::ColPModel);
+            QCOMPARE(header->sortIndicatorSection(), int(TOrder_QryReturnForm::ColPModel));
+            const bool up = header->sortIndicatorOrder() == Qt::AscendingOrder;
+            QCOMPARE(list->fieldValue(0, QStringLiteral("PModel")).toString(), up ? first : last);
+            list->fetchAll();
+            QCOMPARE(list->fieldValue(count - 1, QStringLiteral("PModel")).toString(), up ? last : first);
+        }
+        if (header->sortIndicatorOrder() == Qt::AscendingOrder)
+            clickTitle(TOrder_QryReturnForm::ColPModel);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
         // Moved and sized columns and the sort marker come back at the next
         // start.
@@ -679,8 +666,11 @@ private slots:
         again.show();
         QCOMPARE(again.grid()->horizontalHeader()->visualIndex(TOrder_QryReturnForm::ColCreateTime), 5);
         QCOMPARE(again.grid()->columnWidth(TOrder_QryReturnForm::ColCompanyName), 222);
-        QCOMPARE(again.ADOQuery1->sortColumn(), int(TOrder_QryReturnForm::ColPModel));
-        QCOMPARE(again.ADOQuery1->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(again.grid()->horizontalHeader()->sortIndicatorSection(), int(TOrder_QryReturnForm::ColPModel));
+        QCOMPARE(again.grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        // The next list comes in that order.
+        again.BtnFindClick();
+        QCOMPARE(again.ADOQuery1->fieldValue(0, QStringLiteral("PModel")).toString(), last);
         QVERIFY(boxes.shown().isEmpty());
     }
 
@@ -717,18 +707,22 @@ private slots:
         TOrder_QryReturnForm tab;
         tab.show();
         child<QPushButton>(&tab, "BtnFind")->click();
-        QCOMPARE(tab.grid()->isFieldVisible(QStringLiteral("Pprice")), seen);
-        QVERIFY(tab.grid()->isFieldVisible(QStringLiteral("Amount")));
-        QVERIFY(tab.grid()->isFieldVisible(QStringLiteral("TaxAmount")));
+        const auto shown = [&](const char* field) {
+            return !tab.grid()->isColumnHidden(tab.ADOQuery1->columnOfField(QLatin1String(field)));
+        };
+        QCOMPARE(shown("Pprice"), seen);
+        QVERIFY(shown("Amount"));
+        QVERIFY(shown("TaxAmount"));
         // Sorting reads the list again; the column stays as it was.
-        emit tab.grid()->horizontalHeader()->sectionClicked(TOrder_QryReturnForm::ColPQuantity);
-        QCOMPARE(tab.grid()->isFieldVisible(QStringLiteral("Pprice")), seen);
+        tab.grid()->horizontalHeader()->setSortIndicator(TOrder_QryReturnForm::ColPQuantity, Qt::DescendingOrder);
+        QCOMPARE(tab.ADOQuery1->fieldValue(0, QStringLiteral("OrderCode")).toString(), QStringLiteral("CK1"));
+        QCOMPARE(shown("Pprice"), seen);
 
         // The export leaves out what the user may not see; its log row
         // names the rows by their fields, wherever the columns went.
         QHeaderView* header = tab.grid()->horizontalHeader();
         header->moveSection(header->visualIndex(TOrder_QryReturnForm::ColCreateTime), 8);
-        tab.ADOQuery1->sortByColumn(-1, Qt::AscendingOrder);
+        tab.grid()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         const QString chosen = f.db->folder() + QStringLiteral("/returns");
         modal.on(QStringLiteral("SaveDialog1"), [&](QDialog* d) {
             qobject_cast<QFileDialog*>(d)->selectFile(chosen);
@@ -798,6 +792,38 @@ private slots:
         QCOMPARE(after.NeedPay, order.NeedPay);
         QCOMPARE(stockOf(QStringLiteral("NE555")), 13.0);
         QCOMPARE(stockOf(QStringLiteral("LM358")), 14.0);
+    }
+
+    void dockedInTheMainWindow_data() { TestDb::addBackendRows(); }
+    void dockedInTheMainWindow()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        platform::setProgramFolder(f.db->folder());
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        modal.login(QStringLiteral("admin"), QStringLiteral("admin"));
+        TMainForm form;
+        QVERIFY(form.DoLogin());
+        form.show();
+        form.findChild<QPushButton*>(QStringLiteral("btnreturnmanage"))->click();
+        QTabWidget* pages = form.Formpage();
+        const int index = pages->currentIndex();
+        QVERIFY(index >= 0);
+        QCOMPARE(pages->tabText(index), QStringLiteral("退货记录查询管理"));
+        auto* tab = qobject_cast<TOrder_QryReturnForm*>(screens::existing(QStringLiteral("Order_QryReturnForm")));
+        QVERIFY(tab);
+        QCOMPARE(form.MyTab(tab), pages->widget(index));
+        QVERIFY(child<QPushButton>(tab, "btndelete")->isEnabled());
+        // Closing the tab keeps the layout the user left.
+        tab->grid()->setColumnWidth(TOrder_QryReturnForm::ColCompanyName, 181);
+        pages->setTabVisible(index, false);
+        QCOMPARE(platform::IniFile(platform::inProgramFolder(QStringLiteral("gridfile.ini")))
+                     .readString(QStringLiteral("OrderReturnqry"), QStringLiteral("CompanyName")),
+            QStringLiteral("3,181,0"));
+        delete tab;
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void detailDialog_data() { TestDb::addBackendRows(); }
