@@ -469,21 +469,8 @@ private:
 OrderListGrid::OrderListGrid(QWidget* parent)
     : QTableView(parent)
 {
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setWordWrap(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Rows of one height: the grid never measures them, so a few hundred
-    // thousand scroll as fast as a few.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    GridLayout::setUpResultGrid(this);
     verticalHeader()->setMinimumWidth(12);
-    horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &OrderListGrid::titleClicked);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
@@ -529,15 +516,8 @@ int OrderListGrid::currentRow() const
 void OrderListGrid::setFieldVisible(const QString& field, bool visible)
 {
     const int c = m_model ? m_model->columnOfField(field) : -1;
-    if (c < 0 || isColumnHidden(c) == !visible)
-        return;
-    if (!visible) {
-        m_hiddenWidths.insert(c, columnWidth(c));
-        setColumnHidden(c, true);
-    } else {
-        setColumnHidden(c, false);
-        setColumnWidth(c, m_hiddenWidths.value(c, m_model->spec().columns[c].width));
-    }
+    if (c >= 0)
+        GridLayout::setColumnShown(this, c, visible, m_hiddenWidths, m_model->spec().columns[c].width);
 }
 
 bool OrderListGrid::isFieldVisible(const QString& field) const
@@ -589,27 +569,16 @@ void OrderListGrid::restoreLayout(const QString& iniFile, const QString& section
 // ------------------------------------------------------------------ footer
 
 OrderListFooter::OrderListFooter(QWidget* parent)
-    : QWidget(parent)
+    : GridFooter(parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void OrderListFooter::setGrid(OrderListGrid* grid)
 {
     m_grid = grid;
-    const auto repaint = [this] { update(); };
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, repaint);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this, repaint);
-    connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, repaint);
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    connect(grid->verticalHeader(), &QHeaderView::geometriesChanged, this, repaint);
+    followGrid(grid);
     if (grid->listModel())
-        connect(grid->listModel(), &OrderListModel::totalsChanged, this, repaint);
-}
-
-QSize OrderListFooter::sizeHint() const
-{
-    return { 100, fontMetrics().height() + 6 };
+        connect(grid->listModel(), &OrderListModel::totalsChanged, this, [this] { update(); });
 }
 
 QString OrderListFooter::text(int column) const
@@ -626,28 +595,10 @@ QString OrderListFooter::text(int column) const
     return Formats::formatFloat(model->columnSum(column));
 }
 
-void OrderListFooter::paintEvent(QPaintEvent*)
+Qt::Alignment OrderListFooter::textAlignment(int column) const
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    if (!m_grid || !m_grid->listModel())
-        return;
-    const QHeaderView* header = m_grid->horizontalHeader();
-    const int left
-        = m_grid->frameWidth() + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
-    p.setClipRect(QRect(left, 0, m_grid->viewport()->width(), height()));
-    const int count = int(m_grid->listModel()->spec().columns.size());
-    for (int c = 0; c < count; ++c) {
-        if (header->isSectionHidden(c))
-            continue;
-        const QRect cell(left + header->sectionViewportPosition(c), 0, header->sectionSize(c), height() - 1);
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(cell);
-        const QString t = text(c);
-        if (t.isEmpty())
-            continue;
-        p.setPen(palette().color(QPalette::WindowText));
-        const bool number = m_grid->listModel()->spec().columns[c].kind == OrderListColumn::Number;
-        p.drawText(cell.adjusted(3, 0, -3, 0), int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter), t);
-    }
+    const OrderListModel* model = m_grid ? m_grid->listModel() : nullptr;
+    const bool number = model && column >= 0 && column < model->spec().columns.size()
+        && model->spec().columns[column].kind == OrderListColumn::Number;
+    return number ? Qt::AlignRight : Qt::AlignLeft;
 }

@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/DbQuery.h"
+#include "desk/GridLayout.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -188,17 +189,16 @@ private:
 
 /// The footer row under an order list grid: the sums of the summed columns
 /// (and "合计：" where the list asks for it), following the grid's columns.
-class OrderListFooter : public QWidget
+class OrderListFooter : public GridFooter
 {
     Q_OBJECT
 public:
     explicit OrderListFooter(QWidget* parent = nullptr);
     void setGrid(OrderListGrid* grid);
-    [[nodiscard]] QString text(int column) const;
-    QSize sizeHint() const override;
+    [[nodiscard]] QString text(int column) const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    [[nodiscard]] Qt::Alignment textAlignment(int column) const override;
 
 private:
     QPointer<OrderListGrid> m_grid;
