@@ -4,6 +4,7 @@
 // program submits nothing).
 #include "StandInSite.h"
 
+#include "desk/ScreenRegistry.h"
 #include "desk/UpdateToHqewUnit.h"
 #include "desk/UpdateToICnetUnit.h"
 #include "desk/UpdateToWeiKuUnit.h"
@@ -152,6 +153,7 @@ class TestUploadSites : public QObject
 {
     Q_OBJECT
 private slots:
+    void registeredUnderTheirNames();
     void firstSiteFrameset();
     void firstSitePages_data();
     void firstSitePages();
@@ -159,6 +161,42 @@ private slots:
     void secondSiteBehindLogin();
     void thirdSiteBatchLinks();
 };
+
+void TestUploadSites::registeredUnderTheirNames()
+{
+    RegisterUploadScreens();
+    const struct {
+        const char* name;
+        const char* caption;
+        UploadSite::Site site;
+    } screensOf[] = { { "Update2HqewForm", "上传至华强网", UploadSite::Site::Hqew },
+        { "Update2ICnetForm", "上传至IC交易网", UploadSite::Site::ICnet },
+        { "Update2WeiKuForm", "上传至维库网", UploadSite::Site::WeiKu } };
+    for (const auto& s : screensOf) {
+        const QString name = QLatin1String(s.name);
+        QVERIFY(screens::isRegistered(name));
+        auto* form = qobject_cast<TUploadSiteForm*>(screens::prepared(name,
+            { { QStringLiteral("uploadstr"), QStringLiteral("A\t\r\n") }, { QStringLiteral("opertype"), 1 },
+                { QStringLiteral("uploadrows"), QVariantList { QStringList { "A", "B" } } } }));
+        QVERIFY(form);
+        QCOMPARE(form->objectName(), name);
+        QCOMPARE(form->windowTitle(), QString::fromUtf8(s.caption));
+        QCOMPARE(form->site(), s.site);
+        QCOMPARE(form->uploadstr, QStringLiteral("A\t\r\n"));
+        QCOMPARE(form->opertype, 1);
+        QCOMPARE(form->uploadrows, (QList<QStringList> { { "A", "B" } }));
+        // The browser is made when the screen is first shown, not when
+        // the program creates its screens.
+        QVERIFY(!form->findChild<QWebEngineView*>());
+        // Each opening replaces what the previous one handed over.
+        screens::prepared(name, { { QStringLiteral("uploadstr"), QString() } });
+        QVERIFY(form->uploadrows.isEmpty());
+        QCOMPARE(form->opertype, 0);
+        QCOMPARE(screens::instance(name), form);
+        delete form;
+        screens::unregisterScreen(name);
+    }
+}
 
 void TestUploadSites::firstSiteFrameset()
 {
