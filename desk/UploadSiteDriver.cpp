@@ -224,7 +224,7 @@ QList<Step> Driver::documentCompleted(const QUrl& url, bool topLevel)
         m_pending = false;
         if (samePage(url, landingPage()))
             return { step(Step::Kind::Navigate, uploadPage()) };
-        if (samePage(url, uploadPage()) && !m_pending) {
+        if (samePage(url, uploadPage())) {
             m_pending = true;
             return { step(Step::Kind::PasteText) };
         }
