@@ -13,7 +13,7 @@ packages=(
   libfreexl-dev libgcrypt20-dev libsqlite3-dev
   postgresql-15 postgresql-client-15 libpq-dev
   fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core poppler-utils python3-xlwt
-  xvfb xauth qt6-qpa-plugins libgl1-mesa-dri
+  xvfb xauth
   libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -41,5 +41,11 @@ fi
 
 export DISPLAY=":$(head -n 1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# No GPU behind the virtual screen: Qt draws its scenes in software and
+# loads no GLX driver (Chromium itself runs with --disable-gpu). The GL
+# driver modules would also be unloaded before the leak checker of a
+# sanitizer run could name them.
+export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
 unset WAYLAND_DISPLAY
 "$@"
