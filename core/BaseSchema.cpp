@@ -198,6 +198,20 @@ QStringList orderIndexStatements()
                        "(SalesOrderGUID, SalesOrderDetailID)") };
 }
 
+QStringList inquiryIndexStatements()
+{
+    return { QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_created ON QuotePrice (CreateTime, QuotePriceID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_adder ON QuotePrice (AddUserID, CreateTime)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_updater ON QuotePrice (UpdateUserID, CreateTime)"),
+        // The reminders look for open inquiries at every tick on every desk.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_open ON QuotePrice (QuotePriceID) "
+                       "WHERE Finished IS NULL OR Finished <> 1"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quotebao_quote ON QuoteBao (QuotePriceGUID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quotepricedui_quote ON QuotePriceDui (QuotePriceGUID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_noticeinfo_receiver ON NoticeInfo (receuserid)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorder_due ON SalesOrder (recvmoneydate)") };
+}
+
 bool isEmptyDatabase(DbConnection& connection)
 {
     return SqlDialect::tableNames(connection.database()).isEmpty();

@@ -60,6 +60,10 @@ QString identityColumnOf(const QString& table);
 /// number, the lines by their order's key in the order they were stored.
 QStringList orderIndexStatements();
 
+/// The indexes the inquiry list and the reminders read by, each made only
+/// when missing; they need the upgraded schema (QuoteBao, recvmoneydate).
+QStringList inquiryIndexStatements();
+
 /// True when the database holds no user table yet.
 bool isEmptyDatabase(DbConnection& connection);
 

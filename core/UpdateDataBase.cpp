@@ -500,6 +500,8 @@ private:
     {
         for (const QString& sql : BaseSchema::orderIndexStatements())
             m_conn.executeDirect(sql);
+        for (const QString& sql : BaseSchema::inquiryIndexStatements())
+            m_conn.executeDirect(sql);
     }
 
     void createCustomTrace()

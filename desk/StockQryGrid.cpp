@@ -327,6 +327,13 @@ int TStockQryDetailModel::columnOf(const QString& field) const
     return -1;
 }
 
+void TStockQryDetailModel::setRows(MemDataSet rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
 QVariant TStockQryDetailModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))

@@ -113,6 +113,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     [[nodiscard]] const MemDataSet& rows() const { return m_rows; }
+    /// Shows other rows.
+    void setRows(MemDataSet rows);
     [[nodiscard]] int columnOf(const QString& field) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "desk/FirstStart.h"
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
+#include "desk/PopupUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryCommands.h"
 #include "desk/StockQryUnit.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
     // The other long-lived screens, in their creation order.
     RegisterTradingScreens();
     RegisterPrintScreens();
+    RegisterReminders();
     RegisterStockQryScreen();
     RegisterStockScreens();
     RegisterUploadScreens();

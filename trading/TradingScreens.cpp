@@ -9,11 +9,18 @@
 #include "trading/Order_QrySellUnit.h"
 #include "trading/Order_QryStockUnit.h"
 #include "trading/Order_ReturnUnit.h"
+#include "trading/QuoteAgainUnit.h"
+#include "trading/QuoteMypriceUnit.h"
+#include "trading/QuotePriceForBuy.h"
+#include "trading/QuotePriceHistoryUnit.h"
+#include "trading/QuotePriceInputUnit.h"
+#include "trading/QuotePriceQryUnit.h"
 #include "trading/ReturnDetailUnit.h"
 #include "trading/Tee_SellmoneyUnit.h"
 
 #include "controls/ExcelGrid.h"
 
+#include <QLineEdit>
 #include <QVariantMap>
 
 void RegisterTradingScreens()
@@ -112,4 +119,25 @@ void RegisterTradingScreens()
         [] { return Order_QrySellForm ? Order_QrySellForm : new TOrder_QrySellForm; });
     registerScreen(QStringLiteral("Tee_SellMoneyForm"),
         [] { return Tee_SellMoneyForm ? Tee_SellMoneyForm : new TTee_SellMoneyForm; });
+    // The inquiry screens. The customer entry takes "opertype" and the
+    // customer's code ("edtcode").
+    registerScreen(
+        QStringLiteral("QuotePriceInputFrm"),
+        [] { return QuotePriceInputFrm ? QuotePriceInputFrm : new TQuotePriceInputFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TQuotePriceInputFrm*>(screen);
+            form->opertype = TOperType(values.value(QStringLiteral("opertype"), int(form->opertype)).toInt());
+            if (values.contains(QStringLiteral("edtcode")))
+                if (auto* code = form->findChild<QLineEdit*>(QStringLiteral("edtcode")))
+                    code->setText(values.value(QStringLiteral("edtcode")).toString());
+        });
+    registerScreen(
+        QStringLiteral("quotemypriceFrm"), [] { return quotemypriceFrm ? quotemypriceFrm : new TquotemypriceFrm; });
+    registerScreen(QStringLiteral("quotepricebuyform"),
+        [] { return quotepricebuyform ? quotepricebuyform : new Tquotepricebuyform; });
+    registerScreen(QStringLiteral("QuoteAgainFrm"), [] { return QuoteAgainFrm ? QuoteAgainFrm : new TQuoteAgainFrm; });
+    registerScreen(QStringLiteral("QuotePriceQryForm"),
+        [] { return QuotePriceQryForm ? QuotePriceQryForm : new TQuotePriceQryForm; });
+    registerScreen(QStringLiteral("QuotePriceHistoryForm"),
+        [] { return QuotePriceHistoryForm ? QuotePriceHistoryForm : new TQuotePriceHistoryForm; });
 }

@@ -21,6 +21,23 @@ TBaseDbMrg& pool()
     return *DataModule1->DBOperate;
 }
 
+/// The first value `sql` reads, as a number; -1 when the read failed.
+int countOf(const QString& sql, const SqlParams& params)
+{
+    auto q = pool().GetAnQuery();
+    q->setSQL(sql);
+    q->setParams(params);
+    try {
+        q->Open();
+    } catch (const std::exception&) {
+        q->Close();
+        return -1;
+    }
+    const int n = q->IsEmpty() ? 0 : MemDataSet::toInteger(q->value(0, 0));
+    q->Close();
+    return n;
+}
+
 qint16 finishedOf(const TModelQuotePrice& v)
 {
     return v.QuotePrice.trimmed().isEmpty() ? 0 : 1;
@@ -193,6 +210,52 @@ bool BllQuotePrice::SetQuoteFinished(const QString& quotepriceguid)
     return pool().ExecAnSql(QStringLiteral("update QuotePrice set Finished = 1 where QuotePriceGUID = :g"),
                { { QStringLiteral("g"), quotepriceguid } })
         > 0;
+}
+
+BllQuotePrice::QuoteOutcome BllQuotePrice::AddQuoteFinished(const QString& quotepriceguid, const QString& baocmpcode,
+    const QString& baolinkman, const QString& baophone, const QString& quoteprice, const QString& remark,
+    const QString& addusername, int adduserid)
+{
+    bool missing = false;
+    const bool stored = BllBatch::inBatch(*pool().GetConn(), [&] {
+        const int found = countOf(QStringLiteral("select count(*) from QuotePrice where QuotePriceGUID = :g"),
+            { { QStringLiteral("g"), quotepriceguid } });
+        if (found <= 0) {
+            missing = found == 0;
+            return false;
+        }
+        return AddAgainQuote(
+                   quotepriceguid, baocmpcode, baolinkman, baophone, quoteprice, remark, addusername, adduserid)
+            && SetQuoteFinished(quotepriceguid);
+    });
+    if (stored)
+        return QuoteOutcome::Stored;
+    return missing ? QuoteOutcome::NoInquiry : QuoteOutcome::Failed;
+}
+
+bool BllQuotePrice::DeleteQuote(int baoid, const QString& quotepriceguid)
+{
+    return BllBatch::inBatch(*pool().GetConn(), [&] {
+        if (pool().ExecAnSql(QStringLiteral("delete from QuoteBao where BaoID = :b and QuotePriceGUID = :g"),
+                { { QStringLiteral("b"), baoid }, { QStringLiteral("g"), quotepriceguid } })
+            != 1)
+            return false;
+        // The inquiry is open again once its last quote is gone.
+        return pool().ExecAnSql(QStringLiteral("update QuotePrice set Finished = 0 where QuotePriceGUID = :g and not "
+                                               "exists (select 1 from QuoteBao where QuotePriceGUID = :g)"),
+                   { { QStringLiteral("g"), quotepriceguid } })
+            >= 0;
+    });
+}
+
+bool BllQuotePrice::DeleteInquiry(const QString& quotepriceguid)
+{
+    const SqlParams key { { QStringLiteral("g"), quotepriceguid } };
+    return BllBatch::inBatch(*pool().GetConn(), [&] {
+        return pool().ExecAnSql(QStringLiteral("delete from QuoteBao where QuotePriceGUID = :g"), key) >= 0
+            && pool().ExecAnSql(QStringLiteral("delete from QuotePriceDui where QuotePriceGUID = :g"), key) >= 0
+            && pool().ExecAnSql(QStringLiteral("delete from QuotePrice where QuotePriceGUID = :g"), key) > 0;
+    });
 }
 
 bool BllQuotePrice::DeleteAllQuote(const QString& quotepriceguid)

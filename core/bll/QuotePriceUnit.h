@@ -27,6 +27,21 @@ public:
         const QString& baophone, const QString& quoteprice, const QString& remark, const QString& addusername,
         int adduserid);
     static bool SetQuoteFinished(const QString& quotepriceguid);
+    /// The outcome of quoting an inquiry.
+    enum class QuoteOutcome { Stored, NoInquiry, Failed };
+    /// Adds one quote to an existing inquiry, stamps the inquiry and marks
+    /// it finished, all in one batch: NoInquiry (nothing written) when no
+    /// inquiry has that key.
+    static QuoteOutcome AddQuoteFinished(const QString& quotepriceguid, const QString& baocmpcode,
+        const QString& baolinkman, const QString& baophone, const QString& quoteprice, const QString& remark,
+        const QString& addusername, int adduserid);
+    /// Deletes the quote with that key (`BaoID`) of the inquiry; when it was
+    /// the inquiry's last quote, the inquiry is open again. One batch; true
+    /// when the quote was deleted.
+    static bool DeleteQuote(int baoid, const QString& quotepriceguid);
+    /// Deletes an inquiry with its quotes and its pairs in one batch; true
+    /// when the inquiry was deleted.
+    static bool DeleteInquiry(const QString& quotepriceguid);
     static bool DeleteAllQuote(const QString& quotepriceguid);
     /// The inquiry and its pairs, all or nothing.
     static bool AddQuotePriceEX(TmodelQuotePriceEx& quotepriceEX);
