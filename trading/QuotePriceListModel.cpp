@@ -137,7 +137,8 @@ QString TQuotePriceListModel::fieldText(int dataRow, const QString& field) const
 
 bool TQuotePriceListModel::isFinished(int dataRow) const
 {
-    return stateText(fieldValue(dataRow, QStringLiteral("Finished"))) == QLatin1String("已完成");
+    const QVariant finished = fieldValue(dataRow, QStringLiteral("Finished"));
+    return !finished.isNull() && MemDataSet::toInteger(finished) == 1;
 }
 
 QVariant TQuotePriceListModel::data(const QModelIndex& index, int role) const
