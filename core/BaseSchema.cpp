@@ -200,7 +200,10 @@ QStringList orderIndexStatements()
 
 QStringList inquiryIndexStatements()
 {
-    return { QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_created ON QuotePrice (CreateTime, QuotePriceID)"),
+    // The list in creation order; an ordinary user's rows are counted from
+    // the index alone.
+    return { QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_created ON QuotePrice "
+                            "(CreateTime, QuotePriceID, AddUserID, UpdateUserID)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_adder ON QuotePrice (AddUserID, CreateTime)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_quoteprice_updater ON QuotePrice (UpdateUserID, CreateTime)"),
         // The reminders look for open inquiries at every tick on every desk.

@@ -93,7 +93,8 @@ class TestReminders : public QObject
         addInquiry(QStringLiteral("NE555"), 3);
         addInquiry(QStringLiteral("AD620"), 2, 1, QStringLiteral("1.5"));
         const QString tl431 = addInquiry(QStringLiteral("TL431"), 2);
-        DataModule1->DBOperate->ExecAnSql(QStringLiteral("update QuotePrice set Finished = null where QuotePriceGUID = :g"),
+        DataModule1->DBOperate->ExecAnSql(
+            QStringLiteral("update QuotePrice set Finished = null where QuotePriceGUID = :g"),
             { { QStringLiteral("g"), tl431 } });
         // Another user's inquiry the clerk quoted last.
         addInquiry(QStringLiteral("XLM358"), 3, 1, QString(), QStringLiteral("C01"), 2);
@@ -103,7 +104,8 @@ class TestReminders : public QObject
         addOrder(QStringLiteral("CK3"), 2, 2, QVariant(QMetaType(QMetaType::QDateTime)));
         addOrder(QStringLiteral("CK4"), 2, 1, midnight.addDays(1));
         addOrder(QStringLiteral("CK5"), 3, 3, midnight.addDays(-5));
-        const QString sent = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'AD620'")).toString();
+        const QString sent
+            = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'AD620'")).toString();
         addNotice(2, BllNotice::InquirySent, sent, QStringLiteral("用户:user3向你发送询价"));
         addNotice(2, BllNotice::Replied, tl431, QStringLiteral("报价已回复"));
         addNotice(3, BllNotice::InquirySent, tl431, QStringLiteral("用户:user2向你发送询价"));
@@ -136,13 +138,14 @@ private slots:
             const QByteArray n = SqlDialect::backendName(b).toLatin1() + " ";
             QTest::newRow(n + "ordinary user: own inquiries and orders, own notices")
                 << int(b) << 2 << 0
-                << QStringList { "发来询价|用户:user3向你发送询价", "报价回复|报价已回复", "询价未报价|user2添加型号是：LM358",
-                       "询价未报价|user2添加型号是：TL431", "询价未报价|user3添加型号是：XLM358", "销售需收款|销售单：CK1" };
+                << QStringList { "发来询价|用户:user3向你发送询价", "报价回复|报价已回复",
+                       "询价未报价|user2添加型号是：LM358", "询价未报价|user2添加型号是：TL431",
+                       "询价未报价|user3添加型号是：XLM358", "销售需收款|销售单：CK1" };
             QTest::newRow(n + "administrator: every open inquiry and due order")
                 << int(b) << 1 << 1
                 << QStringList { "询价未报价|user2添加型号是：LM358", "询价未报价|user2添加型号是：TL431",
-                       "询价未报价|user3添加型号是：NE555", "询价未报价|user3添加型号是：XLM358", "销售需收款|销售单：CK1",
-                       "销售需收款|销售单：CK5" };
+                       "询价未报价|user3添加型号是：NE555", "询价未报价|user3添加型号是：XLM358",
+                       "销售需收款|销售单：CK1", "销售需收款|销售单：CK5" };
         }
     }
     void lines()

@@ -147,37 +147,43 @@ private slots:
         for (DbBackend b : TestDb::backends()) {
             const QByteArray n = SqlDialect::backendName(b).toLatin1() + " ";
             const int i = int(b);
-            QTest::newRow(n + "everything") << i << true << 0 << "" << "" << 0 << 0 << 0 << "" << start << all;
+            QTest::newRow(n + "everything") << i << true << 0 << ""
+                                            << "" << 0 << 0 << 0 << "" << start << all;
             QTest::newRow(n + "model prefix, any case")
-                << i << true << 0 << "lm358" << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "LM3580" };
+                << i << true << 0 << "lm358"
+                << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "LM3580" };
             QTest::newRow(n + "brand prefix")
-                << i << true << 1 << "T" << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "NE555", "TL431" };
-            QTest::newRow(n + "package prefix")
-                << i << true << 2 << "DIP" << "" << 0 << 0 << 0 << "" << start << QStringList { "LM3580" };
-            QTest::newRow(n + "year exactly")
-                << i << true << 3 << "2025" << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "TL431" };
-            QTest::newRow(n + "creator")
-                << i << true << 0 << "" << "user3" << 0 << 0 << 0 << "" << start << QStringList { "LM3580", "XLM358" };
-            QTest::newRow(n + "quoted") << i << true << 0 << "" << "" << 1 << 0 << 0 << "" << start
-                                        << QStringList { "LM358", "XLM358" };
-            QTest::newRow(n + "not quoted, NULL included") << i << true << 0 << "" << "" << 2 << 0 << 0 << "" << start
-                                                           << QStringList { "LM3580", "NE555", "TL431" };
-            QTest::newRow(n + "customer inquiries") << i << true << 0 << "" << "" << 0 << 1 << 0 << "" << start
-                                                    << QStringList { "LM358", "NE555", "TL431", "XLM358" };
-            QTest::newRow(n + "own inquiries")
-                << i << true << 0 << "" << "" << 0 << 2 << 0 << "" << start << QStringList { "LM3580" };
+                << i << true << 1 << "T"
+                << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "NE555", "TL431" };
+            QTest::newRow(n + "package prefix") << i << true << 2 << "DIP"
+                                                << "" << 0 << 0 << 0 << "" << start << QStringList { "LM3580" };
+            QTest::newRow(n + "year exactly") << i << true << 3 << "2025"
+                                              << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "TL431" };
+            QTest::newRow(n + "creator") << i << true << 0 << ""
+                                         << "user3" << 0 << 0 << 0 << "" << start << QStringList { "LM3580", "XLM358" };
+            QTest::newRow(n + "quoted") << i << true << 0 << ""
+                                        << "" << 1 << 0 << 0 << "" << start << QStringList { "LM358", "XLM358" };
+            QTest::newRow(n + "not quoted, NULL included")
+                << i << true << 0 << ""
+                << "" << 2 << 0 << 0 << "" << start << QStringList { "LM3580", "NE555", "TL431" };
+            QTest::newRow(n + "customer inquiries")
+                << i << true << 0 << ""
+                << "" << 0 << 1 << 0 << "" << start << QStringList { "LM358", "NE555", "TL431", "XLM358" };
+            QTest::newRow(n + "own inquiries") << i << true << 0 << ""
+                                               << "" << 0 << 2 << 0 << "" << start << QStringList { "LM3580" };
             QTest::newRow(n + "code anywhere, _ as typed")
-                << i << true << 0 << "" << "" << 0 << 0 << 0 << "_0" << start << QStringList { "LM3580" };
-            QTest::newRow(n + "contact anywhere")
-                << i << true << 0 << "" << "" << 0 << 0 << 1 << "四" << start << QStringList { "LM3580" };
-            QTest::newRow(n + "telephone anywhere")
-                << i << true << 0 << "" << "" << 0 << 0 << 2 << "88" << start << QStringList { "LM358" };
-            QTest::newRow(n + "dates, the end day whole") << i << true << 0 << "" << "" << 0 << 0 << 0 << ""
-                                                          << QDate(2026, 1, 1)
-                                                          << QStringList { "LM358", "LM3580", "NE555", "TL431" };
-            QTest::newRow(n + "ordinary user: made or quoted last") << i << false << 0 << "" << "" << 0 << 0 << 0
-                                                                    << "" << start
-                                                                    << QStringList { "LM358", "NE555", "TL431", "XLM358" };
+                << i << true << 0 << ""
+                << "" << 0 << 0 << 0 << "_0" << start << QStringList { "LM3580" };
+            QTest::newRow(n + "contact anywhere") << i << true << 0 << ""
+                                                  << "" << 0 << 0 << 1 << "四" << start << QStringList { "LM3580" };
+            QTest::newRow(n + "telephone anywhere") << i << true << 0 << ""
+                                                    << "" << 0 << 0 << 2 << "88" << start << QStringList { "LM358" };
+            QTest::newRow(n + "dates, the end day whole")
+                << i << true << 0 << ""
+                << "" << 0 << 0 << 0 << "" << QDate(2026, 1, 1) << QStringList { "LM358", "LM3580", "NE555", "TL431" };
+            QTest::newRow(n + "ordinary user: made or quoted last")
+                << i << false << 0 << ""
+                << "" << 0 << 0 << 0 << "" << start << QStringList { "LM358", "NE555", "TL431", "XLM358" };
         }
     }
     void filters()
@@ -265,7 +271,8 @@ private slots:
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
         addInquiries();
-        const QString lm358 = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'LM358'")).toString();
+        const QString lm358
+            = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'LM358'")).toString();
         TmodelQuotePaire pair;
         pair.QuoteDuiGUID = NewGuidText();
         pair.QuotePriceGUID = lm358;
@@ -315,7 +322,8 @@ private slots:
         REQUIRE_FIXTURE(f);
         addInquiries();
         // XLM358 (user 3's) has user 3's first quote; the clerk adds one.
-        const QString guid = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'XLM358'")).toString();
+        const QString guid
+            = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'XLM358'")).toString();
         QCOMPARE(BllQuotePrice::AddQuoteFinished(guid, QStringLiteral("OWN"), QStringLiteral("user2"), QString(),
                      QStringLiteral("1.9"), QString(), QStringLiteral("user2"), 2),
             BllQuotePrice::QuoteOutcome::Stored);
@@ -355,7 +363,8 @@ private slots:
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
         addInquiries();
-        const QString other = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'LM3580'")).toString();
+        const QString other
+            = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'LM3580'")).toString();
         TradingFixture::signIn(2, QStringLiteral("user2"), 0);
         TQuotePriceQryForm form;
         form.show();
