@@ -500,8 +500,10 @@ private:
     {
         for (const QString& sql : BaseSchema::orderIndexStatements())
             m_conn.executeDirect(sql);
+        // Only for speed: a table that is not what it should be (a QuoteBao
+        // made by hand) keeps the run going and is indexed at a later start.
         for (const QString& sql : BaseSchema::inquiryIndexStatements())
-            m_conn.executeDirect(sql);
+            ignoreErrors([&] { m_conn.executeDirect(sql); });
     }
 
     void createCustomTrace()

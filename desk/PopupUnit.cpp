@@ -217,12 +217,7 @@ bool Tnoticeform::openOrder(const QString& guid)
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("您没有使用销售管理的权限"));
         return false;
     }
-    if (!screens::isRegistered(QStringLiteral("Order_QrySellForm"))) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("销售管理界面尚未安装，暂时不能使用此功能"),
-            platform::MsgIcon::Information);
-        return false;
-    }
-    QWidget* screen = screens::instance(QStringLiteral("Order_QrySellForm"));
+    QWidget* screen = screens::openable(this, QStringLiteral("Order_QrySellForm"), QStringLiteral("销售管理"));
     if (!screen || !QMetaObject::invokeMethod(screen, "LoadOrder", Q_ARG(QString, guid)))
         return false;
     // Shown where it is: in its tab when docked, else as a window.

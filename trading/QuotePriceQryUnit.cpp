@@ -39,18 +39,6 @@ QString gridFile()
     return platform::inProgramFolder(QStringLiteral("gridfile.ini"));
 }
 
-/// A screen another part of the program provides, by its registered name;
-/// when it is not installed the user is told so and null returned.
-QWidget* screenNamed(QWidget* parent, const QString& name, const QString& what, const QVariantMap& values = {})
-{
-    if (!screens::isRegistered(name)) {
-        platform::messageBox(parent, QStringLiteral("提示"),
-            QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what), platform::MsgIcon::Information);
-        return nullptr;
-    }
-    return values.isEmpty() ? screens::instance(name) : screens::prepared(name, values);
-}
-
 void showModal(QWidget* screen)
 {
     if (auto* dialog = qobject_cast<QDialog*>(screen)) {
@@ -326,8 +314,8 @@ void TQuotePriceQryForm::btnmodifyClick()
     const int row = currentDataRow();
     if (row < 0)
         return;
-    auto* dialog
-        = qobject_cast<TQuoteAgainFrm*>(screenNamed(this, QStringLiteral("QuoteAgainFrm"), QStringLiteral("报价")));
+    auto* dialog = qobject_cast<TQuoteAgainFrm*>(
+        screens::openable(this, QStringLiteral("QuoteAgainFrm"), QStringLiteral("报价")));
     if (!dialog)
         return;
     dialog->quotepriceGuid = ADOQuery1->fieldText(row, QStringLiteral("QuotePriceGUID"));
@@ -337,13 +325,13 @@ void TQuotePriceQryForm::btnmodifyClick()
 
 void TQuotePriceQryForm::btnaddClick()
 {
-    showModal(screenNamed(this, QStringLiteral("QuotePriceInputFrm"), QStringLiteral("记录客户询报价"),
+    showModal(screens::openable(this, QStringLiteral("QuotePriceInputFrm"), QStringLiteral("记录客户询报价"),
         { { QStringLiteral("opertype"), int(OTAdd) } }));
 }
 
 void TQuotePriceQryForm::btnresetClick()
 {
-    showModal(screenNamed(this, QStringLiteral("quotemypriceFrm"), QStringLiteral("记录我的询价")));
+    showModal(screens::openable(this, QStringLiteral("quotemypriceFrm"), QStringLiteral("记录我的询价")));
 }
 
 void TQuotePriceQryForm::BtnDelClick()
@@ -532,7 +520,7 @@ void TQuotePriceQryForm::btnsellorderClick()
         { QStringLiteral("rows"), rows } };
     if (!code.isEmpty())
         values.insert(QStringLiteral("EdtCode"), code);
-    QWidget* screen = screenNamed(this, QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"), values);
+    QWidget* screen = screens::openable(this, QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"), values);
     if (!screen)
         return;
     BllOperateLog().AddLog(QStringLiteral("执行询报价窗口的生成销售单"), QString(), described, 0, 1);
