@@ -12,11 +12,11 @@
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/QuotePriceUnit.h"
+#include "desk/GridLayout.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "trading/QuoteAgainUnit.h"
 #include "trading/QuotePriceListModel.h"
@@ -527,48 +527,34 @@ void TQuotePriceQryForm::btnsellorderClick()
     showModal(screen);
 }
 
+namespace
+{
+QStringList listFields(QList<int>* widths = nullptr)
+{
+    QStringList fields;
+    for (int c = 0; c < TQuotePriceListModel::ColumnCount; ++c) {
+        fields << TQuotePriceListModel::columnInfo(c).field;
+        if (widths)
+            *widths << TQuotePriceListModel::columnInfo(c).width;
+    }
+    return fields;
+}
+} // namespace
+
 void TQuotePriceQryForm::saveLayout() const
 {
-    platform::IniFile ini(gridFile());
-    const QHeaderView* header = ui->quotegrid->horizontalHeader();
-    for (int c = 0; c < TQuotePriceListModel::ColumnCount; ++c) {
-        const int marker = c == ADOQuery1->sortColumn() ? (ADOQuery1->sortOrder() == Qt::AscendingOrder ? 1 : 2) : 0;
-        ini.writeString(kGridSection, TQuotePriceListModel::columnInfo(c).field,
-            QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(header->sectionSize(c)).arg(marker));
-    }
+    QList<int> widths;
+    const QStringList fields = listFields(&widths);
+    GridLayout::save(ui->quotegrid, fields, widths, {}, { ADOQuery1->sortColumn(), ADOQuery1->sortOrder() }, gridFile(),
+        kGridSection);
 }
 
 void TQuotePriceQryForm::restoreLayout()
 {
-    const platform::IniFile ini(gridFile());
-    if (!ini.exists() || !ini.sectionExists(kGridSection))
-        return;
-    QHeaderView* header = ui->quotegrid->horizontalHeader();
-    QList<QPair<int, int>> order; // position, column
-    for (int c = 0; c < TQuotePriceListModel::ColumnCount; ++c) {
-        const QStringList parts
-            = ini.readString(kGridSection, TQuotePriceListModel::columnInfo(c).field).split(QLatin1Char(','));
-        if (parts.size() != 3)
-            continue;
-        bool okPos = false;
-        bool okWidth = false;
-        bool okMarker = false;
-        const int pos = parts[0].trimmed().toInt(&okPos);
-        const int width = parts[1].trimmed().toInt(&okWidth);
-        const int marker = parts[2].trimmed().toInt(&okMarker);
-        if (!okPos || !okWidth || !okMarker)
-            continue;
-        if (width > 0 && width < 4000)
-            ui->quotegrid->setColumnWidth(c, width);
-        if (pos >= 0 && pos < TQuotePriceListModel::ColumnCount)
-            order << qMakePair(pos, c);
-        if (marker == 1 || marker == 2) {
-            const Qt::SortOrder o = marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-            header->setSortIndicator(c, o);
-            ADOQuery1->sortByColumn(c, o);
-        }
+    QHash<int, int> hidden;
+    const GridLayout::Sort sort = GridLayout::restore(ui->quotegrid, listFields(), hidden, gridFile(), kGridSection);
+    if (sort.column >= 0) {
+        ui->quotegrid->horizontalHeader()->setSortIndicator(sort.column, sort.order);
+        ADOQuery1->sortByColumn(sort.column, sort.order);
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [pos, column] : order)
-        header->moveSection(header->visualIndex(column), pos);
 }

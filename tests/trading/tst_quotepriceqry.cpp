@@ -418,6 +418,32 @@ private slots:
         delete Order_AddSellForm;
     }
 
+    void layoutKept_data() { TestDb::addBackendRows(); }
+    void layoutKept()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        {
+            TQuotePriceQryForm form;
+            form.show();
+            QHeaderView* header = form.grid()->horizontalHeader();
+            header->moveSection(header->visualIndex(TQuotePriceListModel::ColPModel), 0);
+            form.grid()->setColumnWidth(TQuotePriceListModel::ColRemark, 333);
+            header->sectionClicked(TQuotePriceListModel::ColPQuantity);
+        }
+        TQuotePriceQryForm again;
+        again.show();
+        QHeaderView* header = again.grid()->horizontalHeader();
+        QCOMPARE(header->visualIndex(TQuotePriceListModel::ColPModel), 0);
+        QCOMPARE(again.grid()->columnWidth(TQuotePriceListModel::ColRemark), 333);
+        QCOMPARE(again.model()->sortColumn(), int(TQuotePriceListModel::ColPQuantity));
+        // Put back for the other tests.
+        header->moveSection(0, header->visualIndex(TQuotePriceListModel::ColPModel) + 1);
+        again.model()->sortByColumn(-1, Qt::AscendingOrder);
+    }
+
     void ownQueryErrorsShown_data() { TestDb::addBackendRows(); }
     void ownQueryErrorsShown()
     {
