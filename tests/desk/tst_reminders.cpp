@@ -218,6 +218,7 @@ private slots:
         box.openLine(lineOf(box, QStringLiteral("销售单：CK1")));
         QCOMPARE(boxes.texts().last(), QStringLiteral("您没有使用销售管理的权限"));
         CurUserRules << QStringLiteral("MainFormbtnsaleordermanage");
+        screens::unregisterScreen(QStringLiteral("Order_QrySellForm"));
         box.openLine(lineOf(box, QStringLiteral("销售单：CK1")));
         QCOMPARE(boxes.texts().last(), QStringLiteral("销售管理界面尚未安装，暂时不能使用此功能"));
         SalesTabStandIn sales;
