@@ -246,6 +246,53 @@ void generateStockData(DbConnection& connection, const StockDataSizes& sizes, un
         });
 }
 
+void generatePurchaseOrders(DbConnection& connection, const StockDataSizes& sizes, int lines, unsigned seed)
+{
+    const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+    const int headers = qMax(1, lines / 5);
+    insertRows(connection, QStringLiteral("InStockOrder"),
+        { { QStringLiteral("instockguid"), BulkRows::Type::Text },
+            { QStringLiteral("ordercode"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text },
+            { QStringLiteral("companyname"), BulkRows::Type::Text },
+            { QStringLiteral("instockdate"), BulkRows::Type::DateTime },
+            { QStringLiteral("buyerusername"), BulkRows::Type::Text },
+            { QStringLiteral("paystatus"), BulkRows::Type::Int }, { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("addusername"), BulkRows::Type::Text },
+            { QStringLiteral("createtime"), BulkRows::Type::DateTime } },
+        lines > 0 ? headers : 0, [&](int i) {
+            const int supplier = 1 + i % qMax(1, sizes.companies);
+            const QDateTime created = base.addSecs(qint64(i) * 365 * 86400 / headers);
+            return QVariantList { guidText('B', std::uint64_t(i)),
+                QStringLiteral("RK%1%2")
+                    .arg(created.date().toString(QStringLiteral("yyyyMMdd")))
+                    .arg(i % 10000, 4, 10, QLatin1Char('0')),
+                QStringLiteral("S%1").arg(supplier, 4, 10, QLatin1Char('0')),
+                QStringLiteral("深圳电子%1有限公司").arg(supplier), created, QStringLiteral("admin"), 1 + i % 3, 1,
+                QStringLiteral("admin"), created };
+        });
+    insertRows(connection, QStringLiteral("InStockOrderDetail"),
+        { { QStringLiteral("instockdetailguid"), BulkRows::Type::Text },
+            { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pproductor"), BulkRows::Type::Text },
+            { QStringLiteral("pproductdate"), BulkRows::Type::Text },
+            { QStringLiteral("ppackage"), BulkRows::Type::Text },
+            { QStringLiteral("pquantity"), BulkRows::Type::Float },
+            { QStringLiteral("pcostprice"), BulkRows::Type::Float },
+            { QStringLiteral("pprice"), BulkRows::Type::Float }, { QStringLiteral("payamount"), BulkRows::Type::Float },
+            { QStringLiteral("paytaxamount"), BulkRows::Type::Float },
+            { QStringLiteral("storelocation"), BulkRows::Type::Text },
+            { QStringLiteral("companycode"), BulkRows::Type::Text },
+            { QStringLiteral("instockguid"), BulkRows::Type::Text } },
+        lines, [&](int i) {
+            RowRandom r(seed, 5, std::uint64_t(i));
+            const StockRow s = stockRow(seed, sizes, r.below(qMax(1, sizes.stockLines)));
+            const double quantity = double(1 + i % 500);
+            return QVariantList { guidText('2', std::uint64_t(i)), s.model, s.brand, s.year, s.package, quantity,
+                s.cost, s.price, quantity * s.cost, quantity * s.cost * 1.17, s.location, s.code,
+                guidText('B', std::uint64_t(i / 5)) };
+        });
+}
+
 StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed)
 {
     // The lines are numbered 1..n in insert order; sample by number.

@@ -30,6 +30,11 @@ struct StockKeywords {
 /// DbError when a statement fails.
 void generateStockData(DbConnection& connection, const StockDataSizes& sizes, unsigned seed = 20240601);
 
+/// Adds purchase orders of five lines each, `lines` lines in all, over the
+/// year from 2024-01-01, from the suppliers and parts generateStockData
+/// made (call it after that). Throws DbError when a statement fails.
+void generatePurchaseOrders(DbConnection& connection, const StockDataSizes& sizes, int lines, unsigned seed = 20240601);
+
 /// Samples `count` keywords of each kind from the stock lines.
 StockKeywords sampleKeywords(DbConnection& connection, int count, unsigned seed = 7);
 
