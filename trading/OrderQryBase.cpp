@@ -155,7 +155,7 @@ void TOrderQryBase::exportList(const QString& logText)
     if (!m_model->isOpen() || m_model->rowCount() == 0)
         return;
     m_model->finishLoading();
-    GridCsvExport::exportGrid(this, m_parts.grid, QStringLiteral("CSV文件 (*.csv)"), logText);
+    GridCsvExport::exportGrid(this, m_parts.grid, QStringLiteral("CSV文件(*.csv)"), logText);
 }
 
 QString TOrderQryBase::rowText(int row, const QString& field) const
