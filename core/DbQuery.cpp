@@ -196,7 +196,12 @@ int DbQuery::Wait()
     return affected;
 }
 
-int DbQuery::run(bool keepRows)
+void DbQuery::Stream(const std::function<void(QSqlQuery&)>& reader)
+{
+    run(false, reader);
+}
+
+int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
 {
     Close();
     DbConnection* connection = m_connection.data();
@@ -217,6 +222,10 @@ int DbQuery::run(bool keepRows)
     int affected = -1;
     auto consume = [&](QSqlQuery& q) {
         affected = q.numRowsAffected();
+        if (reader) {
+            reader(q);
+            return;
+        }
         if (!keepRows || !q.isSelect())
             return;
         const QSqlRecord record = q.record();

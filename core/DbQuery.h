@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 /// Values of a statement's named placeholders (":name" in the text, the key
@@ -14,6 +15,8 @@ using SqlParams = QVariantMap;
 
 /// A statement on a connection; opening it buffers its rows in memory, so
 /// an open result stays readable even when its connection goes away.
+class QSqlQuery;
+
 class DbQuery : public MemDataSet
 {
 public:
@@ -37,6 +40,10 @@ public:
     void Open();
     /// Runs a statement; returns the rows it affected; throws DbError.
     int ExecSQL();
+    /// Runs the query and hands its forward-only result to `reader`
+    /// instead of holding the rows (lists of many thousand keys); throws
+    /// DbError. The values are the driver's own.
+    void Stream(const std::function<void(QSqlQuery&)>& reader);
     /// Starts the statement and returns at once: on PostgreSQL the server
     /// runs it while the caller goes on (builds the next statement, reads
     /// the rows of the one before); elsewhere it runs now. Wait() takes the
@@ -55,7 +62,7 @@ public:
     static QString positionalSql(const QString& sql, QStringList* names);
 
 private:
-    int run(bool keepRows);
+    int run(bool keepRows, const std::function<void(QSqlQuery&)>& reader = {});
     void forgetSent();
 
     QPointer<DbConnection> m_connection;

@@ -3,14 +3,12 @@
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
-#include "core/SqlDialect.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/GridCsvExport.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -356,42 +354,28 @@ bool TStockQryModel::readIds(int limit, QVector<int>& ids, double& total) const
         sql += QStringLiteral(" limit :sd_limit");
         all.insert(QStringLiteral("sd_limit"), limit);
     }
-    DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-    if (!conn) {
-        showError(QStringLiteral("数据库未连接"));
-        return false;
-    }
-    QSqlQuery q(conn->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        showError(q.lastError().text());
-        return false;
-    }
-    for (const QString& name : DbQuery::placeholderNames(sql)) {
-        const auto it = all.constFind(name);
-        if (it == all.constEnd()) {
-            showError(QStringLiteral("缺少参数值: %1").arg(name));
-            return false;
-        }
-        q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), it.value()));
-    }
-    const bool ok = conn->execute(q, {}, [&](QSqlQuery& r) {
-        QSet<int> seen;
-        while (r.next()) {
-            const int id = r.value(0).toInt();
-            if (seen.contains(id))
-                continue; // a line joined twice shows once
-            seen.insert(id);
-            ids.append(id);
-            total += r.value(1).toDouble();
-        }
-    });
-    if (!ok) {
-        showError(conn->lastError());
+    DbQuery q(DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr);
+    q.setSQL(sql);
+    q.setParams(all);
+    try {
+        q.Stream([&](QSqlQuery& r) {
+            QSet<int> seen;
+            while (r.next()) {
+                const int id = r.value(0).toInt();
+                if (seen.contains(id))
+                    continue; // a line joined twice shows once
+                seen.insert(id);
+                ids.append(id);
+                total += r.value(1).toDouble();
+            }
+        });
+    } catch (const DbError& e) {
+        showError(e.message());
         ids.clear();
         total = 0;
+        return false;
     }
-    return ok;
+    return true;
 }
 
 void TStockQryModel::clearRows()

@@ -3,7 +3,6 @@
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/Formats.h"
-#include "core/SqlDialect.h"
 #include "desk/GridCsvExport.h"
 #include "desk/GridLayout.h"
 
@@ -14,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -25,11 +23,6 @@ namespace
 {
 
 constexpr int kButtonWidth = 16;
-
-void showError(const QString& message)
-{
-    ShowDbError(DbErrorText(DbError(message)));
-}
 
 } // namespace
 
@@ -280,38 +273,24 @@ bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& su
         sql += QStringLiteral(" limit :sd_limit");
         params.insert(QStringLiteral("sd_limit"), limit);
     }
-    DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-    if (!conn) {
-        showError(QStringLiteral("数据库未连接"));
-        return false;
-    }
-    QSqlQuery q(conn->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        showError(q.lastError().text());
-        return false;
-    }
-    for (const QString& name : DbQuery::placeholderNames(sql)) {
-        const auto it = params.constFind(name);
-        if (it == params.constEnd()) {
-            showError(QStringLiteral("缺少参数值: %1").arg(name));
-            return false;
-        }
-        q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), it.value()));
-    }
-    const bool ok = conn->execute(q, {}, [&](QSqlQuery& r) {
-        while (r.next()) {
-            keys.append(Key { r.value(0).toLongLong(), r.value(1).toLongLong() });
-            for (int i = 0; i < summed.size(); ++i)
-                sums[summed[i]] += r.value(2 + i).toDouble();
-        }
-    });
-    if (!ok) {
-        showError(conn->lastError());
+    DbQuery q(DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr);
+    q.setSQL(sql);
+    q.setParams(params);
+    try {
+        q.Stream([&](QSqlQuery& r) {
+            while (r.next()) {
+                keys.append(Key { r.value(0).toLongLong(), r.value(1).toLongLong() });
+                for (int i = 0; i < summed.size(); ++i)
+                    sums[summed[i]] += r.value(2 + i).toDouble();
+            }
+        });
+    } catch (const DbError& e) {
+        ShowDbError(DbErrorText(e));
         keys.clear();
         sums.fill(0.0);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 bool OrderListModel::open(const QString& condition, const SqlParams& params, bool allRows, const QString& order)
