@@ -151,4 +151,16 @@ bool deleteInStockOrder(const QString& guid)
     });
 }
 
+bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock)
+{
+    return inOneBatch(
+        [&order, takeStock] { return BllSellOrder().AddOrder(order) && (!takeStock || moveStock(order.Stocks, -1)); });
+}
+
+bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock)
+{
+    return inOneBatch(
+        [&order, addStock] { return BllInStockOrder().AddOrder(order) && (!addStock || moveStock(order.Stocks, +1)); });
+}
+
 } // namespace OrderSaving

@@ -52,4 +52,14 @@ namespace OrderSaving
 /// when the order is not stored or any step fails.
 [[nodiscard]] bool deleteInStockOrder(const QString& guid);
 
+/// A pasted sales order stored under the number it carries, with its lines
+/// and, when `takeStock`, each line's quantity taken from the stock line of
+/// its identity (the oldest of several), all in one batch.
+[[nodiscard]] bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock);
+
+/// A pasted purchase order stored under the number it carries, with its
+/// lines and, when `addStock`, each line's quantity added to the stock line
+/// of its identity (or a new one), all in one batch.
+[[nodiscard]] bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock);
+
 } // namespace OrderSaving

@@ -3,6 +3,8 @@
 #include "desk/ScreenRegistry.h"
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/CustomerEditUnit.h"
+#include "trading/OrderInstockPasteUnit.h"
+#include "trading/OrderSellPasteUnit.h"
 #include "trading/Order_AddSellUnit.h"
 #include "trading/Order_AddStockUnit.h"
 #include "trading/Order_QryReturnUnit.h"
@@ -140,4 +142,10 @@ void RegisterTradingScreens()
         [] { return QuotePriceQryForm ? QuotePriceQryForm : new TQuotePriceQryForm; });
     registerScreen(QStringLiteral("QuotePriceHistoryForm"),
         [] { return QuotePriceHistoryForm ? QuotePriceHistoryForm : new TQuotePriceHistoryForm; });
+    // The batch paste screens: opened modally by the order tabs, nothing
+    // handed in.
+    registerScreen(QStringLiteral("OrderinstockpasteForm"),
+        [] { return OrderinstockpasteForm ? OrderinstockpasteForm : new TOrderinstockpasteForm; });
+    registerScreen(QStringLiteral("OrderSellPasteForm"),
+        [] { return OrderSellPasteForm ? OrderSellPasteForm : new TOrderSellPasteForm; });
 }
