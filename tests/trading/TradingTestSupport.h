@@ -165,8 +165,9 @@ inline void dropFailure(DbBackend backend, const QString& table)
 /// registered them).
 inline void unregisterTradingScreens()
 {
-    for (const char* name :
-        { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm", "Order_QryReturnForm",
-            "ReturnDetailForm", "Order_addStockForm", "Order_QrystockForm", "Order_QrySellForm", "Tee_SellMoneyForm" })
+    for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm",
+             "Order_QryReturnForm", "ReturnDetailForm", "Order_addStockForm", "Order_QrystockForm", "Order_QrySellForm",
+             "Tee_SellMoneyForm", "OrderinstockpasteForm", "OrderSellPasteForm", "QuotePriceImportForm",
+             "QuotePriceOutputForm", "QuotePricePairForm" })
         screens::unregisterScreen(QLatin1String(name));
 }

@@ -902,6 +902,20 @@ private slots:
         TOrder_QrystockForm purchases;
         sales.show();
         purchases.show();
+        // The batch paste screens open modally by their names; while they
+        // are not installed the buttons say so.
+        RegisterTradingScreens();
+        {
+            ModalScript modal;
+            child<QPushButton>(&sales, "btnimport")->click();
+            child<QPushButton>(&purchases, "btnimport")->click();
+            QCOMPARE(modal.shown(),
+                (QStringList { QStringLiteral("OrderSellPasteForm"), QStringLiteral("OrderinstockpasteForm") }));
+        }
+        QVERIFY(boxes.shown().isEmpty());
+        delete screens::existing(QStringLiteral("OrderSellPasteForm"));
+        delete screens::existing(QStringLiteral("OrderinstockpasteForm"));
+        unregisterTradingScreens();
         child<QPushButton>(&sales, "btnimport")->click();
         child<QPushButton>(&purchases, "btnimport")->click();
         QCOMPARE(boxes.texts(),
