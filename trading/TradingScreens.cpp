@@ -15,7 +15,9 @@
 #include "trading/QuoteMypriceUnit.h"
 #include "trading/QuotePriceForBuy.h"
 #include "trading/QuotePriceHistoryUnit.h"
+#include "trading/QuotePriceImportUnit.h"
 #include "trading/QuotePriceInputUnit.h"
+#include "trading/QuotePriceOutputUnit.h"
 #include "trading/QuotePriceQryUnit.h"
 #include "trading/ReturnDetailUnit.h"
 #include "trading/Tee_SellmoneyUnit.h"
@@ -148,4 +150,10 @@ void RegisterTradingScreens()
         [] { return OrderinstockpasteForm ? OrderinstockpasteForm : new TOrderinstockpasteForm; });
     registerScreen(QStringLiteral("OrderSellPasteForm"),
         [] { return OrderSellPasteForm ? OrderSellPasteForm : new TOrderSellPasteForm; });
+    // Inquiry import and export: the main window shows the one chosen
+    // modally.
+    registerScreen(QStringLiteral("QuotePriceImportForm"),
+        [] { return QuotePriceImportForm ? QuotePriceImportForm : new TQuotePriceImportForm; });
+    registerScreen(QStringLiteral("QuotePriceOutputForm"),
+        [] { return QuotePriceOutputForm ? QuotePriceOutputForm : new TQuotePriceOutputForm; });
 }
