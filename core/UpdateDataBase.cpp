@@ -236,6 +236,14 @@ private:
     {
         addColumnIfMissing(QStringLiteral("salesorder"), columnsOf(QStringLiteral("salesorder")),
             col("recvmoneydate", ColumnKind::DateTime));
+        // Whether an order moved stock when it was stored: 0 for orders pasted
+        // with the stock box off, so that changing or deleting them gives back
+        // nothing they never took. NULL (every order stored before) counts as
+        // moved.
+        addColumnIfMissing(QStringLiteral("salesorder"), columnsOf(QStringLiteral("salesorder")),
+            col("StockMoved", ColumnKind::SmallInt));
+        addColumnIfMissing(QStringLiteral("InStockOrder"), columnsOf(QStringLiteral("InStockOrder")),
+            col("StockMoved", ColumnKind::SmallInt));
     }
 
     void markAdministrator()

@@ -72,10 +72,42 @@ template <class Book> bool deleteHeaderAndLines(Book& book, const QString& guid,
     return book.DelMainOrder(guid) && (!hasLines || book.DelDetailOrderByMainGuid(guid));
 }
 
+/// Whether the stored order moved stock when it was saved: orders pasted
+/// with the stock box off did not (StockMoved 0); every other order did,
+/// those stored before the mark existed (NULL) included. Table and column
+/// names are the program's own.
+bool orderMovedStock(const char* table, const char* key, const QString& guid)
+{
+    auto q = DataModule1->DBOperate->OpenDatasetOrRaise(
+        QStringLiteral("select StockMoved from %1 where %2 = :guid").arg(QLatin1String(table), QLatin1String(key)),
+        { { QStringLiteral("guid"), guid } });
+    const bool moved
+        = q->Eof() || q->IsNull(QStringLiteral("StockMoved")) || q->AsInteger(QStringLiteral("StockMoved")) != 0;
+    q->Close();
+    return moved;
+}
+
+bool sellOrderMovedStock(const QString& guid)
+{
+    return orderMovedStock("SalesOrder", "SalesOrderGUID", guid);
+}
+
+bool inStockOrderMovedStock(const QString& guid)
+{
+    return orderMovedStock("InStockOrder", "InStockGUID", guid);
+}
+
 } // namespace
 
 namespace OrderSaving
 {
+
+bool markNoStockMoved(bool sales, const QString& guid)
+{
+    const QString sql = sales ? QStringLiteral("update SalesOrder set StockMoved = 0 where SalesOrderGUID = :guid")
+                              : QStringLiteral("update InStockOrder set StockMoved = 0 where InStockGUID = :guid");
+    return DataModule1->DBOperate->ExecAnSql(sql, { { QStringLiteral("guid"), guid } }) == 1;
+}
 
 bool inOneBatch(const std::function<bool()>& work)
 {
@@ -102,7 +134,10 @@ bool addSellOrder(TModelSellOrderEx& order)
 bool changeSellOrder(const TModelSellOrderEx& order, const QList<TModelSellOrderDetail>& stored)
 {
     return inOneBatch([&order, &stored] {
-        return BllSellOrder().rewriteOrder(order) && moveStock(stored, +1) && moveStock(order.Stocks, -1);
+        // An order that moved no stock when it was stored moves none when
+        // it changes either.
+        const bool moves = sellOrderMovedStock(order.SalesOrderGUID);
+        return BllSellOrder().rewriteOrder(order) && (!moves || (moveStock(stored, +1) && moveStock(order.Stocks, -1)));
     });
 }
 
@@ -115,7 +150,8 @@ bool deleteSellOrder(const QString& guid)
         const TModelSellOrderEx order = book.GetOrder(guid);
         if (order.SalesOrderGUID.isEmpty())
             return false;
-        return moveStock(order.Stocks, +1) && deleteHeaderAndLines(book, guid, !order.Stocks.isEmpty());
+        return (!sellOrderMovedStock(guid) || moveStock(order.Stocks, +1))
+            && deleteHeaderAndLines(book, guid, !order.Stocks.isEmpty());
     });
 }
 
@@ -128,7 +164,10 @@ bool changeInStockOrder(const TModelInstockEx& order, const QList<TModelInstockO
 {
     return inOneBatch([&order, &stored] {
         // The bought quantities come back out of the stock lines they went
-        // to, then the new lines go in.
+        // to, then the new lines go in; an order that moved no stock when it
+        // was stored moves none when it changes either.
+        if (!inStockOrderMovedStock(order.InStockGUID))
+            return BllInStockOrder().rewriteOrder(order);
         for (const TModelInstockOrderDetail& line : stored) {
             if (!BllSimpleIC::UpdateCount(line.PModel, line.PProductor, line.PPackage, line.PProductDate,
                     line.StoreLocation, line.CompanyCode, -line.PQuantity))
@@ -147,20 +186,25 @@ bool deleteInStockOrder(const QString& guid)
         if (!book.Exists(guid))
             return false;
         const TModelInstockEx order = book.GetOrder(guid);
-        return moveStock(order.Stocks, -1) && deleteHeaderAndLines(book, guid, !order.Stocks.isEmpty());
+        return (!inStockOrderMovedStock(guid) || moveStock(order.Stocks, -1))
+            && deleteHeaderAndLines(book, guid, !order.Stocks.isEmpty());
     });
 }
 
 bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock)
 {
-    return inOneBatch(
-        [&order, takeStock] { return BllSellOrder().AddOrder(order) && (!takeStock || moveStock(order.Stocks, -1)); });
+    return inOneBatch([&order, takeStock] {
+        return BllSellOrder().AddOrder(order)
+            && (takeStock ? moveStock(order.Stocks, -1) : markNoStockMoved(true, order.SalesOrderGUID));
+    });
 }
 
 bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock)
 {
-    return inOneBatch(
-        [&order, addStock] { return BllInStockOrder().AddOrder(order) && (!addStock || moveStock(order.Stocks, +1)); });
+    return inOneBatch([&order, addStock] {
+        return BllInStockOrder().AddOrder(order)
+            && (addStock ? moveStock(order.Stocks, +1) : markNoStockMoved(false, order.InStockGUID));
+    });
 }
 
 } // namespace OrderSaving

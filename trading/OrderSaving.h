@@ -54,12 +54,20 @@ namespace OrderSaving
 
 /// A pasted sales order stored under the number it carries, with its lines
 /// and, when `takeStock`, each line's quantity taken from the stock line of
-/// its identity (the oldest of several), all in one batch.
+/// its identity (the oldest of several), all in one batch. Without
+/// `takeStock` the order is marked as one that moved no stock.
 [[nodiscard]] bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock);
 
 /// A pasted purchase order stored under the number it carries, with its
 /// lines and, when `addStock`, each line's quantity added to the stock line
-/// of its identity (or a new one), all in one batch.
+/// of its identity (or a new one), all in one batch. Without `addStock` the
+/// order is marked as one that moved no stock.
 [[nodiscard]] bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock);
+
+/// Marks a stored order (inside the caller's batch) as one that moved no
+/// stock, as a pasted order stored with the stock box off: changing or
+/// deleting it then gives back nothing. `sales`: a sales order, else a
+/// purchase order. False when no such order is stored.
+[[nodiscard]] bool markNoStockMoved(bool sales, const QString& guid);
 
 } // namespace OrderSaving

@@ -749,6 +749,83 @@ private slots:
         QCOMPARE(listCodes(tab), QStringList { QStringLiteral("CK202612170001") });
     }
 
+    void ordersThatMovedNoStockGiveNothingBack_data() { TestDb::addBackendRows(); }
+    void ordersThatMovedNoStockGiveNothingBack()
+    {
+        // Orders pasted with the stock box off are stored marked as having
+        // moved no stock: changing or deleting them leaves stock alone, while
+        // an order stored the usual way still gives its stock back.
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        addStock(QStringLiteral("LM358"), 100);
+        const auto sale = [](double quantity) {
+            TModelSellOrderEx o;
+            o.SalesOrderGUID = NewGuidText();
+            o.CompanyCode = QStringLiteral("C01");
+            o.CompanyName = QStringLiteral("华强电子");
+            o.PayStatus = 2;
+            o.SalesStatus = 2;
+            o.CreateTime = kNow;
+            o.AddUserID = 1;
+            TModelSellOrderDetail d;
+            d.SalesOrderDetailGUID = NewGuidText();
+            d.SalesOrderGuid = o.SalesOrderGUID;
+            d.PModel = QStringLiteral("LM358");
+            d.PProductor = QStringLiteral("TI");
+            d.PPackage = QStringLiteral("SOP8");
+            d.PProductDate = QStringLiteral("2025");
+            d.StoreLocation = QStringLiteral("A1");
+            d.CompanyCode = QStringLiteral("S01");
+            d.PQuantity = quantity;
+            o.Stocks << d;
+            return o;
+        };
+        TModelSellOrderEx quiet = sale(10);
+        QVERIFY(OrderSaving::inOneBatch([&] {
+            return BllSellOrder().AddNewOrder(quiet) && OrderSaving::markNoStockMoved(true, quiet.SalesOrderGUID);
+        }));
+        TModelSellOrderEx usual = sale(5);
+        QVERIFY(OrderSaving::addSellOrder(usual));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
+
+        TModelSellOrderEx changed = quiet;
+        changed.Stocks[0].PQuantity = 30;
+        QVERIFY(OrderSaving::changeSellOrder(changed, quiet.Stocks));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
+        QVERIFY(OrderSaving::deleteSellOrder(quiet.SalesOrderGUID));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
+        QVERIFY(OrderSaving::deleteSellOrder(usual.SalesOrderGUID));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 100.0);
+
+        TModelInstockEx bought;
+        bought.InStockGUID = NewGuidText();
+        bought.CompanyCode = QStringLiteral("S01");
+        bought.CreateTime = kNow;
+        bought.InStockDate = kNow;
+        TModelInstockOrderDetail line;
+        line.InStockDetailGUID = NewGuidText();
+        line.InstockGuid = bought.InStockGUID;
+        line.PModel = QStringLiteral("LM358");
+        line.PProductor = QStringLiteral("TI");
+        line.PPackage = QStringLiteral("SOP8");
+        line.PProductDate = QStringLiteral("2025");
+        line.StoreLocation = QStringLiteral("A1");
+        line.CompanyCode = QStringLiteral("S01");
+        line.PQuantity = 7;
+        bought.Stocks << line;
+        QVERIFY(OrderSaving::inOneBatch([&] {
+            return BllInStockOrder().AddNewOrder(bought) && OrderSaving::markNoStockMoved(false, bought.InStockGUID);
+        }));
+        TModelInstockEx more = bought;
+        more.Stocks[0].PQuantity = 9;
+        QVERIFY(OrderSaving::changeInStockOrder(more, bought.Stocks));
+        QVERIFY(OrderSaving::deleteInStockOrder(bought.InStockGUID));
+        QCOMPARE(stockOf(QStringLiteral("LM358")), 100.0);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from InStockOrder")), 0);
+    }
+
     void profit_data()
     {
         QTest::addColumn<int>("backend");
