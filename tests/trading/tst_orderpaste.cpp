@@ -4,14 +4,17 @@
 // nothing behind and is not counted; saving the same rows again is asked
 // about; closing empties the grid.
 #include "controls/ExcelGrid.h"
+#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/PDataBaseMrg.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/OrderInstockPasteUnit.h"
+#include "trading/OrderSaving.h"
 #include "trading/OrderSellPasteUnit.h"
 #include "trading/TradingScreens.h"
 
@@ -214,6 +217,12 @@ private slots:
         QCOMPARE(boxes.shown().last().text, QStringLiteral("成功保存了1条记录"));
         QCOMPARE(f.count(QStringLiteral("select count(*) from InStockOrder")), 1);
         QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 0);
+        // Deleting it later takes back no stock it never added.
+        auto q = DataModule1->DBOperate->OpenDataset(QStringLiteral("select InStockGUID from InStockOrder"));
+        const QString guid = q->AsString(QStringLiteral("InStockGUID"));
+        q->Close();
+        QVERIFY(OrderSaving::deleteInStockOrder(guid));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 0);
 
         // Nothing to store at all.
         form.grid()->Clear();
@@ -285,6 +294,14 @@ private slots:
         QCOMPARE(boxes.shown().last().text, QStringLiteral("成功保存了1条记录"));
         QCOMPARE(linesOf(QStringLiteral("LM358")), (QList<double> { 6, 10 }));
         QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 3);
+        // Deleting it later gives back no stock it never took.
+        auto q = DataModule1->DBOperate->OpenDataset(
+            QStringLiteral("select SalesOrderGUID from SalesOrder where OrderCode = :code"),
+            { { QStringLiteral("code"), QStringLiteral("CK7") } });
+        QVERIFY(OrderSaving::deleteSellOrder(q->AsString(QStringLiteral("SalesOrderGUID"))));
+        q->Close();
+        QCOMPARE(linesOf(QStringLiteral("LM358")), (QList<double> { 6, 10 }));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 2);
 
         child<QPushButton>(&form, "btnclose")->click();
         QCOMPARE(logTexts().last(), QStringLiteral("退出批量添加销售单"));
