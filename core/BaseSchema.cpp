@@ -195,7 +195,12 @@ QStringList orderIndexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorder_created ON SalesOrder (CreateTime, SalesOrderID)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorder_code ON SalesOrder (OrderCode)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ix_salesorderdetail_order ON SalesOrderDetail "
-                       "(SalesOrderGUID, SalesOrderDetailID)") };
+                       "(SalesOrderGUID, SalesOrderDetailID)"),
+        // The company list joins the contacts by company, the imports test
+        // codes, and ordinary users see their own companies.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_customerman_company ON CustomerMan (CustomerGUID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_customer_code ON Customer (CompanyCode, CustomerType)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_customer_owner ON Customer (AddUserID)") };
 }
 
 QStringList inquiryIndexStatements()

@@ -3,6 +3,13 @@
 #include "desk/ScreenRegistry.h"
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/CustomerEditUnit.h"
+#include "trading/CustomerImportUnit.h"
+#include "trading/CustomerManageUnit.h"
+#include "trading/CustomerPasteUnit.h"
+#include "trading/CustomerProviderUnit.h"
+#include "trading/CustomerTraceManageUnit.h"
+#include "trading/CustomerTraceUnit.h"
+#include "trading/MoveToUnit.h"
 #include "trading/OrderInstockPasteUnit.h"
 #include "trading/OrderSellPasteUnit.h"
 #include "trading/Order_AddSellUnit.h"
@@ -24,6 +31,7 @@
 
 #include "controls/ExcelGrid.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QVariantMap>
 
@@ -156,4 +164,47 @@ void RegisterTradingScreens()
         [] { return QuotePriceImportForm ? QuotePriceImportForm : new TQuotePriceImportForm; });
     registerScreen(QStringLiteral("QuotePriceOutputForm"),
         [] { return QuotePriceOutputForm ? QuotePriceOutputForm : new TQuotePriceOutputForm; });
+    // The customer and supplier tabs and their dialogs.
+    registerScreen(QStringLiteral("CustomerManageFrm"),
+        [] { return CustomerManageFrm ? CustomerManageFrm : new TCustomerManageFrm; });
+    registerScreen(
+        QStringLiteral("CustomerProvider"), [] { return CustomerProvider ? CustomerProvider : new TCustomerProvider; });
+    registerScreen(
+        QStringLiteral("FrmMoveTo"), [] { return FrmMoveTo ? FrmMoveTo : new TFrmMoveTo; }, {}, false);
+    registerScreen(
+        QStringLiteral("CustomerImportFrm"),
+        [] { return CustomerImportFrm ? CustomerImportFrm : new TCustomerImportFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TCustomerImportFrm*>(screen);
+            form->customertype = values.value(QStringLiteral("customertype"), form->customertype).toInt();
+        });
+    registerScreen(
+        QStringLiteral("CustomerPasteFrm"), [] { return CustomerPasteFrm ? CustomerPasteFrm : new TCustomerPasteFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TCustomerPasteFrm*>(screen);
+            form->CustomType = values.value(QStringLiteral("CustomType"), form->CustomType).toInt();
+        });
+    // The follow-up list of a customer: "CustomerID" and the label's text
+    // ("lblcustomer").
+    registerScreen(
+        QStringLiteral("CustomerTraceManageFrm"),
+        [] { return CustomerTraceManageFrm ? CustomerTraceManageFrm : new TCustomerTraceManageFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TCustomerTraceManageFrm*>(screen);
+            form->CustomerID = values.value(QStringLiteral("CustomerID"), form->CustomerID).toInt();
+            if (values.contains(QStringLiteral("lblcustomer")))
+                form->lblcustomer()->setText(values.value(QStringLiteral("lblcustomer")).toString());
+        });
+    // The follow-up editor: "caption", "CustomerID" (a new record), or
+    // "TraceID" with "ismodified" to change one.
+    registerScreen(
+        QStringLiteral("CustomerTraceFrm"), [] { return CustomerTraceFrm ? CustomerTraceFrm : new TCustomerTraceFrm; },
+        [](QWidget* screen, const QVariantMap& values) {
+            auto* form = static_cast<TCustomerTraceFrm*>(screen);
+            if (values.contains(QStringLiteral("caption")))
+                form->setWindowTitle(values.value(QStringLiteral("caption")).toString());
+            form->CustomerID = values.value(QStringLiteral("CustomerID"), form->CustomerID).toInt();
+            form->TraceID = values.value(QStringLiteral("TraceID"), form->TraceID).toInt();
+            form->ismodified = values.value(QStringLiteral("ismodified"), form->ismodified).toBool();
+        });
 }

@@ -215,6 +215,22 @@ QList<TModelcustomer> BllCustomer::GetCusomers(const QString& wherestr, int cust
     return list;
 }
 
+QString BllCustomer::ViewCustomersSource(const QString& where, int customtype, SqlParams& params)
+{
+    QString sql
+        = QStringLiteral(" from Customer left join CustomerMan on CustomerMan.CustomerGUID = Customer.CustomerGUID");
+    QStringList tests;
+    if (!where.trimmed().isEmpty())
+        tests << QLatin1Char('(') + where + QLatin1Char(')');
+    tests << QStringLiteral("(Customer.CustomerType = 3 or Customer.CustomerType = :sd_type)");
+    params.insert(QStringLiteral("sd_type"), customtype);
+    if (CurUserType != 1) {
+        tests << QStringLiteral("Customer.AddUserID = :sd_user");
+        params.insert(QStringLiteral("sd_user"), CurUserID);
+    }
+    return sql + QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
+}
+
 bool BllCustomer::GetViewCustomers(const QString& where, int customtype, DbQuery& qry, const SqlParams& params)
 {
     QString sql = QStringLiteral(
@@ -224,25 +240,18 @@ bool BllCustomer::GetViewCustomers(const QString& where, int customtype, DbQuery
         "Customer.Fax as fax, CustomerMan.QQ, CustomerMan.Msn, CustomerMan.Email, Customer.UpdateTime, "
         "Customer.Phone as Telephone, CustomerMan.Mobile, CustomerMan.Position, Customer.LinkMan as name, "
         "CustomerMan.ContactID, Customer.CustomerLevel, Customer.AddUserName, CustomerMan.CustomerContactGUID, ");
-    if (customtype == 1)
-        sql += QStringLiteral("qc.Quotecount from Customer left join CustomerMan on CustomerMan.CustomerGUID = "
-                              "Customer.CustomerGUID left join (select CompanyCode, count(*) as Quotecount from "
-                              "QuotePrice group by CompanyCode) qc on qc.CompanyCode = Customer.CompanyCode");
-    else
-        sql += QStringLiteral("0 as Quotecount from Customer left join CustomerMan on CustomerMan.CustomerGUID = "
-                              "Customer.CustomerGUID");
-    QStringList tests;
-    if (!where.trimmed().isEmpty())
-        tests << QLatin1Char('(') + where + QLatin1Char(')');
-    tests << QStringLiteral("(Customer.CustomerType = 3 or Customer.CustomerType = :sd_type)");
+    // The number of inquiries per company code (customers only) comes from
+    // a grouped count joined after the filter's tables.
+    sql += customtype == 1 ? QStringLiteral("qc.Quotecount") : QStringLiteral("0 as Quotecount");
     SqlParams all = params;
-    all.insert(QStringLiteral("sd_type"), customtype);
-    if (CurUserType != 1) {
-        tests << QStringLiteral("Customer.AddUserID = :sd_user");
-        all.insert(QStringLiteral("sd_user"), CurUserID);
+    QString source = ViewCustomersSource(where, customtype, all);
+    if (customtype == 1) {
+        const qsizetype at = source.indexOf(QStringLiteral(" where "));
+        source.insert(at,
+            QStringLiteral(" left join (select CompanyCode, count(*) as Quotecount from QuotePrice group by "
+                           "CompanyCode) qc on qc.CompanyCode = Customer.CompanyCode"));
     }
-    sql += QStringLiteral(" where ") + tests.join(QStringLiteral(" and "));
-    pool().OpenDataset(sql, all, qry);
+    pool().OpenDataset(sql + source, all, qry);
     return qry.Active() && !qry.IsEmpty();
 }
 
@@ -291,14 +300,16 @@ bool BllCustomer::DelLinkMan(const QString& guid)
         > 0;
 }
 
-bool BllCustomer::MoveCustomersTo(int FromID, int ToID, const QString& Fromname, const QString& toname)
+bool BllCustomer::MoveCustomersTo(int FromID, int ToID, const QString& Fromname, const QString& toname, int* moved)
 {
-    return pool().ExecAnSql(QStringLiteral("update Customer set AddUserID = :to, AddUserName = :toname where "
-                                           "(CustomerType = 1 or CustomerType = 3) and AddUserID = :from and "
-                                           "AddUserName = :fromname"),
-               { { QStringLiteral("to"), ToID }, { QStringLiteral("toname"), toname },
-                   { QStringLiteral("from"), FromID }, { QStringLiteral("fromname"), Fromname } })
-        > 0;
+    const int rows = pool().ExecAnSql(QStringLiteral("update Customer set AddUserID = :to, AddUserName = :toname where "
+                                                     "(CustomerType = 1 or CustomerType = 3) and AddUserID = :from and "
+                                                     "AddUserName = :fromname"),
+        { { QStringLiteral("to"), ToID }, { QStringLiteral("toname"), toname }, { QStringLiteral("from"), FromID },
+            { QStringLiteral("fromname"), Fromname } });
+    if (moved)
+        *moved = rows;
+    return rows > 0;
 }
 
 void BllCustomer::StartBatch()

@@ -40,6 +40,12 @@ public:
     /// ordinary user sees only the companies he owns. True when it holds
     /// a row.
     static bool GetViewCustomers(const QString& where, int customtype, DbQuery& qry, const SqlParams& params = {});
+    /// The tables and filter of the company list without its columns:
+    /// "from ... where ..." over `Customer` joined with `CustomerMan`, with
+    /// the caller's conditions, the type and the owner test; the values it
+    /// needs are added to `params`. The list's screens read the keys of its
+    /// rows (Customer.CustomerID, CustomerMan.ContactID) through it.
+    static QString ViewCustomersSource(const QString& where, int customtype, SqlParams& params);
     /// The contacts of a company; every contact with a blank GUID.
     static QList<TModelCustomerMan> GetLinkManlist(const QString& guid);
     /// Inserts the contacts in order, giving blank GUIDs new ones; stops at
@@ -47,7 +53,10 @@ public:
     static bool AddLinkManList(QList<TModelCustomerMan>& value);
     static bool DelLinkMan(const QString& guid);
     /// Hands the customers (types 1 and 3) of one account over to another.
-    static bool MoveCustomersTo(int FromID, int ToID, const QString& Fromname, const QString& toname);
+    /// `moved` (when given) is told how many companies changed hands, -1
+    /// when the statement failed.
+    static bool MoveCustomersTo(
+        int FromID, int ToID, const QString& Fromname, const QString& toname, int* moved = nullptr);
     static void StartBatch();
     static void CommitBatch();
     static void CancelBatch();

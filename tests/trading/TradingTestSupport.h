@@ -168,6 +168,7 @@ inline void unregisterTradingScreens()
     for (const char* name : { "CustomerEditFrm", "ChoseCustomerForm", "Order_AddSellForm", "Order_ReturnForm",
              "Order_QryReturnForm", "ReturnDetailForm", "Order_addStockForm", "Order_QrystockForm", "Order_QrySellForm",
              "Tee_SellMoneyForm", "OrderinstockpasteForm", "OrderSellPasteForm", "QuotePriceImportForm",
-             "QuotePriceOutputForm", "QuotePricePairForm" })
+             "QuotePriceOutputForm", "CustomerManageFrm", "CustomerProvider", "FrmMoveTo", "CustomerImportFrm",
+             "CustomerPasteFrm", "CustomerTraceManageFrm", "CustomerTraceFrm" })
         screens::unregisterScreen(QLatin1String(name));
 }
