@@ -145,16 +145,6 @@ QString TCustomerListForm::field(int row, const QString& name) const
     return ADOQuery1->text(row, name);
 }
 
-QWidget* TCustomerListForm::target(const QString& name, const QString& what, const QVariantMap& values)
-{
-    if (!screens::isRegistered(name)) {
-        platform::messageBox(this, kCaption, QStringLiteral("%1界面尚未安装，暂时不能使用此功能").arg(what),
-            platform::MsgIcon::Information);
-        return nullptr;
-    }
-    return values.isEmpty() ? screens::instance(name) : screens::prepared(name, values);
-}
-
 void TCustomerListForm::BtnFindClick()
 {
     QStringList conditions;
@@ -187,7 +177,7 @@ void TCustomerListForm::BtnFindClick()
 
 void TCustomerListForm::AddbtnClick()
 {
-    QWidget* screen = target(QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料编辑"),
+    QWidget* screen = screens::openable(this, QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料编辑"),
         { { QStringLiteral("ModiType"), 1 }, { QStringLiteral("CustomType"), CustomerType } });
     if (!screen)
         return;
@@ -201,7 +191,7 @@ void TCustomerListForm::openEditor(int modiType)
     const int row = currentRow();
     if (!hasRows() || row < 0)
         return;
-    QWidget* screen = target(QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料编辑"),
+    QWidget* screen = screens::openable(this, QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料编辑"),
         { { QStringLiteral("ModiType"), modiType }, { QStringLiteral("CustomType"), CustomerType } });
     if (!screen)
         return;
@@ -303,15 +293,15 @@ void TCustomerListForm::CopyTobtnClick()
 
 void TCustomerListForm::ImportBtnClick()
 {
-    if (auto* dialog = qobject_cast<QDialog*>(target(QStringLiteral("CustomerImportFrm"), QStringLiteral("文件导入"),
-            { { QStringLiteral("customertype"), CustomerType } })))
+    if (auto* dialog = qobject_cast<QDialog*>(screens::openable(this, QStringLiteral("CustomerImportFrm"),
+            QStringLiteral("文件导入"), { { QStringLiteral("customertype"), CustomerType } })))
         platform::showModal(dialog);
 }
 
 void TCustomerListForm::pastbtnClick()
 {
-    if (auto* dialog = qobject_cast<QDialog*>(target(QStringLiteral("CustomerPasteFrm"), QStringLiteral("粘贴导入"),
-            { { QStringLiteral("CustomType"), CustomerType } })))
+    if (auto* dialog = qobject_cast<QDialog*>(screens::openable(this, QStringLiteral("CustomerPasteFrm"),
+            QStringLiteral("粘贴导入"), { { QStringLiteral("CustomType"), CustomerType } })))
         platform::showModal(dialog);
 }
 

@@ -75,8 +75,6 @@ protected:
     [[nodiscard]] QString field(int row, const QString& name) const;
     /// Shows the company editor for the current row's company.
     void openEditor(int modiType);
-    /// Opens a registered screen, or says that it is not installed.
-    QWidget* target(const QString& name, const QString& what, const QVariantMap& values = {});
     /// Enables the state-bound buttons for the current row (the customer
     /// tab's lock buttons); nothing by default.
     virtual void updateRowButtons() { }

@@ -165,10 +165,11 @@ void TCustomerManageFrm::traceManage(int dataRow)
 {
     if (!hasRows() || dataRow < 0)
         return;
-    auto* dialog = qobject_cast<QDialog*>(target(QStringLiteral("CustomerTraceManageFrm"), QStringLiteral("客户跟踪"),
-        { { QStringLiteral("CustomerID"), listModel()->fieldValue(dataRow, QStringLiteral("CustomerID")).toInt() },
-            { QStringLiteral("lblcustomer"),
-                QStringLiteral("客户：") + field(dataRow, QStringLiteral("CompanyName")) } }));
+    auto* dialog = qobject_cast<QDialog*>(
+        screens::openable(this, QStringLiteral("CustomerTraceManageFrm"), QStringLiteral("客户跟踪"),
+            { { QStringLiteral("CustomerID"), listModel()->fieldValue(dataRow, QStringLiteral("CustomerID")).toInt() },
+                { QStringLiteral("lblcustomer"),
+                    QStringLiteral("客户：") + field(dataRow, QStringLiteral("CompanyName")) } }));
     if (dialog)
         platform::showModal(dialog);
 }
@@ -182,10 +183,11 @@ void TCustomerManageFrm::traceAdd(int dataRow)
 {
     if (!hasRows() || dataRow < 0)
         return;
-    auto* dialog = qobject_cast<QDialog*>(target(QStringLiteral("CustomerTraceFrm"), QStringLiteral("客户跟踪"),
-        { { QStringLiteral("caption"), QStringLiteral("添加跟进记录") },
-            { QStringLiteral("CustomerID"),
-                listModel()->fieldValue(dataRow, QStringLiteral("CustomerID")).toInt() } }));
+    auto* dialog
+        = qobject_cast<QDialog*>(screens::openable(this, QStringLiteral("CustomerTraceFrm"), QStringLiteral("客户跟踪"),
+            { { QStringLiteral("caption"), QStringLiteral("添加跟进记录") },
+                { QStringLiteral("CustomerID"),
+                    listModel()->fieldValue(dataRow, QStringLiteral("CustomerID")).toInt() } }));
     if (dialog)
         platform::showModal(dialog);
 }
@@ -195,7 +197,7 @@ void TCustomerManageFrm::PnlQuotePriceClick()
     const int row = currentRow();
     if (!hasRows() || row < 0)
         return;
-    QWidget* screen = target(QStringLiteral("QuotePriceInputFrm"), QStringLiteral("询价录入"),
+    QWidget* screen = screens::openable(this, QStringLiteral("QuotePriceInputFrm"), QStringLiteral("询价录入"),
         { { QStringLiteral("opertype"), int(OTAdd) } });
     if (!screen)
         return;
