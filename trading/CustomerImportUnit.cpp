@@ -10,6 +10,7 @@
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "platform/MessageBox.h"
+#include "trading/CompanyFields.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -27,50 +28,6 @@ std::function<QString(QWidget*)>& picker()
 {
     static std::function<QString(QWidget*)> p;
     return p;
-}
-
-/// The optional fields in the order their columns follow the name.
-enum Field { LinkMan, Phone, Fax, Homepage, Address, Postcode, PrimaryBusiness, Introduction, Remark, Bank, BankCount };
-
-void setField(TModelcustomer& c, int field, const QString& value)
-{
-    switch (field) {
-    case LinkMan:
-        c.LinkMan = value;
-        break;
-    case Phone:
-        c.Phone = value;
-        break;
-    case Fax:
-        c.Fax = value;
-        break;
-    case Homepage:
-        c.Homepage = value;
-        break;
-    case Address:
-        c.Address = value;
-        break;
-    case Postcode:
-        c.Postcode = value;
-        break;
-    case PrimaryBusiness:
-        c.PrimaryBusiness = value;
-        break;
-    case Introduction:
-        c.Introduction = value;
-        break;
-    case Remark:
-        c.Remark = value;
-        break;
-    case Bank:
-        c.Bank = value;
-        break;
-    case BankCount:
-        c.BankCount = value;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace
@@ -202,7 +159,7 @@ bool TCustomerImportFrm::store(const MemDataSet& rows, const QList<int>& fields)
             for (int i = 0; i < fields.size(); ++i) {
                 const int column = 2 + i;
                 if (column < rows.fieldCount())
-                    setField(c, fields[i], MemDataSet::valueText(rows.value(r, column)));
+                    CompanyFields::setOptional(c, fields[i], MemDataSet::valueText(rows.value(r, column)));
             }
             if (BllCustomer::ExistsByCode(customertype, c.CompanyCode)) {
                 ++m_result.existing;

@@ -1,29 +1,13 @@
 #include "trading/CustomerListModel.h"
 
 #include "core/DBModal.h"
-#include "core/Errors.h"
-#include "core/PDataBaseMrg.h"
-#include "core/SqlDialect.h"
 #include "core/bll/CustomerUnit.h"
 #include "desk/GridCsvExport.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
-#include <QTimer>
-
-#include <algorithm>
-
-namespace
-{
-
-void showError(const QString& message)
-{
-    ShowDbError(DbErrorText(DbError(message)));
-}
-
-} // namespace
 
 const QList<TCustomerListModel::ColumnInfo>& TCustomerListModel::columns()
 {
@@ -57,33 +41,16 @@ int TCustomerListModel::columnOfField(const QString& field)
 }
 
 TCustomerListModel::TCustomerListModel(int customerType, QObject* parent)
-    : QAbstractTableModel(parent)
+    : TPagedRowsModel(parent)
     , m_type(customerType)
 {
 }
 
 TCustomerListModel::~TCustomerListModel() = default;
 
-int TCustomerListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_keys.size()) + (m_expanded >= 0 ? 1 : 0);
-}
-
 int TCustomerListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(columns().size());
-}
-
-int TCustomerListModel::dataRow(int row) const
-{
-    if (m_expanded < 0 || row <= m_expanded)
-        return row;
-    return row == m_expanded + 1 ? -1 : row - 1;
-}
-
-int TCustomerListModel::gridRow(int dataRow) const
-{
-    return (m_expanded >= 0 && dataRow > m_expanded) ? dataRow + 1 : dataRow;
 }
 
 QVariant TCustomerListModel::data(const QModelIndex& index, int role) const
@@ -134,21 +101,12 @@ QVariant TCustomerListModel::headerData(int section, Qt::Orientation orientation
     const int row = dataRow(section);
     if (row < 0 || !hasDetails(row))
         return QString();
-    return row == m_expanded ? QStringLiteral("−") : QStringLiteral("+");
+    return row == expandedRow() ? QStringLiteral("−") : QStringLiteral("+");
 }
 
 Qt::ItemFlags TCustomerListModel::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-QVariant TCustomerListModel::fieldValue(int dataRow, const QString& field) const
-{
-    const QList<QVariant>* values = rowValues(dataRow);
-    if (!values)
-        return {};
-    const int f = m_pages.value(dataRow / kPageRows)->fieldIndex(field);
-    return f < 0 ? QVariant() : values->at(f);
 }
 
 QString TCustomerListModel::text(int dataRow, const QString& field) const
@@ -169,66 +127,6 @@ bool TCustomerListModel::hasDetails(int dataRow) const
     return m_type == 1 && MemDataSet::toInteger(fieldValue(dataRow, QStringLiteral("Quotecount"))) > 0;
 }
 
-const QList<QVariant>* TCustomerListModel::rowValues(int dataRow) const
-{
-    if (dataRow < 0 || dataRow >= m_keys.size())
-        return nullptr;
-    const MemDataSet* set = page(dataRow / kPageRows);
-    const Key& key = m_keys[dataRow];
-    const int at = m_rowInPage.value(packed(key.customer, key.contact), -1);
-    return (set && at >= 0 && at < set->RecordCount()) ? &set->row(at) : nullptr;
-}
-
-const MemDataSet* TCustomerListModel::page(int number) const
-{
-    if (auto it = m_pages.constFind(number); it != m_pages.constEnd()) {
-        if (m_pageUse.constLast() != number) {
-            m_pageUse.removeOne(number);
-            m_pageUse.append(number);
-        }
-        return it->get();
-    }
-    // The companies of the page's rows, read through the company list with
-    // every contact; the rows are found again by their keys.
-    const int first = number * kPageRows;
-    const int last = qMin(first + kPageRows, int(m_keys.size()));
-    QStringList names;
-    SqlParams params;
-    QList<int> seen;
-    for (int i = first; i < last; ++i) {
-        const int id = m_keys[i].customer;
-        if (seen.contains(id))
-            continue;
-        seen << id;
-        const QString name = QStringLiteral("sd_c%1").arg(seen.size());
-        names << QLatin1Char(':') + name;
-        params.insert(name, id);
-    }
-    auto set = std::make_shared<DbQuery>();
-    if (!names.isEmpty()) {
-        BllCustomer::GetViewCustomers(
-            QStringLiteral("Customer.CustomerID in (%1)").arg(names.join(QLatin1Char(','))), m_type, *set, params);
-    }
-    const int idField = set->fieldIndex(QStringLiteral("CustomerID"));
-    const int contactField = set->fieldIndex(QStringLiteral("ContactID"));
-    for (int r = 0; r < set->RecordCount() && idField >= 0 && contactField >= 0; ++r) {
-        m_rowInPage.insert(
-            packed(MemDataSet::toInteger(set->value(r, idField)), MemDataSet::toInteger(set->value(r, contactField))),
-            r);
-    }
-    m_pages.insert(number, set);
-    m_pageUse.append(number);
-    while (m_pageUse.size() > kCachedPages) {
-        const int old = m_pageUse.takeFirst();
-        m_pages.remove(old);
-        const int from = old * kPageRows;
-        const int to = qMin(from + kPageRows, int(m_keys.size()));
-        for (int i = from; i < to; ++i)
-            m_rowInPage.remove(packed(m_keys[i].customer, m_keys[i].contact));
-    }
-    return set.get();
-}
-
 void TCustomerListModel::setCompanyLocked(const QString& guid, bool locked)
 {
     m_lockShown.insert(guid, locked);
@@ -240,53 +138,23 @@ bool TCustomerListModel::open(const QString& condition, const SqlParams& params)
 {
     m_condition = condition;
     m_params = params;
-    m_open = true;
-    return reload();
-}
-
-bool TCustomerListModel::reopen()
-{
-    return m_open && reload();
-}
-
-void TCustomerListModel::close()
-{
-    ++m_generation;
-    beginResetModel();
-    m_open = false;
-    clearRows();
-    endResetModel();
+    m_lockShown.clear();
+    setOpen(true);
+    if (reload())
+        return true;
+    close();
+    return false;
 }
 
 bool TCustomerListModel::sortByColumn(int column, Qt::SortOrder order)
 {
     m_sortColumn = (column >= 0 && column < columns().size()) ? column : -1;
     m_sortOrder = order;
-    return m_open ? reload() : true;
+    return isOpen() ? reload() : true;
 }
 
-void TCustomerListModel::setExpandedRow(int dataRow)
+bool TCustomerListModel::readKeys(int limit, Keys& out) const
 {
-    if (m_expanded >= 0) {
-        const int was = m_expanded;
-        beginRemoveRows({}, was + 1, was + 1);
-        m_expanded = -1;
-        endRemoveRows();
-        emit headerDataChanged(Qt::Vertical, was, was);
-        if (was == dataRow)
-            return;
-    }
-    if (dataRow < 0 || dataRow >= m_keys.size())
-        return;
-    beginInsertRows({}, dataRow + 1, dataRow + 1);
-    m_expanded = dataRow;
-    endInsertRows();
-    emit headerDataChanged(Qt::Vertical, dataRow, dataRow);
-}
-
-bool TCustomerListModel::readKeys(int limit, QVector<Key>& keys) const
-{
-    keys.clear();
     SqlParams all = m_params;
     QString sql = QStringLiteral("select Customer.CustomerID, CustomerMan.ContactID")
         + BllCustomer::ViewCustomersSource(m_condition, m_type, all);
@@ -299,84 +167,42 @@ bool TCustomerListModel::readKeys(int limit, QVector<Key>& keys) const
         sql += QStringLiteral(" limit :sd_limit");
         all.insert(QStringLiteral("sd_limit"), limit);
     }
-    DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-    if (!conn) {
-        showError(QStringLiteral("数据库未连接"));
-        return false;
-    }
-    QSqlQuery q(conn->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        showError(q.lastError().text());
-        return false;
-    }
-    for (const QString& name : DbQuery::placeholderNames(sql))
-        q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(conn->backend(), all.value(name)));
-    const bool ok = conn->execute(q, {}, [&](QSqlQuery& r) {
+    const bool ok = streamRows(sql, all, [&](QSqlQuery& r) {
         while (r.next())
-            keys.append({ r.value(0).toInt(), r.value(1).toInt() });
+            out.keys.append(packed(r.value(0).toLongLong(), r.value(1).toLongLong()));
     });
-    if (!ok) {
-        showError(conn->lastError());
-        keys.clear();
-    }
-    return ok;
-}
-
-void TCustomerListModel::clearRows()
-{
-    m_keys.clear();
-    m_pages.clear();
-    m_pageUse.clear();
-    m_rowInPage.clear();
-    m_lockShown.clear();
-    m_expanded = -1;
-    m_pending = false;
-}
-
-bool TCustomerListModel::reload()
-{
-    ++m_generation;
-    beginResetModel();
-    clearRows();
-    const bool firstRowsFirst = m_sortColumn < 0;
-    const bool ok = readKeys(firstRowsFirst ? kPageRows : 0, m_keys);
     if (!ok)
-        m_open = false;
-    if (ok && firstRowsFirst && m_keys.size() == kPageRows) {
-        m_pending = true;
-        const int generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation)
-                finishLoading();
-        });
-    }
-    if (!m_keys.isEmpty())
-        page(0);
-    endResetModel();
+        out.keys.clear();
     return ok;
 }
 
-void TCustomerListModel::finishLoading()
+std::shared_ptr<MemDataSet> TCustomerListModel::readPage(const QVector<qint64>& keys) const
 {
-    if (!m_pending)
-        return;
-    m_pending = false;
-    QVector<Key> keys;
-    const bool ok = readKeys(0, keys);
-    const qsizetype shown = m_keys.size();
-    if (ok && keys.size() >= shown && std::equal(m_keys.cbegin(), m_keys.cend(), keys.cbegin())) {
-        if (keys.size() > shown) {
-            const int from = gridRow(int(shown - 1)) + 1;
-            beginInsertRows({}, from, from + int(keys.size() - shown) - 1);
-            m_keys = std::move(keys);
-            endInsertRows();
-        }
-    } else {
-        beginResetModel();
-        clearRows();
-        if (ok)
-            m_keys = std::move(keys);
-        endResetModel();
+    // The companies of the page's rows, read through the company list with
+    // every contact; the rows are found again by their keys.
+    QStringList names;
+    SqlParams params;
+    QSet<qint64> seen;
+    for (qint64 key : keys) {
+        const qint64 id = key >> 32;
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const QString name = QStringLiteral("sd_c%1").arg(seen.size());
+        names << QLatin1Char(':') + name;
+        params.insert(name, id);
     }
+    auto set = std::make_shared<DbQuery>();
+    BllCustomer::GetViewCustomers(
+        QStringLiteral("Customer.CustomerID in (%1)").arg(names.join(QLatin1Char(','))), m_type, *set, params);
+    return set;
+}
+
+qint64 TCustomerListModel::rowKey(const MemDataSet& rows, int row) const
+{
+    const int id = rows.fieldIndex(QStringLiteral("CustomerID"));
+    const int contact = rows.fieldIndex(QStringLiteral("ContactID"));
+    if (id < 0 || contact < 0)
+        return -1;
+    return packed(MemDataSet::toInteger(rows.value(row, id)), MemDataSet::toInteger(rows.value(row, contact)));
 }

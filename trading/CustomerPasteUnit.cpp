@@ -9,6 +9,7 @@
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "platform/MessageBox.h"
+#include "trading/CompanyFields.h"
 
 #include "controls/ExcelGrid.h"
 
@@ -91,17 +92,8 @@ int TCustomerPasteFrm::store()
             TModelcustomer v;
             v.CompanyCode = cells[0];
             v.CompanyName = cells[1];
-            v.LinkMan = cells[2];
-            v.Phone = cells[3];
-            v.Fax = cells[4];
-            v.Homepage = cells[5];
-            v.Address = cells[6];
-            v.Postcode = cells[7];
-            v.PrimaryBusiness = cells[8];
-            v.Introduction = cells[9];
-            v.Remark = cells[10];
-            v.Bank = cells[11];
-            v.BankCount = cells[12];
+            for (int f = 0; f < CompanyFields::kOptionalCount; ++f)
+                CompanyFields::setOptional(v, f, cells[2 + f]);
             v.CustomerType = CustomType;
             if (!BllCustomer::ExistsByCode(CustomType, v.CompanyCode) && BllCustomer::AddCustomer(v))
                 ++count;
