@@ -1,6 +1,6 @@
 #include "trading/CustomerListGrid.h"
 
-#include "platform/IniFile.h"
+#include "desk/GridLayout.h"
 #include "trading/CustomerListModel.h"
 
 #include <QHeaderView>
@@ -198,50 +198,40 @@ void TCustomerListGrid::toggleDetails(int dataRow)
     setIndexWidget(m_model->index(row, 0), panel);
 }
 
+namespace
+{
+
+QStringList layoutFields()
+{
+    QStringList fields;
+    for (const TCustomerListModel::ColumnInfo& c : TCustomerListModel::columns())
+        fields << c.field;
+    return fields;
+}
+
+QList<int> layoutWidths()
+{
+    QList<int> widths;
+    for (const TCustomerListModel::ColumnInfo& c : TCustomerListModel::columns())
+        widths << c.width;
+    return widths;
+}
+
+} // namespace
+
 void TCustomerListGrid::saveLayout(const QString& iniFile, const QString& section) const
 {
-    platform::IniFile ini(iniFile);
-    const QHeaderView* header = horizontalHeader();
-    const QList<TCustomerListModel::ColumnInfo>& columns = TCustomerListModel::columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        const int width = header->sectionSize(c) > 0 ? header->sectionSize(c) : columns[c].width;
-        const int marker = c == m_sortColumn ? (m_sortOrder == Qt::AscendingOrder ? 1 : 2) : 0;
-        ini.writeString(
-            section, columns[c].field, QStringLiteral("%1,%2,%3").arg(header->visualIndex(c)).arg(width).arg(marker));
-    }
+    GridLayout::save(this, layoutFields(), layoutWidths(), {}, { m_sortColumn, m_sortOrder }, iniFile, section);
 }
 
 void TCustomerListGrid::restoreLayout(const QString& iniFile, const QString& section)
 {
-    const platform::IniFile ini(iniFile);
-    if (!ini.exists() || !ini.sectionExists(section))
-        return;
-    const QList<TCustomerListModel::ColumnInfo>& columns = TCustomerListModel::columns();
-    QList<QPair<int, int>> order; // position, column
-    for (int c = 0; c < columns.size(); ++c) {
-        const QStringList parts = ini.readString(section, columns[c].field).split(QLatin1Char(','));
-        if (parts.size() != 3)
-            continue;
-        bool okPos = false;
-        bool okWidth = false;
-        bool okMarker = false;
-        const int pos = parts[0].trimmed().toInt(&okPos);
-        const int width = parts[1].trimmed().toInt(&okWidth);
-        const int marker = parts[2].trimmed().toInt(&okMarker);
-        if (!okPos || !okWidth || !okMarker)
-            continue;
-        if (width > 0 && width < 4000)
-            setColumnWidth(c, width);
-        if (pos >= 0 && pos < columns.size())
-            order << qMakePair(pos, c);
-        if (marker == 1 || marker == 2) {
-            m_sortColumn = c;
-            m_sortOrder = marker == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-        }
+    QHash<int, int> hiddenWidths; // the list hides no column
+    const GridLayout::Sort sort = GridLayout::restore(this, layoutFields(), hiddenWidths, iniFile, section);
+    if (sort.column >= 0) {
+        m_sortColumn = sort.column;
+        m_sortOrder = sort.order;
     }
-    std::sort(order.begin(), order.end());
-    for (const auto& [pos, column] : order)
-        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(column), pos);
     horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
     if (m_model && m_sortColumn >= 0 && !m_model->isOpen())
         m_model->sortByColumn(m_sortColumn, m_sortOrder);

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -250,6 +251,42 @@ private slots:
         QVERIFY(suppliers.listModel()->sortByColumn(0, Qt::DescendingOrder));
         QCOMPARE(suppliers.listModel()->text(0, QStringLiteral("CompanyCode")), QStringLiteral("S001"));
         QCOMPARE(suppliers.listModel()->dataRowCount(), 3);
+    }
+
+    void keepsTheColumnLayout_data() { TestDb::addBackendRows(); }
+    void keepsTheColumnLayout()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        seed();
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        const int nameColumn = TCustomerListModel::columnOfField(QStringLiteral("CompanyName"));
+        {
+            TCustomerProvider tab;
+            tab.show();
+            QHeaderView* header = tab.grid()->horizontalHeader();
+            header->moveSection(header->visualIndex(nameColumn), 0);
+            header->resizeSection(nameColumn, 222);
+            // A title click sorts in the database.
+            search(tab, 0, {});
+            emit header->sectionClicked(nameColumn);
+            QCOMPARE(tab.listModel()->text(0, QStringLiteral("CompanyName")), QStringLiteral("上海微芯"));
+            emit header->sectionClicked(nameColumn);
+            QCOMPARE(tab.listModel()->text(0, QStringLiteral("CompanyName")), QStringLiteral("深圳供应"));
+        }
+        // The next tab shows the layout the last one left, with its order.
+        TCustomerProvider again;
+        again.show();
+        QHeaderView* header = again.grid()->horizontalHeader();
+        QCOMPARE(header->visualIndex(nameColumn), 0);
+        QCOMPARE(header->sectionSize(nameColumn), 222);
+        search(again, 0, {});
+        QCOMPARE(again.listModel()->text(0, QStringLiteral("CompanyName")), QStringLiteral("深圳供应"));
+        // The customer tab keeps a layout of its own.
+        TCustomerManageFrm customers;
+        customers.show();
+        QCOMPARE(customers.grid()->horizontalHeader()->visualIndex(nameColumn), nameColumn);
     }
 
     void locksWithPrivileges_data() { TestDb::addBackendRows(); }
