@@ -575,6 +575,7 @@ private slots:
 
         // The inquiry entry is opened by name: a missing one is named, a
         // present one gets the customer's code.
+        screens::unregisterScreen(QStringLiteral("QuotePriceInputFrm"));
         tab.PnlQuotePriceClick();
         QCOMPARE(boxes.texts().last(), QStringLiteral("询价录入界面尚未安装，暂时不能使用此功能"));
         QDialog standIn;
