@@ -4,13 +4,15 @@
 #include "core/CsvFile.h"
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "core/SqlDialect.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/StockEntryGrid.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -267,23 +269,34 @@ QString exportCondition(const QStringList& codes, bool positiveOnly, SqlParams& 
 namespace
 {
 
-/// One export file being written: kept aside (QSaveFile) until every file
-/// is written, so a failure or a cancel leaves the earlier export's files
-/// as they were.
+/// One export file being written: kept under a name of its own ("1.CSV.part")
+/// until every file is written, so a failure or a cancel leaves the
+/// earlier export's files as they were. No file is synced to the disk: an
+/// export is made again in seconds.
 class ExportFile
 {
 public:
     ExportFile(const QString& name, const QString& header)
-        : m_file(name)
+        : m_name(name)
+        , m_file(name + QStringLiteral(".part"))
         , m_encoder("GBK")
     {
         if (!m_encoder.isValid())
             m_encoder = QStringEncoder("GB18030");
-        m_ok = m_file.open(QIODevice::WriteOnly);
+        m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         m_buffer.reserve(kFlushChars + 4096);
         m_buffer += header;
         m_buffer += QLatin1String("\r\n");
     }
+    ~ExportFile()
+    {
+        if (!m_committed) {
+            m_file.close();
+            m_file.remove();
+        }
+    }
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
     void line(const QString& text)
     {
         m_buffer += text;
@@ -296,9 +309,19 @@ public:
         flush();
         return m_ok;
     }
-    bool commit() { return m_ok && m_file.commit(); }
-    [[nodiscard]] QString error() const { return m_file.fileName() + QStringLiteral("：") + m_file.errorString(); }
-    [[nodiscard]] QString name() const { return m_file.fileName(); }
+    /// Puts the file in place under its own name.
+    bool commit()
+    {
+        m_file.close();
+        if (!m_ok || m_file.error() != QFileDevice::NoError)
+            return false;
+        if (QFile::exists(m_name) && !QFile::remove(m_name))
+            return false;
+        m_committed = m_file.rename(m_name);
+        return m_committed;
+    }
+    [[nodiscard]] QString error() const { return m_name + QStringLiteral("：") + m_file.errorString(); }
+    [[nodiscard]] const QString& name() const { return m_name; }
 
 private:
     static constexpr qsizetype kFlushChars = 1 << 20;
@@ -311,10 +334,12 @@ private:
         m_buffer.clear();
     }
 
-    QSaveFile m_file;
+    QString m_name;
+    QFile m_file;
     QStringEncoder m_encoder;
     QString m_buffer;
     bool m_ok = false;
+    bool m_committed = false;
 };
 
 constexpr int kExportPage = 10000;
@@ -334,26 +359,28 @@ ExportResult exportStock(
         select << (hidden ? QStringLiteral("null as ") + c : c);
     }
     TBaseDbMrg& pool = *DataModule1->DBOperate;
+    DbConnection* conn = pool.GetConn();
+    const DbBackend backend = conn->backend();
     const QString filter = where.trimmed().isEmpty() ? QString() : QStringLiteral(" and (") + where + QLatin1Char(')');
-    qint64 total = 0;
+    // The progress goes by the key: the lines are read in its order.
+    qint64 firstId = 0;
+    qint64 lastId = 0;
     {
-        DbQuery counted(pool.GetConn());
-        pool.OpenDataset(QStringLiteral("select count(*) as n from ic where 1 = 1") + filter, params, counted);
-        if (!counted.Active()) {
+        DbQuery range(conn);
+        pool.OpenDataset(QStringLiteral("select min(ICID) as a, max(ICID) as b from ic"), {}, range);
+        if (!range.Active()) {
             result.error = QStringLiteral("读取库存失败");
             return result;
         }
-        total = counted.AsInteger(QStringLiteral("n"));
+        firstId = range.AsInteger(QStringLiteral("a"));
+        lastId = range.AsInteger(QStringLiteral("b"));
     }
-    if (total == 0)
-        return result;
 
-    // The lines in pages by their key, so that the stock is never held whole.
+    // The lines in pages by their key, so that the stock is never held
+    // whole; each page's rows go straight from the statement into the file.
     const QString page = QStringLiteral("select ICID, %1 from ic where ICID > :sd_last%2 order by ICID limit %3")
                              .arg(select.join(QStringLiteral(", ")), filter)
                              .arg(kExportPage);
-    SqlParams pageParams = params;
-    pageParams.insert(QStringLiteral("sd_last"), -1);
     std::vector<std::unique_ptr<ExportFile>> files;
     const auto next = [&] {
         files.push_back(std::make_unique<ExportFile>(
@@ -362,42 +389,60 @@ ExportResult exportStock(
     next();
     int inFile = 0;
     const int columns = int(l.columns.size());
-    QStringList fields;
     QString text;
-    while (true) {
-        DbQuery q(pool.GetConn());
-        pool.OpenDataset(page, pageParams, q);
-        if (!q.Active()) {
-            result.error = QStringLiteral("读取库存失败");
-            return result;
-        }
-        if (q.IsEmpty())
-            break;
-        for (int r = 0; r < q.RecordCount(); ++r) {
-            const QList<QVariant>& row = q.row(r);
+    qint64 last = -1;
+    bool failed = false;
+    const auto consume = [&](QSqlQuery& q) {
+        while (q.next()) {
+            last = q.value(0).toLongLong();
             text.clear();
             for (int c = 0; c < columns; ++c) {
                 if (c > 0)
                     text += QLatin1Char(',');
-                text += CsvFile::quoteField(MemDataSet::valueText(row[c + 1]));
+                text += CsvFile::quoteField(MemDataSet::valueText(q.value(c + 1)));
             }
             files.back()->line(text);
             ++result.lines;
             if (++inFile > kFileLines - 1) {
                 if (!files.back()->finish()) {
-                    result.error = files.back()->error();
-                    return result;
+                    failed = true;
+                    return;
                 }
                 next();
                 inFile = 0;
             }
         }
-        pageParams.insert(QStringLiteral("sd_last"), q.value(q.RecordCount() - 1, 0));
-        if (progress && !progress(result.lines, total)) {
+    };
+    while (true) {
+        QSqlQuery q(conn->database());
+        q.setForwardOnly(true);
+        if (!q.prepare(page)) {
+            ShowDbError(QStringLiteral("异常类型<DbError>;") + DbConnection::errorText(q.lastError()));
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), SqlDialect::toBindValue(backend, it.value()));
+        q.bindValue(QStringLiteral(":sd_last"), last);
+        const qint64 before = result.lines;
+        if (!conn->execute(q, {}, consume)) {
+            ShowDbError(QStringLiteral("异常类型<DbError>;") + conn->lastError());
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        if (failed) {
+            result.error = files.back()->error();
+            return result;
+        }
+        if (result.lines - before < kExportPage)
+            break;
+        if (progress && !progress(last - firstId, lastId - firstId + 1)) {
             result.cancelled = true;
             return result;
         }
     }
+    if (result.lines == 0)
+        return result;
     for (const auto& f : files) {
         if (!f->finish() || !f->commit()) {
             result.error = f->error();

@@ -334,7 +334,6 @@ void TStock_lackForm::btnmodifyClick()
         grid->Clear();
         grid->setRowCount(0);
     }
-    screen->setProperty("opertype", int(OTAdd));
     QMetaObject::invokeMethod(screen, "ClearAllData");
     auto* code = screen->findChild<QLineEdit*>(QStringLiteral("EdtCode"));
     const bool seeCost = UserHasDataRule(DataCodes::SeeCostPrice);

@@ -10,7 +10,7 @@ packages=(
   qt6-charts-dev qt6-webengine-dev qt6-translations-l10n
   qt6-l10n-tools
   libgl-dev libxkbcommon-dev
-  libfreexl-dev libgcrypt20-dev libsqlite3-dev
+  libfreexl-dev libgcrypt20-dev libsqlite3-dev sqlite3
   postgresql-15 postgresql-client-15 libpq-dev
   fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core poppler-utils python3-xlwt
   xvfb xauth

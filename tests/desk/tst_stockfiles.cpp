@@ -437,6 +437,7 @@ private slots:
             1, QString(), {}, platform::programFolder(), [](qint64, qint64) { return false; });
         QVERIFY(cancelled.cancelled);
         QVERIFY(!QFile::exists(f.file(QStringLiteral("1.CSV"))));
+        QCOMPARE(QDir(f.db.folder()).entryList({ QStringLiteral("*.part") }, QDir::Files), QStringList());
     }
 
     void clearing_data() { TestDb::addBackendRows(); }
