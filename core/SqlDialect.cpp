@@ -241,6 +241,13 @@ QString lockTableForWrites(DbBackend backend, const QString& table)
     return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table);
 }
 
+QString refreshStatistics(DbBackend backend, const QString& table)
+{
+    if (backend != DbBackend::PostgreSQL)
+        return {};
+    return QStringLiteral("ANALYZE %1").arg(table);
+}
+
 QStringList tableNames(const QSqlDatabase& db)
 {
     QStringList names;

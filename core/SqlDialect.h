@@ -100,6 +100,13 @@ QString keyLockStatement(DbBackend backend);
 /// until this one ends (reads go on): PostgreSQL only; empty on SQLite.
 QString lockTableForWrites(DbBackend backend, const QString& table);
 
+/// A statement that brings the planner's statistics of `table` up to date
+/// (also inside a transaction, counting its own new rows), for work that
+/// grows a table many times over before it commits: plans made for a
+/// nearly empty table would otherwise read the whole table per row.
+/// Empty where the back end needs none.
+QString refreshStatistics(DbBackend backend, const QString& table);
+
 /// Names of the user tables of the database, in lower case.
 QStringList tableNames(const QSqlDatabase& db);
 

@@ -135,11 +135,21 @@ public:
         BllSimpleIC::Add(m_chunk, &stored);
         m_summary.stored += stored;
         m_chunk.clear();
+        // A large import into a small stock: the planner learns the table's
+        // new size each time the lines added double.
+        if (m_summary.stored >= m_nextRefresh) {
+            m_nextRefresh = m_summary.stored * 2;
+            TBaseDbMrg& pool = *DataModule1->DBOperate;
+            const QString refresh = SqlDialect::refreshStatistics(pool.GetConn()->backend(), QStringLiteral("ic"));
+            if (!refresh.isEmpty())
+                pool.ExecAnSql(refresh);
+        }
     }
 
 private:
     ImportSummary& m_summary;
     QList<TModelsimpleIC> m_chunk;
+    int m_nextRefresh = kImportChunk;
 };
 
 } // namespace
