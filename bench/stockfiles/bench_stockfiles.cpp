@@ -172,19 +172,26 @@ struct Backend {
     std::unique_ptr<TDataModule1> module;
 };
 
+/// Replaces the backend's database (`tool`: the tools' one) by an empty
+/// stock as the program makes it, connected.
+void replaceDatabase(Backend* b, bool tool)
+{
+    b->module.reset();
+    DataModule1 = nullptr;
+    if (b->pg) {
+        QString error;
+        benchFreshPgDatabase(g_setup->pgPort, tool ? kPgToolDatabase : kPgDatabase, &error);
+    } else {
+        QFile::remove(tool ? b->sqliteToolFile : b->sqliteFile);
+    }
+    b->module = freshDatabase(tool ? b->toolConnectionString : b->connectionString);
+}
+
 void BM_ImportDialog(benchmark::State& state, Backend* b)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        b->module.reset();
-        DataModule1 = nullptr;
-        if (b->pg) {
-            QString error;
-            benchFreshPgDatabase(g_setup->pgPort, kPgDatabase, &error);
-        } else {
-            QFile::remove(b->sqliteFile);
-        }
-        b->module = freshDatabase(b->connectionString);
+        replaceDatabase(b, false);
         TStockImportForm form;
         form.show();
         form.findChild<QLineEdit*>(QStringLiteral("Filepathedit"))->setText(g_setup->csv);
@@ -254,15 +261,7 @@ void BM_ToolImport(benchmark::State& state, Backend* b)
     for (auto _ : state) {
         state.PauseTiming();
         // The same empty stock table, made by the program.
-        b->module.reset();
-        DataModule1 = nullptr;
-        if (b->pg) {
-            QString error;
-            benchFreshPgDatabase(g_setup->pgPort, kPgToolDatabase, &error);
-        } else {
-            QFile::remove(b->sqliteToolFile);
-        }
-        b->module = freshDatabase(b->toolConnectionString);
+        replaceDatabase(b, true);
         b->module.reset();
         DataModule1 = nullptr;
         state.ResumeTiming();
