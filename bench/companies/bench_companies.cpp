@@ -234,21 +234,13 @@ int main(int argc, char** argv)
     platform::setProgramFolder(dir.path());
 
     std::vector<std::unique_ptr<Backend>> backends;
-    if (o.sqlite) {
+    QList<BenchTarget> targets;
+    if (!benchTargets(o.sqlite, o.pg, o.pgPort, dir.filePath(QStringLiteral("bench.db")), kPgDatabase, &targets))
+        return 1;
+    for (const BenchTarget& t : targets) {
         auto b = std::make_unique<Backend>();
-        b->name = QStringLiteral("sqlite");
-        b->connectionString = benchSqliteConnection(dir.filePath(QStringLiteral("bench.db")));
-        backends.push_back(std::move(b));
-    }
-    if (o.pg) {
-        QString error;
-        if (!benchFreshPgDatabase(o.pgPort, kPgDatabase, &error)) {
-            std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
-            return 1;
-        }
-        auto b = std::make_unique<Backend>();
-        b->name = QStringLiteral("postgresql");
-        b->connectionString = benchPgConnection(o.pgPort, kPgDatabase);
+        b->name = t.name;
+        b->connectionString = t.connectionString;
         backends.push_back(std::move(b));
     }
     try {

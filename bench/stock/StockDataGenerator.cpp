@@ -400,6 +400,22 @@ QString benchPgConnection(int port, const QString& name)
         .arg(port);
 }
 
+bool benchTargets(
+    bool sqlite, bool pg, int pgPort, const QString& sqliteFile, const QString& pgName, QList<BenchTarget>* targets)
+{
+    if (sqlite)
+        targets->append({ QStringLiteral("sqlite"), benchSqliteConnection(sqliteFile) });
+    if (pg) {
+        QString error;
+        if (!benchFreshPgDatabase(pgPort, pgName, &error)) {
+            std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", pgPort, qPrintable(error));
+            return false;
+        }
+        targets->append({ QStringLiteral("postgresql"), benchPgConnection(pgPort, pgName) });
+    }
+    return true;
+}
+
 bool benchFreshPgDatabase(int port, const QString& name, QString* error)
 {
     return benchPgAdmin(port, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name), error)

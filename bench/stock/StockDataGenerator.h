@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -70,5 +71,17 @@ QString benchPgConnection(int port, const QString& name);
 /// Drops database `name` of the PostgreSQL test server when it exists and
 /// creates it empty; false with the server's message in `error`.
 bool benchFreshPgDatabase(int port, const QString& name, QString* error);
+/// One back end a benchmark runs on: its name in the results and its
+/// connection string.
+struct BenchTarget {
+    QString name;
+    QString connectionString;
+};
+/// The back ends asked for on the command line: the SQLite database file
+/// `sqliteFile`, and database `pgName` made afresh on the PostgreSQL test
+/// server. False, with the reason printed, when the PostgreSQL database
+/// cannot be made.
+bool benchTargets(
+    bool sqlite, bool pg, int pgPort, const QString& sqliteFile, const QString& pgName, QList<BenchTarget>* targets);
 /// Drops database `name` of the PostgreSQL test server when it exists.
 void benchDropPgDatabase(int port, const QString& name);
