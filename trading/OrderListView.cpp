@@ -28,10 +28,10 @@ constexpr int kButtonWidth = 16;
 
 // ------------------------------------------------------------------ model
 
-OrderListModel::OrderListModel(OrderListSpec spec, QObject* parent)
+OrderListModel::OrderListModel(OrderListDesign design, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_spec(std::move(spec))
-    , m_sums(int(m_spec.columns.size()), 0.0)
+    , m_design(std::move(design))
+    , m_sums(int(m_design.columns.size()), 0.0)
 {
 }
 
@@ -39,8 +39,8 @@ OrderListModel::~OrderListModel() = default;
 
 int OrderListModel::columnOfField(const QString& field) const
 {
-    for (int c = 0; c < m_spec.columns.size(); ++c)
-        if (m_spec.columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+    for (int c = 0; c < m_design.columns.size(); ++c)
+        if (m_design.columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
@@ -52,14 +52,14 @@ int OrderListModel::rowCount(const QModelIndex& parent) const
 
 int OrderListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_spec.columns.size());
+    return parent.isValid() ? 0 : int(m_design.columns.size());
 }
 
 QVariant OrderListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.column() >= m_spec.columns.size())
+    if (!index.isValid() || index.column() >= m_design.columns.size())
         return {};
-    const OrderListColumn& col = m_spec.columns[index.column()];
+    const OrderListColumn& col = m_design.columns[index.column()];
     const int row = index.row();
     switch (role) {
     case GridCsvExport::PlainTextRole:
@@ -102,11 +102,11 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
 
 QVariant OrderListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && section >= 0 && section < m_spec.columns.size()) {
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_design.columns.size()) {
         if (role == Qt::DisplayRole)
-            return m_spec.columns[section].caption;
+            return m_design.columns[section].caption;
         if (role == GridCsvExport::FieldNameRole)
-            return m_spec.columns[section].field;
+            return m_design.columns[section].field;
     }
     if (orientation == Qt::Vertical && role == GridCsvExport::RecordRowRole)
         return true;
@@ -154,11 +154,11 @@ const QList<QVariant>* OrderListModel::rowValues(int row) const
 QString OrderListModel::selectList() const
 {
     QStringList items;
-    for (const OrderListColumn& c : m_spec.columns)
+    for (const OrderListColumn& c : m_design.columns)
         items << c.expression + QStringLiteral(" as ") + c.field;
-    for (const auto& [alias, expression] : m_spec.hidden)
+    for (const auto& [alias, expression] : m_design.hidden)
         items << expression + QStringLiteral(" as ") + alias;
-    items << m_spec.headerKey + QStringLiteral(" as sd_h") << m_spec.lineKey + QStringLiteral(" as sd_l");
+    items << m_design.headerKey + QStringLiteral(" as sd_h") << m_design.lineKey + QStringLiteral(" as sd_l");
     return items.join(QStringLiteral(", "));
 }
 
@@ -206,12 +206,12 @@ const MemDataSet* OrderListModel::page(int number) const
     };
     if (!lineNames.isEmpty())
         read(QStringLiteral("select %1 from %2 where %3 in (%4)")
-                 .arg(selectList(), m_spec.fromLines, m_spec.lineKey, lineNames.join(QLatin1Char(','))),
+                 .arg(selectList(), m_design.fromLines, m_design.lineKey, lineNames.join(QLatin1Char(','))),
             lineParams);
     if (!headerNames.isEmpty())
         read(QStringLiteral("select %1 from %2 where %3 in (%4) and %5 is null")
-                 .arg(selectList(), m_spec.fromAll, m_spec.headerKey, headerNames.join(QLatin1Char(',')),
-                     m_spec.lineKey),
+                 .arg(selectList(), m_design.fromAll, m_design.headerKey, headerNames.join(QLatin1Char(',')),
+                     m_design.lineKey),
             headerParams);
     set->setActive(true);
     const int h = set->fieldIndex(QStringLiteral("sd_h"));
@@ -237,34 +237,34 @@ const MemDataSet* OrderListModel::page(int number) const
 
 QString OrderListModel::orderBy() const
 {
-    if (m_sortColumn >= 0 && m_sortColumn < m_spec.columns.size()) {
+    if (m_sortColumn >= 0 && m_sortColumn < m_design.columns.size()) {
         // Blank values sort first going up and last going down on both
         // back ends; the keys keep equal values in a stable order.
         const bool up = m_sortOrder == Qt::AscendingOrder;
         const QString dir = up ? QStringLiteral(" asc nulls first") : QStringLiteral(" desc nulls last");
         const QString keyDir = up ? QStringLiteral(" asc") : QStringLiteral(" desc");
-        return m_spec.columns[m_sortColumn].expression + dir + QStringLiteral(", ") + m_spec.headerKey + keyDir
-            + QStringLiteral(", ") + m_spec.lineKey + keyDir;
+        return m_design.columns[m_sortColumn].expression + dir + QStringLiteral(", ") + m_design.headerKey + keyDir
+            + QStringLiteral(", ") + m_design.lineKey + keyDir;
     }
     if (!m_order.trimmed().isEmpty())
         return m_order;
-    return m_spec.headerKey + QStringLiteral(", ") + m_spec.lineKey;
+    return m_design.headerKey + QStringLiteral(", ") + m_design.lineKey;
 }
 
 bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const
 {
     keys.clear();
-    sums.fill(0.0, int(m_spec.columns.size()));
-    QStringList items { m_spec.headerKey, m_spec.lineKey };
+    sums.fill(0.0, int(m_design.columns.size()));
+    QStringList items { m_design.headerKey, m_design.lineKey };
     QList<int> summed;
-    for (int c = 0; c < m_spec.columns.size(); ++c) {
-        if (m_spec.columns[c].sum) {
-            items << m_spec.columns[c].expression;
+    for (int c = 0; c < m_design.columns.size(); ++c) {
+        if (m_design.columns[c].sum) {
+            items << m_design.columns[c].expression;
             summed << c;
         }
     }
     QString sql = QStringLiteral("select %1 from %2")
-                      .arg(items.join(QStringLiteral(", ")), m_allRows ? m_spec.fromAll : m_spec.fromJoined);
+                      .arg(items.join(QStringLiteral(", ")), m_allRows ? m_design.fromAll : m_design.fromJoined);
     if (!m_condition.trimmed().isEmpty())
         sql += QStringLiteral(" where ") + m_condition;
     sql += QStringLiteral(" order by ") + orderBy();
@@ -320,7 +320,7 @@ void OrderListModel::close()
 
 bool OrderListModel::sortByColumn(int column, Qt::SortOrder order)
 {
-    m_sortColumn = (column >= 0 && column < m_spec.columns.size()) ? column : -1;
+    m_sortColumn = (column >= 0 && column < m_design.columns.size()) ? column : -1;
     m_sortOrder = order;
     return m_open ? reload() : true;
 }
@@ -328,7 +328,7 @@ bool OrderListModel::sortByColumn(int column, Qt::SortOrder order)
 void OrderListModel::clearRows()
 {
     m_keys.clear();
-    m_sums.fill(0.0, int(m_spec.columns.size()));
+    m_sums.fill(0.0, int(m_design.columns.size()));
     m_pages.clear();
     m_pageUse.clear();
     m_rowInPage.clear();
@@ -461,7 +461,7 @@ void OrderListGrid::setListModel(OrderListModel* model)
 {
     m_model = model;
     setModel(model);
-    const QList<OrderListColumn>& columns = model->spec().columns;
+    const QList<OrderListColumn>& columns = model->design().columns;
     for (int c = 0; c < columns.size(); ++c) {
         setColumnWidth(c, columns[c].width);
         if (columns[c].button)
@@ -496,7 +496,7 @@ void OrderListGrid::setFieldVisible(const QString& field, bool visible)
 {
     const int c = m_model ? m_model->columnOfField(field) : -1;
     if (c >= 0)
-        GridLayout::setColumnShown(this, c, visible, m_hiddenWidths, m_model->spec().columns[c].width);
+        GridLayout::setColumnShown(this, c, visible, m_hiddenWidths, m_model->design().columns[c].width);
 }
 
 bool OrderListGrid::isFieldVisible(const QString& field) const
@@ -523,7 +523,7 @@ void OrderListGrid::saveLayout(const QString& iniFile, const QString& section) c
         return;
     QStringList fields;
     QList<int> widths;
-    for (const OrderListColumn& c : m_model->spec().columns) {
+    for (const OrderListColumn& c : m_model->design().columns) {
         fields << c.field;
         widths << c.width;
     }
@@ -536,7 +536,7 @@ void OrderListGrid::restoreLayout(const QString& iniFile, const QString& section
     if (!m_model)
         return;
     QStringList fields;
-    for (const OrderListColumn& c : m_model->spec().columns)
+    for (const OrderListColumn& c : m_model->design().columns)
         fields << c.field;
     const GridLayout::Sort sort = GridLayout::restore(this, fields, m_hiddenWidths, iniFile, section);
     if (sort.column < 0)
@@ -563,11 +563,11 @@ void OrderListFooter::setGrid(OrderListGrid* grid)
 QString OrderListFooter::text(int column) const
 {
     const OrderListModel* model = m_grid ? m_grid->listModel() : nullptr;
-    if (!model || column < 0 || column >= model->spec().columns.size())
+    if (!model || column < 0 || column >= model->design().columns.size())
         return {};
-    const OrderListColumn& c = model->spec().columns[column];
-    if (!model->spec().footerCaptionField.isEmpty()
-        && c.field.compare(model->spec().footerCaptionField, Qt::CaseInsensitive) == 0)
+    const OrderListColumn& c = model->design().columns[column];
+    if (!model->design().footerCaptionField.isEmpty()
+        && c.field.compare(model->design().footerCaptionField, Qt::CaseInsensitive) == 0)
         return QStringLiteral("合计：");
     if (!c.sum || !model->isOpen())
         return {};
@@ -577,7 +577,7 @@ QString OrderListFooter::text(int column) const
 Qt::Alignment OrderListFooter::textAlignment(int column) const
 {
     const OrderListModel* model = m_grid ? m_grid->listModel() : nullptr;
-    const bool number = model && column >= 0 && column < model->spec().columns.size()
-        && model->spec().columns[column].kind == OrderListColumn::Number;
+    const bool number = model && column >= 0 && column < model->design().columns.size()
+        && model->design().columns[column].kind == OrderListColumn::Number;
     return number ? Qt::AlignRight : Qt::AlignLeft;
 }

@@ -34,7 +34,7 @@ struct OrderListColumn {
 };
 
 /// What an order list reads: one row per order line, a header joined to it.
-struct OrderListSpec {
+struct OrderListDesign {
     /// Lines with their header (the search when it names a header column:
     /// an inner join that the header's creation index can drive).
     QString fromJoined;
@@ -66,10 +66,10 @@ public:
     static constexpr int kPageRows = 500;
     static constexpr int kCachedPages = 40;
 
-    explicit OrderListModel(OrderListSpec spec, QObject* parent = nullptr);
+    explicit OrderListModel(OrderListDesign design, QObject* parent = nullptr);
     ~OrderListModel() override;
 
-    [[nodiscard]] const OrderListSpec& spec() const { return m_spec; }
+    [[nodiscard]] const OrderListDesign& design() const { return m_design; }
     [[nodiscard]] int columnOfField(const QString& field) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -131,7 +131,7 @@ private:
     bool reload();
     void clearRows();
 
-    OrderListSpec m_spec;
+    OrderListDesign m_design;
     QString m_condition;
     SqlParams m_params;
     bool m_allRows = false;

@@ -43,10 +43,10 @@ TOrderQryBase::~TOrderQryBase()
     saveLayout();
 }
 
-void TOrderQryBase::setupQry(const QryParts& parts, const OrderListSpec& spec)
+void TOrderQryBase::setupQry(const QryParts& parts, const OrderListDesign& design)
 {
     m_parts = parts;
-    m_model = new OrderListModel(spec, this);
+    m_model = new OrderListModel(design, this);
     m_model->setObjectName(objectName() + QStringLiteral("List"));
     parts.grid->setListModel(m_model);
     parts.footer->setGrid(parts.grid);

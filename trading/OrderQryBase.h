@@ -16,7 +16,7 @@ class OrderListFooter;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
-struct OrderListSpec;
+struct OrderListDesign;
 
 /// What the purchase and sales order tabs share: the filter area (order
 /// number, product key, company key, creation-date range, payment state,
@@ -61,7 +61,7 @@ protected:
 
     explicit TOrderQryBase(QWidget* parent = nullptr);
     /// Wires the shared behaviour; call once the form is set up.
-    void setupQry(const QryParts& parts, const OrderListSpec& spec);
+    void setupQry(const QryParts& parts, const OrderListDesign& design);
     [[nodiscard]] const QryParts& parts() const { return m_parts; }
 
     /// Runs the search the filters describe.

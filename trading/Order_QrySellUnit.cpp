@@ -40,9 +40,9 @@ QString statementRefusal()
 
 } // namespace
 
-OrderListSpec TOrder_QrySellForm::listSpec()
+OrderListDesign TOrder_QrySellForm::listDesign()
 {
-    OrderListSpec s;
+    OrderListDesign s;
     const QString on = QStringLiteral(" on d.SalesOrderGUID = h.SalesOrderGUID");
     s.fromJoined = QStringLiteral("SalesOrder h join SalesOrderDetail d") + on;
     s.fromAll = QStringLiteral("SalesOrder h left join SalesOrderDetail d") + on;
@@ -118,7 +118,7 @@ TOrder_QrySellForm::TOrder_QrySellForm(QWidget* parent)
     p.companyPrivilege = DataCodes::SeeCustomerDetails;
     p.companyRefusal = QStringLiteral("您没有查看客户资料的权限");
     p.companyType = 1;
-    setupQry(p, listSpec());
+    setupQry(p, listDesign());
     listModel()->setRowColour([](const OrderListModel& m, int row) {
         return dueColour(m.fieldText(row, QStringLiteral("PayStatus")),
             MemDataSet::toDateTime(m.fieldValue(row, QStringLiteral("recvmoneydate"))), platform::now());

@@ -27,7 +27,7 @@ public:
     explicit TOrder_QrySellForm(QWidget* parent = nullptr);
     ~TOrder_QrySellForm() override;
 
-    [[nodiscard]] static OrderListSpec listSpec();
+    [[nodiscard]] static OrderListDesign listDesign();
 
     /// The background of a list row: light red while the money is not all
     /// in and the collection date is less than three days away (or none),

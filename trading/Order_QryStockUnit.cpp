@@ -24,9 +24,9 @@ using C = OrderListColumn;
 
 } // namespace
 
-OrderListSpec TOrder_QrystockForm::listSpec()
+OrderListDesign TOrder_QrystockForm::listDesign()
 {
-    OrderListSpec s;
+    OrderListDesign s;
     const QString on = QStringLiteral(" on d.InStockGUID = h.InStockGUID");
     s.fromJoined = QStringLiteral("InStockOrder h join InStockOrderDetail d") + on;
     s.fromAll = QStringLiteral("InStockOrderDetail d left join InStockOrder h") + on;
@@ -89,7 +89,7 @@ TOrder_QrystockForm::TOrder_QrystockForm(QWidget* parent)
     p.companyPrivilege = DataCodes::SeeSupplierDetails;
     p.companyRefusal = QStringLiteral("您没有查看供应商资料的权限");
     p.companyType = 2;
-    setupQry(p, listSpec());
+    setupQry(p, listDesign());
 
     connect(ui->BtnFind, &QPushButton::clicked, this, &TOrder_QrystockForm::BtnFindClick);
     connect(ui->btnadd, &QPushButton::clicked, this, &TOrder_QrystockForm::btnaddClick);

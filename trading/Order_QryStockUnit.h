@@ -21,7 +21,7 @@ public:
     ~TOrder_QrystockForm() override;
 
     /// The statement's columns and joins.
-    [[nodiscard]] static OrderListSpec listSpec();
+    [[nodiscard]] static OrderListDesign listDesign();
 
 public slots:
     void BtnFindClick();
