@@ -323,4 +323,23 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
     return c;
 }
 
+Condition modelCondition(DbConnection& connection, const QString& model, Match match, const QString& name)
+{
+    const bool pg = connection.backend() == DbBackend::PostgreSQL;
+    const QString p = QLatin1Char(':') + name;
+    Condition c;
+    if (match == Match::Exact) {
+        c.sql = QLatin1Char('(') + partEquals(connection.backend(), QStringLiteral("ic.PModel"), p)
+            + (pg ? QString() : QStringLiteral(" collate nocase")) + QLatin1Char(')');
+        c.params.insert(name, model);
+        return c;
+    }
+    // As the part-number index is written: lower-cased on PostgreSQL.
+    c.sql = pg ? QStringLiteral("(lower(ic.PModel::text) like lower(%1) escape '\\')").arg(p)
+               : QStringLiteral("(ic.PModel like %1 escape '\\')").arg(p);
+    const QString escaped = SqlDialect::escapeLike(model);
+    c.params.insert(name, (match == Match::Contains ? QStringLiteral("%") : QString()) + escaped + QLatin1Char('%'));
+    return c;
+}
+
 } // namespace StockSearch

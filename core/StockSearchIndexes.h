@@ -61,6 +61,13 @@ struct Condition {
 Condition keywordCondition(
     DbConnection& connection, const QString& keyword, Match match, const QString& name = QStringLiteral("kw"));
 
+/// The condition "`ic.PModel` equals `model`" (Exact) or "starts with
+/// `model`" (Prefix; Contains: holds it), ignoring letter case, with LIKE
+/// wildcards in `model` taken literally; the replacement model is not
+/// looked at. `name` names the placeholder.
+Condition modelCondition(
+    DbConnection& connection, const QString& model, Match match, const QString& name = QStringLiteral("model"));
+
 /// The statements that create the two part-number indexes of `ic`
 /// (`ix_ic_tpmodel`, `ix_ic_ReplaceModel`), as the back end needs them.
 QStringList partNumberIndexStatements(DbBackend backend);

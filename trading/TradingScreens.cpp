@@ -25,6 +25,7 @@
 #include "trading/QuotePriceImportUnit.h"
 #include "trading/QuotePriceInputUnit.h"
 #include "trading/QuotePriceOutputUnit.h"
+#include "trading/QuotePricePairUnit.h"
 #include "trading/QuotePriceQryUnit.h"
 #include "trading/ReturnDetailUnit.h"
 #include "trading/Tee_SellmoneyUnit.h"
@@ -164,6 +165,9 @@ void RegisterTradingScreens()
         [] { return QuotePriceImportForm ? QuotePriceImportForm : new TQuotePriceImportForm; });
     registerScreen(QStringLiteral("QuotePriceOutputForm"),
         [] { return QuotePriceOutputForm ? QuotePriceOutputForm : new TQuotePriceOutputForm; });
+    // Inquiry pairing: made at start-up; no command opens it.
+    registerScreen(QStringLiteral("QuotePricePairForm"),
+        [] { return QuotePricePairForm ? QuotePricePairForm : new TQuotePricePairForm; });
     // The customer and supplier tabs and their dialogs.
     registerScreen(QStringLiteral("CustomerManageFrm"),
         [] { return CustomerManageFrm ? CustomerManageFrm : new TCustomerManageFrm; });

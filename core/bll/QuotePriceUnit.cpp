@@ -87,6 +87,26 @@ bool insertInquiry(const TModelQuotePrice& v)
         > 0;
 }
 
+/// Inserts one pair as it stands; true when it was stored.
+bool insertPaire(const TmodelQuotePaire& p)
+{
+    return pool().ExecAnSql(
+               QStringLiteral("insert into QuotePriceDui (QuoteDuiGUID, QuotePriceGUID, PModel, PProductor, "
+                              "PProductDate, PPackage, PQuantity, PMemo, CompanyCode, PCostPrice, PPrice, Remark, "
+                              "AddUserID, AddUserName, CreateTime) values (:QuoteDuiGUID, :QuotePriceGUID, :PModel, "
+                              ":PProductor, :PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :PCostPrice, "
+                              ":PPrice, :Remark, :AddUserID, :AddUserName, :CreateTime)"),
+               paireParams(p))
+        > 0;
+}
+
+void stampPaire(TmodelQuotePaire& p)
+{
+    p.AddUserID = CurUserID;
+    p.AddUserName = CurUserName;
+    p.CreateTime = platform::now();
+}
+
 /// Inserts one quote row; true when it was stored.
 bool insertQuote(const QString& guid, const QString& cmpcode, const QString& linkman, const QString& phone,
     const QString& price, const QDateTime& time, const QString& remark, int userid, const QString& username)
@@ -285,6 +305,36 @@ bool BllQuotePrice::UpdateQuotePriceEX(TmodelQuotePriceEx& value)
     return true;
 }
 
+bool BllQuotePrice::ReplaceQuotePriceEX(TmodelQuotePriceEx& value)
+{
+    const SqlParams key { { QStringLiteral("g"), value.QuotePriceGUID } };
+    return BllBatch::inBatch(*pool().GetConn(), [&] {
+        if (!UpdateQuotePrice(value))
+            return false;
+        // The quote of a stored inquiry lives in its quotes, not in its own
+        // quote text: an inquiry with quotes is still quoted.
+        const int quoted
+            = pool().ExecAnSql(QStringLiteral("update QuotePrice set Finished = 1 where QuotePriceGUID = :g "
+                                              "and exists (select 1 from QuoteBao where QuotePriceGUID = :g)"),
+                key);
+        if (quoted < 0)
+            return false;
+        if (quoted > 0)
+            value.Finished = 1;
+        if (pool().ExecAnSql(QStringLiteral("delete from QuotePriceDui where QuotePriceGUID = :g"), key) < 0)
+            return false;
+        for (TmodelQuotePaire& p : value.pairlist) {
+            // The list is this inquiry's.
+            p.QuotePriceGUID = value.QuotePriceGUID;
+            if (!p.CreateTime.isValid())
+                stampPaire(p);
+            if (!insertPaire(p))
+                return false;
+        }
+        return true;
+    });
+}
+
 bool BllQuotePrice::UpdateQuotePrice(TModelQuotePrice& quoteprice)
 {
     TModelQuotePrice& v = quoteprice;
@@ -319,17 +369,8 @@ TmodelQuotePriceEx BllQuotePrice::GetQuotePriceEX(const QString& Guid)
 
 bool BllQuotePrice::AddQuotePaire(TmodelQuotePaire& paire)
 {
-    paire.AddUserID = CurUserID;
-    paire.AddUserName = CurUserName;
-    paire.CreateTime = platform::now();
-    return pool().ExecAnSql(
-               QStringLiteral("insert into QuotePriceDui (QuoteDuiGUID, QuotePriceGUID, PModel, PProductor, "
-                              "PProductDate, PPackage, PQuantity, PMemo, CompanyCode, PCostPrice, PPrice, Remark, "
-                              "AddUserID, AddUserName, CreateTime) values (:QuoteDuiGUID, :QuotePriceGUID, :PModel, "
-                              ":PProductor, :PProductDate, :PPackage, :PQuantity, :PMemo, :CompanyCode, :PCostPrice, "
-                              ":PPrice, :Remark, :AddUserID, :AddUserName, :CreateTime)"),
-               paireParams(paire))
-        > 0;
+    stampPaire(paire);
+    return insertPaire(paire);
 }
 
 bool BllQuotePrice::UpdateQuotePaire(const TmodelQuotePaire& paire)

@@ -47,6 +47,12 @@ public:
     static bool AddQuotePriceEX(TmodelQuotePriceEx& quotepriceEX);
     /// UpdateQuotePrice, then each pair when the inquiry changed.
     static bool UpdateQuotePriceEX(TmodelQuotePriceEx& value);
+    /// Rewrites a stored inquiry and replaces its stored pairs by its pair
+    /// list, all or nothing: false (nothing changed) when the inquiry is not
+    /// stored or a write fails. Pairs keep their creator and time; a pair
+    /// without a creation time is stamped as AddQuotePaire stamps it. An
+    /// inquiry that has quotes stays finished.
+    static bool ReplaceQuotePriceEX(TmodelQuotePriceEx& value);
     static bool UpdateQuotePrice(TModelQuotePrice& quoteprice);
     /// Always a record: empty with no pairs when the key matches nothing.
     static TmodelQuotePriceEx GetQuotePriceEX(const QString& Guid);

@@ -301,6 +301,71 @@ private slots:
         QVERIFY(!BllQuotePrice::DelQuotePaireByMainGuid(QStringLiteral("{E1}")));
     }
 
+    // Replacing an inquiry's pairs: the stored ones go, the list is stored,
+    // all or nothing.
+    void replacePairs_data() { TestDb::addBackendRows(); }
+    void replacePairs()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        const QDateTime before(QDate(2026, 1, 5), QTime(9, 0));
+        platform::setClock([before] { return before; });
+        TmodelQuotePriceEx stored;
+        static_cast<TModelQuotePrice&>(stored) = inquiry(QStringLiteral("{X1}"), QStringLiteral("1.2"));
+        stored.pairlist = { paire(QStringLiteral("{P1}"), QStringLiteral("{X1}")),
+            paire(QStringLiteral("{P2}"), QStringLiteral("{X1}")) };
+        QVERIFY(BllQuotePrice::AddQuotePriceEX(stored));
+        TmodelQuotePriceEx other;
+        static_cast<TModelQuotePrice&>(other) = inquiry(QStringLiteral("{X2}"));
+        other.pairlist = { paire(QStringLiteral("{O1}"), QStringLiteral("{X2}")) };
+        QVERIFY(BllQuotePrice::AddQuotePriceEX(other));
+        const auto pairKeys = [](const QString& inquiryGuid) {
+            QStringList keys;
+            for (const TmodelQuotePaire& p : BllQuotePrice::GetPaireList(inquiryGuid))
+                keys << p.QuoteDuiGUID;
+            return keys;
+        };
+
+        // Another user drops P1, keeps P2 and adds P3.
+        platform::setClock([] { return QDateTime(QDate(2026, 2, 1), QTime(10, 0)); });
+        CurUserID = 8;
+        CurUserName = QStringLiteral("li");
+        TmodelQuotePriceEx read = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{X1}"));
+        read.pairlist.removeFirst();
+        read.pairlist.append(paire(QStringLiteral("{P3}"), QString()));
+        read.Remark = QStringLiteral("改");
+        QVERIFY(BllQuotePrice::ReplaceQuotePriceEX(read));
+        QCOMPARE(pairKeys(QStringLiteral("{X1}")), (QStringList { QStringLiteral("{P2}"), QStringLiteral("{P3}") }));
+        QCOMPARE(pairKeys(QStringLiteral("{X2}")), QStringList { QStringLiteral("{O1}") });
+        const QList<TmodelQuotePaire> now = BllQuotePrice::GetPaireList(QStringLiteral("{X1}"));
+        QCOMPARE(now[0].AddUserName, QStringLiteral("zhang"));
+        QCOMPARE(now[0].CreateTime, before);
+        QCOMPARE(now[1].AddUserName, QStringLiteral("li"));
+        QCOMPARE(now[1].QuotePriceGUID, QStringLiteral("{X1}"));
+        // Quoted before, still quoted: its quote is in its quotes.
+        const TmodelQuotePriceEx after = BllQuotePrice::GetQuotePriceEX(QStringLiteral("{X1}"));
+        QCOMPARE(after.Remark, QStringLiteral("改"));
+        QCOMPARE(int(after.Finished), 1);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePrice")), 2);
+
+        // A pair that fails (a repeated key): nothing changes.
+        TmodelQuotePriceEx bad = after;
+        bad.Remark = QStringLiteral("再改");
+        bad.pairlist = { paire(QStringLiteral("{P4}"), QStringLiteral("{X1}")),
+            paire(QStringLiteral("{O1}"), QStringLiteral("{X1}")) };
+        QVERIFY(!BllQuotePrice::ReplaceQuotePriceEX(bad));
+        QCOMPARE(pairKeys(QStringLiteral("{X1}")), (QStringList { QStringLiteral("{P2}"), QStringLiteral("{P3}") }));
+        QCOMPARE(BllQuotePrice::GetQuotePriceEX(QStringLiteral("{X1}")).Remark, QStringLiteral("改"));
+        QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
+
+        // An inquiry that is not stored: nothing stored for it.
+        TmodelQuotePriceEx missing;
+        static_cast<TModelQuotePrice&>(missing) = inquiry(QStringLiteral("{X3}"));
+        missing.pairlist = { paire(QStringLiteral("{P5}"), QStringLiteral("{X3}")) };
+        QVERIFY(!BllQuotePrice::ReplaceQuotePriceEX(missing));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePriceDui where QuoteDuiGUID = '{P5}'")), 0);
+    }
+
     void failingReaders_data() { TestDb::addBackendRows(); }
     void failingReaders()
     {
