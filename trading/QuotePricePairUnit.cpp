@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 TQuotePricePairForm* QuotePricePairForm = nullptr;
 
@@ -83,6 +84,9 @@ TQuotePricePairForm::TQuotePricePairForm(QWidget* parent)
     m_levelBox->hide();
     m_levelBox->installEventFilter(this);
     connect(m_levelBox, &QComboBox::activated, this, &TQuotePricePairForm::LevelBoxChange);
+    // The picker stands over one cell: it goes when the cells move.
+    connect(g->verticalScrollBar(), &QScrollBar::valueChanged, m_levelBox, &QWidget::hide);
+    connect(g->horizontalScrollBar(), &QScrollBar::valueChanged, m_levelBox, &QWidget::hide);
 
     connect(ui->delbtn, &QPushButton::clicked, this, &TQuotePricePairForm::delbtnClick);
     connect(ui->pairbtn, &QPushButton::clicked, this, &TQuotePricePairForm::pairbtnClick);

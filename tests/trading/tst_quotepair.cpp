@@ -66,27 +66,23 @@ QString storedInquiry(const QString& model, const QStringList& pairKeys = {})
     return guid;
 }
 
-QStringList pairKeys(const TmodelQuotePriceEx& q)
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList pairKeys(const QList<TmodelQuotePaire>& pairs)
 {
     QStringList keys;
-    for (const TmodelQuotePaire& p : q.pairlist)
+    for (const TmodelQuotePaire& p : pairs)
         keys << p.QuoteDuiGUID;
     return keys;
 }
 
 QStringList storedPairKeys(const QString& inquiryGuid)
 {
-    QStringList keys;
-    for (const TmodelQuotePaire& p : BllQuotePrice::GetPaireList(inquiryGuid))
-        keys << p.QuoteDuiGUID;
-    keys.sort();
-    return keys;
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
+    return sorted(pairKeys(BllQuotePrice::GetPaireList(inquiryGuid)));
 }
 
 /// Makes a cell current and types into it key by key.
@@ -224,13 +220,13 @@ private slots:
         ScriptedAnswerer boxes;
         boxes.queue(QMessageBox::No);
         button(&form, "pairbtn")->click();
-        QCOMPARE(pairKeys(form.quotelist[0]), QStringList { QStringLiteral("{P1}") });
+        QCOMPARE(pairKeys(form.quotelist[0].pairlist), QStringList { QStringLiteral("{P1}") });
         QCOMPARE(logRows(QStringLiteral("执行重新配对")), 0);
         boxes.queue(QMessageBox::Yes);
         button(&form, "pairbtn")->click();
         QCOMPARE(boxes.texts().size(), 2);
         QCOMPARE(form.quotelist[0].pairlist.size(), 2);
-        QVERIFY(!pairKeys(form.quotelist[0]).contains(QStringLiteral("{P1}")));
+        QVERIFY(!pairKeys(form.quotelist[0].pairlist).contains(QStringLiteral("{P1}")));
         QCOMPARE(form.quotelist[1].pairlist.size(), 1);
         QCOMPARE(g->RowCount(), 5);
 
@@ -239,7 +235,7 @@ private slots:
         const QString oldPair = g->Cells(Form::colModel, 1) + g->Cells(Form::colStock, 1);
         g->setRow(1);
         button(&form, "delbtn")->click();
-        QCOMPARE(pairKeys(form.quotelist[0]), QStringList { kept });
+        QCOMPARE(pairKeys(form.quotelist[0].pairlist), QStringList { kept });
         QCOMPARE(g->RowCount(), 4);
         QCOMPARE(logRows(QStringLiteral("删除库存配对记录"), oldPair), 1);
 
@@ -348,7 +344,7 @@ private slots:
         QCOMPARE(boxes.texts().last(), QStringLiteral("保存成功"));
         QVERIFY(!form.isVisible());
         QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
-        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0])));
+        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0].pairlist)));
         QCOMPARE(storedPairKeys(b).size(), 2);
         QCOMPARE(logRows(QStringLiteral("询报价配对保存完毕")), 1);
         // Saved again: rewritten, not added twice.
@@ -367,7 +363,7 @@ private slots:
         button(&form, "savebtn")->click();
         QCOMPARE(boxes.texts().last(), QStringLiteral("保存成功"));
         QCOMPARE(storedPairKeys(a).size(), 2);
-        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0])));
+        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0].pairlist)));
 
         // Paired again while the second inquiry's pairs cannot be stored.
         const QStringList before = storedPairKeys(b);
@@ -381,12 +377,12 @@ private slots:
         QCOMPARE(boxes.texts().last(), QStringLiteral("保存失败：第5行 NE555"));
         QVERIFY(form.isVisible());
         QCOMPARE(storedPairKeys(b), before);
-        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0])));
+        QCOMPARE(storedPairKeys(a), sorted(pairKeys(form.quotelist[0].pairlist)));
         QCOMPARE(logRows(QStringLiteral("询报价配对修改保存完毕")), 2);
         dropFailure(backend, QStringLiteral("QuotePriceDui"));
         button(&form, "savebtn")->click();
         QCOMPARE(boxes.texts().last(), QStringLiteral("保存成功"));
-        QCOMPARE(storedPairKeys(b), sorted(pairKeys(form.quotelist[1])));
+        QCOMPARE(storedPairKeys(b), sorted(pairKeys(form.quotelist[1].pairlist)));
         QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
     }
 
