@@ -386,6 +386,38 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
     }
 
+    // Adding where one inquiry fails: the others are stored once, the
+    // failing one is named, and the next save adds only what is missing.
+    void addingAfterFailure_data() { TestDb::addBackendRows(); }
+    void addingAfterFailure()
+    {
+        const DbBackend backend = TestDb::currentBackend();
+        TradingFixture f(backend);
+        REQUIRE_FIXTURE(f);
+        signInClerk();
+        Form form;
+        for (const char* model : { "LM358", "NE555" }) {
+            TmodelQuotePriceEx q;
+            q.QuotePriceGUID = NewGuidText();
+            q.PModel = QLatin1String(model);
+            form.quotelist << q;
+        }
+        form.show();
+        QVERIFY(failWrites(backend, QStringLiteral("QuotePrice"), QStringLiteral("insert"), QStringLiteral("PModel"),
+            QStringLiteral("NE555")));
+        ScriptedAnswerer boxes;
+        button(&form, "savebtn")->click();
+        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("保存失败：NE555") });
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.opertype, OTAdd);
+        QCOMPARE(logRows(QStringLiteral("询报价配对保存完毕")), 0);
+        dropFailure(backend, QStringLiteral("QuotePrice"));
+        button(&form, "savebtn")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存成功"));
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice where PModel = 'LM358'")), 1);
+    }
+
     // The list price only for who may see list prices.
     void listPrice_data()
     {
