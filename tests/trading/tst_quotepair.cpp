@@ -85,6 +85,24 @@ QStringList storedPairKeys(const QString& inquiryGuid)
     return sorted(pairKeys(BllQuotePrice::GetPaireList(inquiryGuid)));
 }
 
+/// Two inquiries not stored yet, LM358 and NE555, as an adding screen
+/// holds them.
+QList<TmodelQuotePriceEx> newInquiries()
+{
+    QList<TmodelQuotePriceEx> list;
+    for (const char* model : { "LM358", "NE555" }) {
+        TmodelQuotePriceEx q;
+        q.QuotePriceGUID = NewGuidText();
+        q.PModel = QLatin1String(model);
+        q.PQuantity = 50;
+        q.CompanyCode = QStringLiteral("C01");
+        q.AddUserID = 7;
+        q.Quotetype = 1;
+        list << q;
+    }
+    return list;
+}
+
 /// Makes a cell current and types into it key by key.
 void typeInto(TExcelGrid* g, int col, int row, const QString& text)
 {
@@ -325,16 +343,7 @@ private slots:
         stockLines(QStringLiteral("LM358"), 3);
         stockLines(QStringLiteral("NE555"), 2);
         Form form;
-        for (const char* model : { "LM358", "NE555" }) {
-            TmodelQuotePriceEx q;
-            q.QuotePriceGUID = NewGuidText();
-            q.PModel = QLatin1String(model);
-            q.PQuantity = 50;
-            q.CompanyCode = QStringLiteral("C01");
-            q.AddUserID = 7;
-            q.Quotetype = 1;
-            form.quotelist << q;
-        }
+        form.quotelist = newInquiries();
         const QString a = form.quotelist[0].QuotePriceGUID;
         const QString b = form.quotelist[1].QuotePriceGUID;
         form.show();
@@ -396,12 +405,7 @@ private slots:
         REQUIRE_FIXTURE(f);
         signInClerk();
         Form form;
-        for (const char* model : { "LM358", "NE555" }) {
-            TmodelQuotePriceEx q;
-            q.QuotePriceGUID = NewGuidText();
-            q.PModel = QLatin1String(model);
-            form.quotelist << q;
-        }
+        form.quotelist = newInquiries();
         form.show();
         QVERIFY(failWrites(backend, QStringLiteral("QuotePrice"), QStringLiteral("insert"), QStringLiteral("PModel"),
             QStringLiteral("NE555")));
