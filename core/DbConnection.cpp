@@ -56,7 +56,151 @@ DbConnection::~DbConnection()
 QSqlDatabase DbConnection::database() const
 {
     settleSent();
+    flushQueue();
+    return rawDatabase();
+}
+
+QSqlDatabase DbConnection::rawDatabase() const
+{
     return QSqlDatabase::database(m_name, false);
+}
+
+bool DbConnection::queues() const
+{
+    return m_backend == DbBackend::PostgreSQL && m_inTransaction && PgAsync::handle(rawDatabase()) != nullptr;
+}
+
+bool DbConnection::queueCommand(const QString& sql, const QList<QByteArray>& values, bool guarded)
+{
+    if (queues()) {
+        m_queue.push_back({ sql.toUtf8(), values, guarded });
+        return true;
+    }
+    if (values.isEmpty()) {
+        // Run as it stands: a statement savepoint around a savepoint
+        // command would end the savepoint with it.
+        QSqlQuery q(database());
+        if (!q.exec(sql)) {
+            m_lastError = errorText(q.lastError());
+            return false;
+        }
+        return true;
+    }
+    m_lastError = QStringLiteral("该数据库不支持排队执行");
+    return false;
+}
+
+bool DbConnection::unqueueFrom(const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    for (std::size_t i = 0; i < m_queue.size(); ++i) {
+        if (m_queue[i].sql == text && !m_queue[i].guarded) {
+            m_queue.erase(m_queue.begin() + std::ptrdiff_t(i), m_queue.end());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DbConnection::flushQueue() const
+{
+    if (m_queue.empty())
+        return true;
+    QString error;
+    QByteArray state;
+    return runPipelined(std::exchange(m_queue, {}), nullptr, nullptr, &error, &state) >= 0;
+}
+
+int DbConnection::runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows)
+{
+    settleSent();
+    m_lastSqlState.clear();
+    const Queued statement { sql, values, true };
+    const int affected = runPipelined(std::exchange(m_queue, {}), &statement, rows, &m_lastError, &m_lastSqlState);
+    if (affected >= 0 && isSchemaStatement(QString::fromUtf8(sql)))
+        noteSchemaChanged();
+    return affected;
+}
+
+int DbConnection::runPipelined(
+    std::vector<Queued> queued, const Queued* statement, MemDataSet* rows, QString* error, QByteArray* sqlState) const
+{
+    const QSqlDatabase db = rawDatabase();
+    pg_conn* conn = PgAsync::handle(db);
+    if (!conn) {
+        *error = QStringLiteral("数据库连接已关闭");
+        return -1;
+    }
+    // Inside a transaction a guarded statement runs under the savepoint
+    // sd_statement, so that its failure undoes it alone: the server
+    // refuses every statement of a transaction after a failed one.
+    const bool guard = m_inTransaction;
+    static const QByteArray open = QByteArrayLiteral("SAVEPOINT sd_statement");
+    static const QByteArray release = QByteArrayLiteral("RELEASE SAVEPOINT sd_statement");
+    enum class Role { Structural, GuardOpen, GuardRelease, Waiting, Statement };
+    std::vector<PgAsync::Command> commands;
+    std::vector<Role> roles;
+    std::vector<std::size_t> origin; // the queued command a command comes from
+    const auto add = [&](const Queued& q, Role role, std::size_t from) {
+        const bool guarded = guard && q.guarded;
+        if (guarded) {
+            commands.push_back({ open, {} });
+            roles.push_back(Role::GuardOpen);
+            origin.push_back(from);
+        }
+        commands.push_back({ q.sql, q.values });
+        roles.push_back(q.guarded ? role : Role::Structural);
+        origin.push_back(from);
+        if (guarded) {
+            commands.push_back({ release, {} });
+            roles.push_back(Role::GuardRelease);
+            origin.push_back(from);
+        }
+    };
+    for (std::size_t i = 0; i < queued.size(); ++i)
+        add(queued[i], Role::Waiting, i);
+    if (statement)
+        add(*statement, Role::Statement, queued.size());
+
+    std::vector<PgAsync::Outcome> results;
+    QString sendError;
+    const bool sent = PgAsync::runPipeline(conn, commands, &results, &sendError);
+    std::size_t failed = commands.size();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (!PgAsync::errorOf(results[i].result.get()).isEmpty()) {
+            failed = i;
+            break;
+        }
+    }
+    if (sent && failed == commands.size()) {
+        if (!statement)
+            return 0;
+        const PgAsync::Outcome& outcome = results[commands.size() - (guard ? 2 : 1)];
+        if (rows) {
+            for (const PgAsync::Result& part : outcome.rows)
+                PgAsync::readRows(part.get(), *rows);
+            PgAsync::readRows(outcome.result.get(), *rows);
+        }
+        return outcome.rows.empty() ? PgAsync::affected(outcome.result.get())
+                                    : int(rows ? rows->RecordCount() : outcome.rows.size());
+    }
+    *error = failed < results.size() ? PgAsync::errorOf(results[failed].result.get()) : sendError;
+    if (error->isEmpty())
+        *error = sendError.isEmpty() ? QStringLiteral("数据库连接已断开") : sendError;
+    *sqlState = failed < results.size() ? PgAsync::sqlState(results[failed].result.get()) : QByteArray();
+    if (failed < commands.size() && guard && (roles[failed] == Role::Waiting || roles[failed] == Role::Statement)) {
+        // The failed statement's savepoint takes the failure back; the
+        // savepoint commands the server skipped after it run again with the
+        // next statement.
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement; RELEASE SAVEPOINT sd_statement"));
+        std::vector<Queued> again;
+        for (std::size_t i = failed + 1; i < commands.size(); ++i)
+            if (roles[i] == Role::Structural && origin[i] < queued.size())
+                again.push_back(queued[origin[i]]);
+        m_queue.insert(m_queue.begin(), again.begin(), again.end());
+    }
+    return -1;
 }
 
 void DbConnection::settleSent() const
@@ -110,7 +254,7 @@ quint64 DbConnection::send(const QByteArray& sql, const QList<QByteArray>& value
 
 bool DbConnection::canSend() const
 {
-    return m_backend == DbBackend::PostgreSQL && PgAsync::handle(database()) != nullptr;
+    return m_backend == DbBackend::PostgreSQL && PgAsync::handle(rawDatabase()) != nullptr;
 }
 
 int DbConnection::receive(quint64 ticket, MemDataSet* rows)
@@ -143,7 +287,7 @@ void DbConnection::discard(quint64 ticket)
 
 bool DbConnection::Connected() const
 {
-    return QSqlDatabase::contains(m_name) && database().isOpen();
+    return QSqlDatabase::contains(m_name) && rawDatabase().isOpen();
 }
 
 void DbConnection::Open()
@@ -218,6 +362,7 @@ void DbConnection::Close()
 {
     settleSent();
     m_settled.clear();
+    m_queue.clear();
     if (!Connected())
         return;
     if (m_inTransaction)
@@ -370,6 +515,8 @@ bool DbConnection::RollbackTrans()
 {
     if (!m_inTransaction)
         return false;
+    // What waits to run belongs to the transaction rolled back.
+    m_queue.clear();
     m_inTransaction = false;
     QSqlDatabase db = database();
     if (m_backend == DbBackend::SQLite) {
@@ -418,8 +565,8 @@ DbWork::DbWork(DbConnection& connection)
     // Nested pieces each get a savepoint of their own name.
     static QAtomicInt counter;
     m_savepoint = QStringLiteral("sd_work_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
-    QSqlQuery q(connection.database());
-    m_active = q.exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    // On PostgreSQL the savepoint goes with the piece's first statement.
+    m_active = connection.queueCommand(QStringLiteral("SAVEPOINT ") + m_savepoint);
 }
 
 DbWork::~DbWork()
@@ -437,9 +584,11 @@ void DbWork::rollback()
     }
     if (!m_connection.InTransaction())
         return;
-    QSqlQuery q(m_connection.database());
-    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-    q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    // A savepoint not sent yet is dropped with what was queued after it.
+    if (m_connection.queues() && m_connection.unqueueFrom(QStringLiteral("SAVEPOINT ") + m_savepoint))
+        return;
+    m_connection.queueCommand(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    m_connection.queueCommand(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
 
 bool DbWork::commit()
@@ -449,6 +598,11 @@ bool DbWork::commit()
     m_active = false;
     if (m_own)
         return m_own->commit();
+    if (m_connection.queues()) {
+        // Every statement inside ran under its own savepoint, so the
+        // release cannot fail: it goes with the next statement.
+        return m_connection.queueCommand(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    }
     QSqlQuery q(m_connection.database());
     if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))
         return true;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class MemDataSet;
 class QSqlError;
@@ -79,6 +80,28 @@ public:
     /// Drops the result of a statement sent whose result nobody will take.
     void discard(quint64 ticket);
 
+    /// PostgreSQL: runs one statement in one round trip to the server,
+    /// together with the commands queued before it (queueCommand) and,
+    /// inside a transaction, the savepoint that lets it fail alone. Qt's
+    /// driver takes five round trips for the same (prepare, savepoint,
+    /// execute, release, deallocate). `sql` and `values` as for send(); the
+    /// rows into `rows` when given. The count affected, or -1 with
+    /// lastError() and lastSqlState().
+    int runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows);
+    /// The SQLSTATE code of the last statement runDirect refused.
+    [[nodiscard]] const QByteArray& lastSqlState() const { return m_lastSqlState; }
+    /// PostgreSQL inside a transaction: `sql` runs just before the next
+    /// statement on this connection, in its round trip. `guarded`: a
+    /// statement under a savepoint of its own, whose failure fails the
+    /// statement it goes with; otherwise a savepoint command (SAVEPOINT,
+    /// RELEASE, ROLLBACK TO). Elsewhere it runs now. False when it failed.
+    bool queueCommand(const QString& sql, const QList<QByteArray>& values = {}, bool guarded = false);
+    /// Drops the queued commands from the one that reads exactly `sql` on;
+    /// false when no such command waits.
+    bool unqueueFrom(const QString& sql);
+    /// True when queueCommand queues rather than runs.
+    [[nodiscard]] bool queues() const;
+
     /// On SQLite, brings this connection's view of the schema up to date
     /// when any connection of this program changed the schema since this one
     /// last looked, so a statement prepared next sees columns another
@@ -106,6 +129,20 @@ public:
 private:
     /// Waits for the statement in flight and keeps its result.
     void settleSent() const;
+    /// Runs the commands queued, alone; false when one failed.
+    bool flushQueue() const;
+    /// The Qt database, without settling anything first.
+    [[nodiscard]] QSqlDatabase rawDatabase() const;
+
+    struct Queued {
+        QByteArray sql;
+        QList<QByteArray> values;
+        bool guarded = false;
+    };
+    /// Runs `statement` (may be empty) after `queued` in one pipeline; see
+    /// runDirect.
+    int runPipelined(std::vector<Queued> queued, const Queued* statement, MemDataSet* rows, QString* error,
+        QByteArray* sqlState) const;
 
     struct Settled {
         PgAsync::Result result;
@@ -126,6 +163,8 @@ private:
     mutable bool m_sentSavepoint = false;
     mutable std::map<quint64, Settled> m_settled;
     quint64 m_lastTicket = 0;
+    mutable std::vector<Queued> m_queue;
+    QByteArray m_lastSqlState;
 };
 
 /// Begins a transaction; rolls it back on destruction unless commit() ran.

@@ -246,6 +246,35 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         }
     };
 
+    if (!reader && backend == DbBackend::PostgreSQL && connection->canSend()) {
+        // One round trip through libpq. A statement the server cannot take
+        // as a single statement with typed values (several statements, a
+        // value whose type nothing in the statement tells) goes the
+        // driver's way below, which writes values into the text.
+        QStringList positional;
+        const QString sql = positionalSql(m_sql, &positional);
+        QList<QByteArray> values;
+        values.reserve(positional.size());
+        for (const QString& name : positional) {
+            const auto it = m_params.constFind(name);
+            if (it == m_params.constEnd())
+                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
+            if (SqlDialect::holdsNulChar(it.value()))
+                throw DbError(SqlDialect::nulCharError());
+            values << PgAsync::inputText(SqlDialect::toBindValue(backend, it.value()));
+        }
+        const int done = connection->runDirect(sql.toUtf8(), values, keepRows ? this : nullptr);
+        if (done >= 0) {
+            if (keepRows)
+                setActive(true);
+            return done;
+        }
+        clearAll();
+        const QByteArray state = connection->lastSqlState();
+        if (state != "42P18" && state != "42601" && state != "42P02")
+            throw DbError(connection->lastError());
+    }
+
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
     bool ok = false;

@@ -197,8 +197,19 @@ pg_conn* handle(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(v.constData());
 }
 
+/// Results of a statement Qt's driver ran and whose reader stopped early
+/// (or read its last row without taking the end of the result): the
+/// connection takes nothing new until they are read away, as the driver
+/// itself does before each statement.
+void discardPending(pg_conn* conn)
+{
+    while (PGresult* pending = PQgetResult(conn))
+        PQclear(pending);
+}
+
 bool send(pg_conn* conn, const QByteArray& sql, const QList<QByteArray>& values, QString* error)
 {
+    discardPending(conn);
     std::vector<const char*> texts;
     std::vector<int> lengths;
     texts.reserve(std::size_t(values.size()));
@@ -214,6 +225,96 @@ bool send(pg_conn* conn, const QByteArray& sql, const QList<QByteArray>& values,
         return true;
     *error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     return false;
+}
+
+bool runPipeline(pg_conn* conn, const std::vector<Command>& commands, std::vector<Outcome>* results, QString* error)
+{
+    results->clear();
+    discardPending(conn);
+    if (PQenterPipelineMode(conn) != 1) {
+        *error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        return false;
+    }
+    bool sent = true;
+    for (const Command& c : commands) {
+        std::vector<const char*> texts;
+        std::vector<int> lengths;
+        for (const QByteArray& value : c.values) {
+            texts.push_back(value.isNull() ? nullptr : value.constData());
+            lengths.push_back(int(value.size()));
+        }
+        if (PQsendQueryParams(
+                conn, c.sql.constData(), int(c.values.size()), nullptr, texts.data(), lengths.data(), nullptr, 0)
+            != 1) {
+            sent = false;
+            break;
+        }
+    }
+    if (!sent || PQpipelineSync(conn) != 1) {
+        *error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        // What went out is still answered: read it away before leaving.
+        if (sent || !commands.empty())
+            PQpipelineSync(conn);
+    }
+    // Each command gives its results, then null; the sync point ends all.
+    std::size_t index = 0;
+    int nullsAfterLast = 0;
+    Outcome current;
+    for (;;) {
+        PGresult* next = PQgetResult(conn);
+        if (!next) {
+            // No sync point coming (it could not be sent): stop.
+            if (index >= commands.size() && ++nullsAfterLast > 1)
+                break;
+            if (index < commands.size()) {
+                if (!current.result)
+                    current.result.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+                results->push_back(std::move(current));
+                current = Outcome();
+                ++index;
+            }
+            if (PQstatus(conn) == CONNECTION_BAD)
+                break;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(next);
+            break;
+        }
+        if (status == PGRES_SINGLE_TUPLE) {
+            current.rows.emplace_back(next);
+            continue;
+        }
+        // A command gives one result; of more, the last failure or else
+        // the last result counts.
+        const bool failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+        if (!current.result || failed || PQresultStatus(current.result.get()) == PGRES_COMMAND_OK
+            || PQresultStatus(current.result.get()) == PGRES_TUPLES_OK)
+            current.result.reset(next);
+        else
+            PQclear(next);
+    }
+    while (results->size() < commands.size()) {
+        results->push_back(Outcome());
+        results->back().result.reset(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    }
+    PQexitPipelineMode(conn);
+    return sent;
+}
+
+bool skipped(const pg_result* result)
+{
+    return PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
+}
+
+QByteArray sqlState(const pg_result* result)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return {};
+    const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return code ? QByteArray(code) : QByteArray();
 }
 
 Result receive(pg_conn* conn)

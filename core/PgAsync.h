@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class MemDataSet;
 class QSqlDatabase;
@@ -35,6 +36,33 @@ pg_conn* handle(const QSqlDatabase& db);
 /// server's input forms (a null QByteArray is NULL) and returns at once.
 /// False with the reason in `error` when it could not be sent.
 bool send(pg_conn* conn, const QByteArray& sql, const QList<QByteArray>& values, QString* error);
+
+/// One statement of a pipeline: text with $1, $2 ... and their values as
+/// for send().
+struct Command {
+    QByteArray sql;
+    QList<QByteArray> values;
+};
+
+/// Sends `commands` together and waits for all their results: one round
+/// trip to the server for any number of statements. `results` gets one
+/// result per command, in order; once a command fails the server skips the
+/// rest (their results say so). Outside a transaction the commands run as
+/// one. False with the reason in `error` when nothing could be sent.
+struct Outcome {
+    Result result;
+    /// Rows handed over one by one before `result` (a connection left in
+    /// the driver's row-by-row mode hands over the next statement so).
+    std::vector<Result> rows;
+};
+bool runPipeline(pg_conn* conn, const std::vector<Command>& commands, std::vector<Outcome>* results, QString* error);
+
+/// True when a result is one of a statement the server skipped because an
+/// earlier statement of its pipeline failed.
+bool skipped(const pg_result* result);
+
+/// The SQLSTATE code of a failed result ("" when it succeeded).
+QByteArray sqlState(const pg_result* result);
 
 /// Waits for the result of the statement sent. Never null: a connection
 /// that failed meanwhile gives a failed result.

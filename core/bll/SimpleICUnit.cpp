@@ -247,10 +247,16 @@ bool lockPartNumber(const QString& model)
     const QString sql = SqlDialect::keyLockStatement(backend);
     if (sql.isEmpty())
         return true;
+    const QString key = StockSearch::foldText(backend, BllText::cut(model, identityWidth(0)));
+    DbConnection* conn = pool().GetConn();
+    if (conn->queues()) {
+        // Taken in the round trip of the next statement (the look-up that
+        // needs it), before that statement reads anything.
+        QStringList names;
+        return conn->queueCommand(DbQuery::positionalSql(sql, &names), { PgAsync::inputText(key) }, true);
+    }
     try {
-        runSilent(sql,
-            { { QStringLiteral("sd_lock_key"),
-                StockSearch::foldText(backend, BllText::cut(model, identityWidth(0))) } });
+        runSilent(sql, { { QStringLiteral("sd_lock_key"), key } });
         return true;
     } catch (const std::exception&) {
         return false;

@@ -9,9 +9,11 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
-class TestQueryPool : public QObject {
+class TestQueryPool : public QObject
+{
     Q_OBJECT
 
 private:
@@ -22,8 +24,8 @@ private:
     static void addLog(TBaseDbMrg& pool, const QString& name)
     {
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)"),
-                                {{QStringLiteral("n"), name}}),
-                 1);
+                     { { QStringLiteral("n"), name } }),
+            1);
     }
 
 private slots:
@@ -39,8 +41,8 @@ private slots:
         addLog(pool, QStringLiteral("登录"));
         // No row touched: 0, which callers take as failure.
         QCOMPARE(pool.ExecAnSql(QStringLiteral("update OperationLog set Status = 1 where UserID = :u"),
-                                {{QStringLiteral("u"), 999}}),
-                 0);
+                     { { QStringLiteral("u"), 999 } }),
+            0);
         // A failing statement: -1 and no box.
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into NoSuchTable values (1)")), -1);
         QCOMPARE(pool.ExecAnSql(QStringLiteral("update OperationLog set Status = :s")), -1); // value missing
@@ -99,7 +101,7 @@ private slots:
         // A caller's own query.
         DbQuery own;
         pool.OpenDataset(QStringLiteral("select OperateName from OperationLog where OperateName = :n"),
-                         {{QStringLiteral("n"), QStringLiteral("b")}}, own);
+            { { QStringLiteral("n"), QStringLiteral("b") } }, own);
         QCOMPARE(own.Connection(), pool.GetConn());
         QCOMPARE(own.RecordCount(), 1);
     }
@@ -171,12 +173,12 @@ private slots:
         QCOMPARE(pool.GetLastID(QStringLiteral("OperationLog"), QStringLiteral("LogID")), 2);
         QCOMPARE(pool.GetNextId(QStringLiteral("OperationLog"), QStringLiteral("LogID")), 3);
         QCOMPARE(pool.GetNextId(QStringLiteral("Customer"), QStringLiteral("CustomerID")), 1);
-        QCOMPARE(pool.GetSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"),
-                                   QStringLiteral("LogID"), 2)
-                     .toString(),
-                 QStringLiteral("y"));
-        QVERIFY(pool.DeleteSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"),
-                                     QStringLiteral("x")));
+        QCOMPARE(
+            pool.GetSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"), QStringLiteral("LogID"), 2)
+                .toString(),
+            QStringLiteral("y"));
+        QVERIFY(
+            pool.DeleteSomeThing(QStringLiteral("OperationLog"), QStringLiteral("OperateName"), QStringLiteral("x")));
         QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 1);
         QVERIFY(boxes.shown().isEmpty());
 
@@ -221,6 +223,86 @@ private slots:
         QCOMPARE(countRows(pool, QStringLiteral("OperationLog")), 2);
     }
 
+    void piecesOfWorkInBatch_data() { TestDb::addBackendRows(); }
+    void piecesOfWorkInBatch()
+    {
+        // Pieces of work in a batch (savepoints, which PostgreSQL sends with
+        // the next statement): each kept or undone alone, nested ones too.
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        DbConnection& conn = *pool.GetConn();
+        ScriptedAnswerer boxes;
+        const auto names = [&] {
+            QStringList list;
+            auto q = pool.OpenDataset(QStringLiteral("select OperateName from OperationLog order by LogID"));
+            for (q->First(); !q->Eof(); q->Next())
+                list << q->AsString(QStringLiteral("OperateName"));
+            q->Close();
+            return list;
+        };
+
+        QVERIFY(conn.BeginTrans());
+        {
+            DbWork kept(conn);
+            addLog(pool, QStringLiteral("kept"));
+            QVERIFY(kept.commit());
+        }
+        {
+            DbWork undone(conn);
+            addLog(pool, QStringLiteral("undone"));
+        }
+        {
+            DbWork empty(conn); // undone before any statement went
+        }
+        {
+            DbWork outer(conn);
+            {
+                DbWork inner(conn);
+                addLog(pool, QStringLiteral("inner"));
+                QVERIFY(inner.commit());
+            }
+            addLog(pool, QStringLiteral("outer"));
+        }
+        {
+            DbWork outer(conn);
+            addLog(pool, QStringLiteral("outer kept"));
+            {
+                DbWork inner(conn);
+                addLog(pool, QStringLiteral("inner undone"));
+            }
+            QVERIFY(outer.commit());
+        }
+        if (conn.queues()) {
+            // A command queued for the next statement that fails fails that
+            // statement alone; the batch goes on.
+            QVERIFY(conn.queueCommand(QStringLiteral("select 1 / $1::int"), { QByteArrayLiteral("0") }, true));
+            QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)"),
+                         { { QStringLiteral("n"), QStringLiteral("refused") } }, TBaseDbMrg::OnError::Silent),
+                -1);
+            QVERIFY(conn.lastError().contains(QLatin1String("division by zero")));
+        }
+        addLog(pool, QStringLiteral("last"));
+        QVERIFY(conn.CommitTrans());
+        QCOMPARE(
+            names(), QStringList({ QStringLiteral("kept"), QStringLiteral("outer kept"), QStringLiteral("last") }));
+
+        // A result another reader of the connection left unfinished does
+        // not stand in the way of the next statement.
+        {
+            QSqlQuery forward(conn.database());
+            forward.setForwardOnly(true);
+            QVERIFY(forward.exec(QStringLiteral("select OperateName from OperationLog")));
+            QVERIFY(forward.next());
+        }
+        QCOMPARE(names().size(), 3);
+        // A value whose type the statement does not tell.
+        auto untyped = pool.OpenDataset(QStringLiteral("select :a as x"), { { QStringLiteral("a"), 7 } });
+        QVERIFY(untyped->Active());
+        QCOMPARE(untyped->AsInteger(QStringLiteral("x")), 7);
+    }
+
     void valuesAndText_data() { TestDb::addBackendRows(); }
     void valuesAndText()
     {
@@ -234,47 +316,47 @@ private slots:
         const QString nasty = QStringLiteral("O'Brien'); delete from UserAccount; --");
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PQuantity, UpdateTime) "
                                                "values (:g, :m, :q, :t)"),
-                                {{QStringLiteral("g"), QStringLiteral("{A}")},
-                                 {QStringLiteral("m"), QStringLiteral("LM358_DR")},
-                                 {QStringLiteral("q"), 12.5},
-                                 {QStringLiteral("t"), QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123))}}),
-                 1);
+                     { { QStringLiteral("g"), QStringLiteral("{A}") },
+                         { QStringLiteral("m"), QStringLiteral("LM358_DR") }, { QStringLiteral("q"), 12.5 },
+                         { QStringLiteral("t"), QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123)) } }),
+            1);
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PMemo) values (:g, :m, :memo)"),
-                                {{QStringLiteral("g"), QStringLiteral("{B}")},
-                                 {QStringLiteral("m"), QStringLiteral("LM358XDR")},
-                                 {QStringLiteral("memo"), nasty}}),
-                 1);
+                     { { QStringLiteral("g"), QStringLiteral("{B}") },
+                         { QStringLiteral("m"), QStringLiteral("LM358XDR") }, { QStringLiteral("memo"), nasty } }),
+            1);
         QCOMPARE(countRows(pool, QStringLiteral("UserAccount")), 1);
 
         auto q = pool.OpenDataset(QStringLiteral("select * from ic where PModel = :m"),
-                                  {{QStringLiteral("m"), QStringLiteral("lm358_dr")}});
+            { { QStringLiteral("m"), QStringLiteral("lm358_dr") } });
         QCOMPARE(q->RecordCount(), 1); // equality ignores letter case
         QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 12.5);
         QCOMPARE(q->AsDateTime(QStringLiteral("UpdateTime")), QDateTime(QDate(2026, 12, 17), QTime(8, 30, 15, 123)));
         QCOMPARE(q->AsString(QStringLiteral("UpdateTime")), QStringLiteral("2026/12/17 8:30:15"));
         QCOMPARE(q->AsString(QStringLiteral("PMemo")), QString()); // empty text reads empty
-        QCOMPARE(q->AsFloat(QStringLiteral("PPrice")), 0.0);     // quantities and prices default to 0
+        QCOMPARE(q->AsFloat(QStringLiteral("PPrice")), 0.0); // quantities and prices default to 0
         q->Close();
 
         q = pool.OpenDataset(QStringLiteral("select PMemo from ic where ICGUID = :g"),
-                             {{QStringLiteral("g"), QStringLiteral("{B}")}});
+            { { QStringLiteral("g"), QStringLiteral("{B}") } });
         QCOMPARE(q->AsString(QStringLiteral("PMemo")), nasty);
         q->Close();
 
         // A typed '_' is a character, not a wildcard, once escaped.
         q = pool.OpenDataset(QStringLiteral("select PModel from ic where PModel like :k escape '\\'"),
-                             {{QStringLiteral("k"), SqlDialect::escapeLike(QStringLiteral("lm358_")) + QLatin1Char('%')}});
+            { { QStringLiteral("k"), SqlDialect::escapeLike(QStringLiteral("lm358_")) + QLatin1Char('%') } });
         QCOMPARE(q->RecordCount(), 1);
         QCOMPARE(q->AsString(QStringLiteral("PModel")), QStringLiteral("LM358_DR"));
         q->Close();
 
         // Widths hold on both back ends.
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel) values (:g, :m)"),
-                                {{QStringLiteral("g"), QStringLiteral("{C}")}, {QStringLiteral("m"), QString(51, QLatin1Char('X'))}}),
-                 -1);
+                     { { QStringLiteral("g"), QStringLiteral("{C}") },
+                         { QStringLiteral("m"), QString(51, QLatin1Char('X')) } }),
+            -1);
         QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel) values (:g, :m)"),
-                                {{QStringLiteral("g"), QStringLiteral("{C}")}, {QStringLiteral("m"), QString(50, QChar(0x4E2D))}}),
-                 1);
+                     { { QStringLiteral("g"), QStringLiteral("{C}") },
+                         { QStringLiteral("m"), QString(50, QChar(0x4E2D)) } }),
+            1);
 
         // The server clock reads as a date-time too.
         q = pool.OpenDataset(QStringLiteral("select %1 as now").arg(SqlDialect::serverNow(db.backend())));
@@ -291,19 +373,18 @@ private slots:
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
         ScriptedAnswerer boxes;
-        const QList<BulkRows::Column> columns{{QStringLiteral("icguid"), BulkRows::Type::Text},
-                                              {QStringLiteral("pmodel"), BulkRows::Type::Text},
-                                              {QStringLiteral("pquantity"), BulkRows::Type::Float},
-                                              {QStringLiteral("adduserid"), BulkRows::Type::Int},
-                                              {QStringLiteral("updatetime"), BulkRows::Type::DateTime},
-                                              {QStringLiteral("pmemo"), BulkRows::Type::Text}};
+        const QList<BulkRows::Column> columns { { QStringLiteral("icguid"), BulkRows::Type::Text },
+            { QStringLiteral("pmodel"), BulkRows::Type::Text }, { QStringLiteral("pquantity"), BulkRows::Type::Float },
+            { QStringLiteral("adduserid"), BulkRows::Type::Int },
+            { QStringLiteral("updatetime"), BulkRows::Type::DateTime },
+            { QStringLiteral("pmemo"), BulkRows::Type::Text } };
         const QDateTime when(QDate(2026, 12, 17), QTime(9, 5, 7, 42));
 
         // All or none: one row too wide for its column stores no row.
         QList<QVariantList> rows;
         for (int i = 0; i < 30; ++i)
-            rows << QVariantList{QStringLiteral("{R%1}").arg(i), QStringLiteral("M%1").arg(i), i + 1.0 / 3, i, when,
-                                 QStringLiteral("它's \"%1\" \\ \n\t\x01 😀").arg(i)};
+            rows << QVariantList { QStringLiteral("{R%1}").arg(i), QStringLiteral("M%1").arg(i), i + 1.0 / 3, i, when,
+                QStringLiteral("它's \"%1\" \\ \n\t\x01 😀").arg(i) };
         QList<QVariantList> bad = rows;
         bad[17][1] = QString(51, QLatin1Char('X'));
         QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns, bad), -1);
@@ -320,10 +401,10 @@ private slots:
         // Values arrive as given, an invalid value as NULL; and again on the
         // same connection (the staging of the rows is reused).
         QCOMPARE(pool.InsertRows(QStringLiteral("ic"), columns,
-                                 {{QStringLiteral("{N}"), QStringLiteral("NULLS"), 1.0, 1, QVariant(), QVariant()}}),
-                 1);
-        auto q = pool.OpenDataset(QStringLiteral("select * from ic where ICGUID = :g"),
-                                  {{QStringLiteral("g"), QStringLiteral("{R17}")}});
+                     { { QStringLiteral("{N}"), QStringLiteral("NULLS"), 1.0, 1, QVariant(), QVariant() } }),
+            1);
+        auto q = pool.OpenDataset(
+            QStringLiteral("select * from ic where ICGUID = :g"), { { QStringLiteral("g"), QStringLiteral("{R17}") } });
         QCOMPARE(q->AsString(QStringLiteral("PModel")), QStringLiteral("M17"));
         QCOMPARE(q->AsFloat(QStringLiteral("PQuantity")), 17 + 1.0 / 3);
         QCOMPARE(q->AsInteger(QStringLiteral("AddUserID")), 17);
@@ -363,7 +444,7 @@ private slots:
                                                   "cast(:t as text) as n, cast(:t as text) as o, cast(:z as text) as p")
                                  : QStringLiteral("select 7 as a, 2.5 as d, 'Ab' as f, '2026-12-17 08:30:15.123' as h, "
                                                   "null as k, :t as n, :t as o, :z as p");
-        const SqlParams params{{QStringLiteral("t"), nasty}, {QStringLiteral("z"), QVariant()}};
+        const SqlParams params { { QStringLiteral("t"), nasty }, { QStringLiteral("z"), QVariant() } };
         DbQuery opened(conn);
         opened.setSQL(typed);
         opened.setParams(params);
@@ -392,7 +473,7 @@ private slots:
         // first, and both results arrive.
         DbQuery insert(conn);
         insert.setSQL(QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)"));
-        insert.setParams({{QStringLiteral("n"), QStringLiteral("sent")}});
+        insert.setParams({ { QStringLiteral("n"), QStringLiteral("sent") } });
         insert.Send();
         addLog(pool, QStringLiteral("plain"));
         DbQuery counted(conn);
@@ -410,7 +491,7 @@ private slots:
         QVERIFY(conn->BeginTrans());
         DbQuery failing(conn);
         failing.setSQL(QStringLiteral("insert into NoSuchTable (a) values (:a)"));
-        failing.setParams({{QStringLiteral("a"), 1}});
+        failing.setParams({ { QStringLiteral("a"), 1 } });
         failing.Send();
         QString reason;
         try {
@@ -596,7 +677,8 @@ private slots:
         c.setConnectionString(QStringLiteral("Provider=postgresql;User ID=sa;Password=x;Data Source=127.0.0.1,1"));
         QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
         QVERIFY(!c.Connected());
-        c.setConnectionString(QStringLiteral("Provider=postgresql;User ID=sa;Password=x;Data Source=127.0.0.1,notaport"));
+        c.setConnectionString(
+            QStringLiteral("Provider=postgresql;User ID=sa;Password=x;Data Source=127.0.0.1,notaport"));
         QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
         c.setConnectionString(QStringLiteral("Provider=sqlite;Data Source=/nonexistent-folder/x/doVerud.db"));
         QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
@@ -617,14 +699,14 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("positional");
-        QTest::newRow("plain") << "select * from t where a = :a and b = :b and c = :a" << QStringList{"a", "b"}
+        QTest::newRow("plain") << "select * from t where a = :a and b = :b and c = :a" << QStringList { "a", "b" }
                                << "select * from t where a = $1 and b = $2 and c = $1";
-        QTest::newRow("quoted") << "select ':x', \":y\" from t where z = :z" << QStringList{"z"}
+        QTest::newRow("quoted") << "select ':x', \":y\" from t where z = :z" << QStringList { "z" }
                                 << "select ':x', \":y\" from t where z = $1";
-        QTest::newRow("cast") << "select a::text from t where b = :b_1" << QStringList{"b_1"}
+        QTest::newRow("cast") << "select a::text from t where b = :b_1" << QStringList { "b_1" }
                               << "select a::text from t where b = $1";
-        QTest::newRow("none") << "create table t (a int)" << QStringList{} << "create table t (a int)";
-        QTest::newRow("comment") << "select 1 -- :no\n, :yes" << QStringList{"yes"} << "select 1 -- :no\n, $1";
+        QTest::newRow("none") << "create table t (a int)" << QStringList {} << "create table t (a int)";
+        QTest::newRow("comment") << "select 1 -- :no\n, :yes" << QStringList { "yes" } << "select 1 -- :no\n, $1";
     }
     void placeholders()
     {
