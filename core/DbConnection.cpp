@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -43,6 +44,7 @@ DbConnection::~DbConnection()
 {
     AfterConnect = nullptr;
     AfterDisconnect = nullptr;
+    m_prepared.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -363,6 +365,7 @@ void DbConnection::Close()
     settleSent();
     m_settled.clear();
     m_queue.clear();
+    m_prepared.clear();
     if (!Connected())
         return;
     if (m_inTransaction)
@@ -403,6 +406,39 @@ bool DbConnection::isSchemaStatement(const QString& sql)
     const QString head = sql.trimmed().left(6).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
         || head.startsWith(QLatin1String("DROP"));
+}
+
+std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
+{
+    const int generation = schemaGeneration().loadAcquire();
+    if (generation != m_preparedSchema) {
+        m_prepared.clear();
+        m_preparedSchema = generation;
+    }
+    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+        if (it->first != sql)
+            continue;
+        if (it->second.use_count() > 1)
+            break; // in use (a reader running statements of its own)
+        auto kept = std::move(*it);
+        m_prepared.erase(it);
+        m_prepared.push_back(std::move(kept));
+        return m_prepared.back().second;
+    }
+    auto q = std::make_shared<QSqlQuery>(database());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        m_lastError = errorText(q->lastError());
+        return nullptr;
+    }
+    constexpr std::size_t kKept = 64;
+    const bool inUse = std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const auto& e) { return e.first == sql; });
+    if (!inUse) {
+        if (m_prepared.size() >= kKept)
+            m_prepared.erase(m_prepared.begin());
+        m_prepared.emplace_back(sql, q);
+    }
+    return q;
 }
 
 void DbConnection::refreshSchema()

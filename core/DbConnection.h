@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -102,6 +103,14 @@ public:
     /// True when queueCommand queues rather than runs.
     [[nodiscard]] bool queues() const;
 
+    /// SQLite: the statement `sql` prepared on this connection, kept for the
+    /// next run of the same text (preparing costs as much as running a
+    /// small statement). A statement still in use is not handed out twice:
+    /// the caller then gets one of its own. Forward-only; the caller
+    /// finishes it after reading. Null with lastError() when the text does
+    /// not prepare. Prepared statements are dropped when the schema changes.
+    std::shared_ptr<QSqlQuery> preparedQuery(const QString& sql);
+
     /// On SQLite, brings this connection's view of the schema up to date
     /// when any connection of this program changed the schema since this one
     /// last looked, so a statement prepared next sees columns another
@@ -164,6 +173,9 @@ private:
     mutable std::map<quint64, Settled> m_settled;
     quint64 m_lastTicket = 0;
     mutable std::vector<Queued> m_queue;
+    // SQLite's prepared statements by text, the most recently used last.
+    std::vector<std::pair<QString, std::shared_ptr<QSqlQuery>>> m_prepared;
+    int m_preparedSchema = -1;
     QByteArray m_lastSqlState;
 };
 

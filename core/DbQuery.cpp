@@ -275,9 +275,35 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
             throw DbError(connection->lastError());
     }
 
+    bool ok = false;
+    if (backend == DbBackend::SQLite && !reader && !DbConnection::isSchemaStatement(m_sql)) {
+        // Prepared once per connection and text, run again with new values.
+        const std::shared_ptr<QSqlQuery> prepared = connection->preparedQuery(m_sql);
+        if (!prepared)
+            throw DbError(connection->lastError());
+        QSqlQuery& q = *prepared;
+        for (const QString& name : names) {
+            const auto it = m_params.constFind(name);
+            if (it == m_params.constEnd())
+                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
+            if (SqlDialect::holdsNulChar(it.value()))
+                throw DbError(SqlDialect::nulCharError());
+            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
+        }
+        ok = connection->execute(q, {}, consume);
+        // Done with: its read lock and its rows go, the statement stays.
+        q.finish();
+        if (!ok) {
+            clearAll();
+            throw DbError(connection->lastError());
+        }
+        if (keepRows)
+            setActive(true);
+        return affected;
+    }
+
     QSqlQuery q(connection->database());
     q.setForwardOnly(true);
-    bool ok = false;
     if (names.isEmpty()) {
         ok = connection->execute(q, m_sql, consume);
     } else {

@@ -1,15 +1,23 @@
 // Stock search and stock adding at the scale IC traders work at, on SQLite
-// and PostgreSQL in one run: QryStock for prefix, exact and contains
-// keywords with its joins and counts, the same searches without the
-// part-number indexes, and adding 10,000 lines in a batch.
+// and PostgreSQL in one run, each next to what the database does without the
+// program in the way:
+// - QryStock for prefix, exact and contains keywords with its joins and
+//   counts: every keyword timed several times (median, 99th percentile,
+//   slowest), and once without the part-number indexes (the plain scan); the
+//   ratio plain / indexed is given per keyword (its least and its median);
+// - adding a list of 10,000 lines (BllSimpleIC::Add) next to the same kind of
+//   rows loaded by the database's own tool (sqlite3's .import, psql's \copy)
+//   into the same table with its indexes and triggers;
+// - 10,000 AddSimple calls in one batch next to 10,000 single-row inserts of
+//   one prepared statement in one batch.
 //
 //   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
-//               [--top=N] [--pg-port=P] [--sqlite-cache-mb=N] [--sqlite-file=F]
-//               [--no-pg] [--no-sqlite] [--keep]
+//               [--top=N] [--pg-port=P] [--pg-database=NAME]
+//               [--sqlite-cache-mb=N] [--sqlite-file=F]
+//               [--no-pg] [--no-sqlite] [--keep] [--benchmark_...]
 //
 // --keep reuses a data set left by an earlier run with --keep (the SQLite
 // file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
-//               [--benchmark_...]
 #include "StockDataGenerator.h"
 
 #include "core/BaseSchema.h"
@@ -17,6 +25,7 @@
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
+#include "core/Guid.h"
 #include "core/MD5Ex.h"
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
@@ -31,9 +40,14 @@
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFile>
+#include <QProcess>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -50,9 +64,9 @@ struct Options {
     bool pg = true;
     bool sqlite = true;
     bool keep = false;
+    QString pgDatabase = QStringLiteral("sd_bench_stock");
 };
 
-const QString kPgDatabase = QStringLiteral("sd_bench_stock");
 
 /// Keywords sampled per kind of search.
 constexpr int kKeywords = 50;
@@ -142,46 +156,112 @@ const char* matchName(StockSearch::Match m)
     return "";
 }
 
-void searchBenchmark(benchmark::State& state, Backend* b, StockSearch::Match match, bool indexed, int top)
+double elapsedMs(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - (q > 0 ? 1 : 0));
+    return v[at];
+}
+
+/// Times of one kind of search: every indexed search and, per keyword, the
+/// median indexed time and the plain scan's time.
+struct SearchTimes {
+    std::vector<double> indexed;
+    std::vector<double> keywordMedian;
+    std::vector<double> plain;
+};
+
+/// Each keyword is searched kRepeats times with the indexes (after one
+/// untimed pass: pages in memory, as on a desk that searches all day) and
+/// once without them.
+constexpr int kRepeats = 5;
+
+void searchesBenchmark(benchmark::State& state, Backend* b, int top)
 {
     b->use();
-    b->setKeywordIndexes(indexed);
-    const QStringList& words = match == StockSearch::Match::Prefix ? b->keywords.prefix
-        : match == StockSearch::Match::Exact                       ? b->keywords.exact
-                                                                   : b->keywords.contains;
-    if (words.isEmpty()) {
-        state.SkipWithError("no keywords");
-        return;
-    }
+    using M = StockSearch::Match;
+    const M kinds[] = { M::Prefix, M::Exact, M::Contains };
+    std::map<M, SearchTimes> times;
     DbQuery q;
-    const auto search = [&](const QString& word) {
+    bool failed = false;
+    const auto search = [&](const QString& word, M match, bool indexed) {
+        QElapsedTimer t;
+        t.start();
         const StockSearch::Condition c = StockSearch::keywordCondition(b->conn(), word, match);
         // Without the indexes the search is the plain condition: reading
         // the part-number order of each arm would need the whole table
         // sorted, where the plain form stops at the first `top` matches.
         const bool ok = indexed ? BllSimpleIC::QryStock(top, c, q) : BllSimpleIC::QryStock(top, c.sql, c.params, q);
-        const int found = q.RecordCount();
         q.Close();
-        return ok ? found : -1;
+        failed = failed || !ok;
+        return elapsedMs(t);
     };
-    // One untimed pass over the keywords the timed runs will use, with and
-    // without the indexes alike: the measure is a server whose pages are in
-    // memory, as on a desk that searches all day, not the first read of
-    // each page from the file.
-    const qsizetype used = std::min<qsizetype>(words.size(), qsizetype(state.max_iterations));
-    for (qsizetype i = 0; i < used; ++i)
-        search(words[i]);
-    qsizetype next = 0;
-    std::int64_t rows = 0;
+    const auto wordsOf = [&](M m) -> const QStringList& {
+        return m == M::Prefix ? b->keywords.prefix : m == M::Exact ? b->keywords.exact : b->keywords.contains;
+    };
     for (auto _ : state) {
-        const int found = search(words[next++ % words.size()]);
-        if (found < 0) {
-            state.SkipWithError("QryStock failed");
-            return;
+        b->setKeywordIndexes(true);
+        for (M m : kinds) {
+            const QStringList& words = wordsOf(m);
+            SearchTimes& st = times[m];
+            for (const QString& w : words)
+                search(w, m, true);
+            std::vector<std::vector<double>> per(std::size_t(words.size()));
+            for (int r = 0; r < kRepeats; ++r) {
+                for (qsizetype i = 0; i < words.size(); ++i) {
+                    const double ms = search(words[i], m, true);
+                    per[std::size_t(i)].push_back(ms);
+                    st.indexed.push_back(ms);
+                }
+            }
+            for (const auto& p : per)
+                st.keywordMedian.push_back(quantile(p, 0.5));
         }
-        rows += found;
+        b->setKeywordIndexes(false);
+        for (M m : kinds) {
+            const QStringList& words = wordsOf(m);
+            search(words.value(0), m, false); // the table's pages into memory
+            for (const QString& w : words)
+                times[m].plain.push_back(search(w, m, false));
+        }
+        b->setKeywordIndexes(true);
     }
-    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+    if (failed) {
+        state.SkipWithError("QryStock failed");
+        return;
+    }
+    std::printf("\nQryStock on %s, top %d, %d keywords of each kind, each %d times indexed and once plain (ms):\n",
+        qPrintable(b->name), top, kKeywords, kRepeats);
+    std::printf("  %-9s %8s %8s %8s %10s %10s %12s\n", "", "median", "p99", "slowest", "plain med", "ratio min",
+        "ratio median");
+    for (M m : kinds) {
+        const SearchTimes& st = times[m];
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < st.plain.size() && i < st.keywordMedian.size(); ++i)
+            ratios.push_back(st.plain[i] / std::max(st.keywordMedian[i], 1e-6));
+        const double p50 = quantile(st.indexed, 0.5);
+        const double p99 = quantile(st.indexed, 0.99);
+        std::printf("  %-9s %8.2f %8.2f %8.2f %10.1f %10.2f %12.1f\n", matchName(m), p50, p99,
+            quantile(st.indexed, 1.0), quantile(st.plain, 0.5), quantile(ratios, 0.0), quantile(ratios, 0.5));
+        const std::string n = matchName(m);
+        state.counters[n + "_p50_ms"] = p50;
+        state.counters[n + "_p99_ms"] = p99;
+        state.counters[n + "_ratio_min"] = quantile(ratios, 0.0);
+        state.counters[n + "_ratio_med"] = quantile(ratios, 0.5);
+        const QStringList& words = wordsOf(m);
+        for (std::size_t i = 0; i < ratios.size(); ++i)
+            if (ratios[i] < 1.0)
+                std::printf("    slower than the plain scan: \"%s\" %.2f ms indexed, %.2f ms plain\n",
+                    qPrintable(words.value(qsizetype(i))), st.keywordMedian[i], st.plain[i]);
+    }
+    std::fflush(stdout);
 }
 
 QList<TModelsimpleIC> newLines(int batch, int count)
@@ -235,45 +315,234 @@ int firstBatch()
     return int(QDateTime::currentSecsSinceEpoch() % 100000) * 10000;
 }
 
-void addBatchBenchmark(benchmark::State& state, Backend* b)
+int g_pgPort = 55432;
+QString g_pgDatabase;
+QString g_sqliteFile;
+
+// The columns the raw loaders and inserts fill: those a new line gets.
+const char* const kRawColumns[] = { "ICGUID", "PModel", "PProductor", "PProductDate", "PPackage", "PQuantity",
+    "PCostPrice", "PPrice", "StoreLocation", "CompanyCode", "AddUserID", "UpdateUserID", "UpdateTime" };
+
+QVariantList rawValues(const TModelsimpleIC& v, const QString& guid, const QString& time)
+{
+    return { guid, v.PModel, v.PProductor, v.PProductDate, v.PPackage, v.PQuantity, v.PCostPrice, v.PPrice,
+        v.StoreLocation, v.CompanyCode, v.AddUserID, v.UpdateUserID, time };
+}
+
+/// Loads `lines` with the back end's own tool, as the tool's manual has it:
+/// sqlite3's .import of a CSV file into the table (every column, in table
+/// order), psql's \copy of a CSV file. The time from start to finish of the
+/// tool in ms; negative when it failed.
+double rawLoad(Backend* b, const QList<TModelsimpleIC>& lines, const QString& folder)
+{
+    const bool pg = b->conn().backend() == DbBackend::PostgreSQL;
+    const QString file = folder + QStringLiteral("/rows.csv");
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QStringList tableColumns;
+    if (!pg) {
+        QSqlQuery c(b->conn().database());
+        c.exec(QStringLiteral("select * from ic limit 0"));
+        for (int i = 0; i < c.record().count(); ++i)
+            tableColumns << c.record().fieldName(i);
+    }
+    int id = pg ? 0 : maxLineId(b->conn());
+    QByteArray csv;
+    for (const TModelsimpleIC& v : lines) {
+        const QVariantList values = rawValues(v, NewGuidText(), time);
+        QStringList fields;
+        const auto add = [&fields](const QVariant& value) {
+            QString text = value.toString();
+            if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
+                text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            fields << text;
+        };
+        if (pg) {
+            for (const QVariant& value : values)
+                add(value);
+        } else {
+            for (const QString& column : tableColumns) {
+                int k = 0;
+                for (; k < int(std::size(kRawColumns)); ++k)
+                    if (column.compare(QLatin1String(kRawColumns[k]), Qt::CaseInsensitive) == 0)
+                        break;
+                if (column.compare(QLatin1String("ICID"), Qt::CaseInsensitive) == 0)
+                    add(++id);
+                else
+                    add(k < int(std::size(kRawColumns)) ? values[k] : QVariant(QString()));
+            }
+        }
+        csv += fields.join(QLatin1Char(',')).toUtf8() + '\n';
+    }
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size())
+        return -1;
+    out.close();
+    QProcess p;
+    QStringList columns;
+    for (const char* c : kRawColumns)
+        columns << QLatin1String(c);
+    QByteArray script;
+    if (pg) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("sdtest"));
+        p.setProcessEnvironment(env);
+        script = QStringLiteral("\\copy ic (%1) from '%2' with (format csv)\n")
+                     .arg(columns.join(QStringLiteral(", ")), file)
+                     .toUtf8();
+        p.setProgram(QStringLiteral("psql"));
+        p.setArguments({ QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+            QString::number(g_pgPort), QStringLiteral("-U"), QStringLiteral("sdtest"), QStringLiteral("-d"),
+            g_pgDatabase });
+    } else {
+        script = QStringLiteral(".import --csv '%1' ic\n").arg(file).toUtf8();
+        p.setProgram(QStringLiteral("sqlite3"));
+        p.setArguments({ g_sqliteFile });
+    }
+    QElapsedTimer t;
+    t.start();
+    p.start();
+    if (!p.waitForStarted())
+        return -1;
+    p.write(script);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const double ms = elapsedMs(t);
+    const QByteArray errors = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !errors.trimmed().isEmpty()) {
+        std::fprintf(stderr, "%s: the tool failed: %s\n", qPrintable(b->name), errors.constData());
+        return -1;
+    }
+    return ms;
+}
+
+constexpr int kBatchLines = 10000;
+constexpr int kBatches = 5;
+
+void reportRates(benchmark::State& state, const char* what, const char* rawWhat, const std::vector<double>& ours,
+    const std::vector<double>& raw, const QString& name)
+{
+    const double oursRate = kBatchLines / (quantile(ours, 0.5) / 1000.0);
+    const double rawRate = kBatchLines / (quantile(raw, 0.5) / 1000.0);
+    state.counters["lines_per_s"] = oursRate;
+    state.counters["raw_lines_per_s"] = rawRate;
+    state.counters["ratio"] = oursRate / rawRate;
+    std::printf("\n%s on %s: %.0f lines/s; %s: %.0f lines/s; ratio %.2f (medians of %d batches of %d)\n", what,
+        qPrintable(name), oursRate, rawWhat, rawRate, oursRate / rawRate, int(ours.size()), kBatchLines);
+    std::fflush(stdout);
+}
+
+void addListBenchmark(benchmark::State& state, Backend* b)
 {
     b->use();
     b->setKeywordIndexes(true);
     static int batch = firstBatch();
     const int lastId = maxLineId(b->conn());
-    // One batch untimed first: the steady rate, not the first touch of the
-    // table's pages after the searches.
-    QList<TModelsimpleIC> warmUp = newLines(++batch, 10000);
-    BllSimpleIC::Add(warmUp);
+    QTemporaryDir folder;
+    std::vector<double> ours;
+    std::vector<double> raw;
     for (auto _ : state) {
-        state.PauseTiming();
-        QList<TModelsimpleIC> lines = newLines(++batch, 10000);
-        state.ResumeTiming();
-        if (!BllSimpleIC::Add(lines)) {
-            state.SkipWithError("Add failed");
-            break;
+        // The tool first, then the program, each with one untimed batch:
+        // the tool's writes make the program's connection read its pages
+        // again, so the two do not take turns batch by batch.
+        rawLoad(b, newLines(++batch, kBatchLines), folder.path());
+        for (int i = 0; i < kBatches; ++i) {
+            const double ms = rawLoad(b, newLines(++batch, kBatchLines), folder.path());
+            if (ms < 0) {
+                state.SkipWithError("the tool failed");
+                return;
+            }
+            raw.push_back(ms);
+        }
+        QList<TModelsimpleIC> warmUp = newLines(++batch, kBatchLines);
+        BllSimpleIC::Add(warmUp);
+        for (int i = 0; i < kBatches; ++i) {
+            QList<TModelsimpleIC> lines = newLines(++batch, kBatchLines);
+            QElapsedTimer t;
+            t.start();
+            if (!BllSimpleIC::Add(lines)) {
+                state.SkipWithError("Add failed");
+                return;
+            }
+            ours.push_back(elapsedMs(t));
         }
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    reportRates(state, "Adding a list (BllSimpleIC::Add)",
+        b->conn().backend() == DbBackend::PostgreSQL ? "psql \\copy" : "sqlite3 .import", ours, raw, b->name);
     removeLinesAfter(b, lastId);
 }
 
-void addSimpleLoopBenchmark(benchmark::State& state, Backend* b)
+/// One prepared single-row insert after the other in one batch: what a
+/// program that only stores rows can do through the same driver.
+double rawInserts(Backend* b, const QList<TModelsimpleIC>& lines)
+{
+    QStringList columns;
+    QStringList marks;
+    for (const char* c : kRawColumns) {
+        columns << QLatin1String(c);
+        marks << QStringLiteral("?");
+    }
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QElapsedTimer t;
+    t.start();
+    QSqlDatabase db = b->conn().database();
+    if (!db.transaction())
+        return -1;
+    {
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("insert into ic (%1) values (%2)")
+                           .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+            return -1;
+        for (const TModelsimpleIC& v : lines) {
+            const QVariantList values = rawValues(v, NewGuidText(), time);
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            if (!q.exec()) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(b->name), qPrintable(q.lastError().text()));
+                db.rollback();
+                return -1;
+            }
+        }
+    }
+    if (!db.commit())
+        return -1;
+    return elapsedMs(t);
+}
+
+void addSimpleBenchmark(benchmark::State& state, Backend* b)
 {
     b->use();
     b->setKeywordIndexes(true);
     static int batch = firstBatch() + 1000;
     const int lastId = maxLineId(b->conn());
-    for (auto _ : state) {
-        state.PauseTiming();
-        QList<TModelsimpleIC> lines = newLines(++batch, 10000);
-        state.ResumeTiming();
+    std::vector<double> ours;
+    std::vector<double> raw;
+    const auto addSimple = [&](QList<TModelsimpleIC> lines) {
+        QElapsedTimer t;
+        t.start();
         BllSimpleIC::StartBatch();
+        bool ok = true;
         for (TModelsimpleIC& v : lines)
-            BllSimpleIC::AddSimple(true, v);
+            ok = BllSimpleIC::AddSimple(true, v) && ok;
         BllSimpleIC::CommitBatch();
+        return ok ? elapsedMs(t) : -1.0;
+    };
+    for (auto _ : state) {
+        rawInserts(b, newLines(++batch, 2000));
+        addSimple(newLines(++batch, 2000));
+        // Taking turns: both run on the same connection and pages.
+        for (int i = 0; i < 2; ++i) {
+            const double r = rawInserts(b, newLines(++batch, kBatchLines));
+            const double o = addSimple(newLines(++batch, kBatchLines));
+            if (r < 0 || o < 0) {
+                state.SkipWithError("a batch failed");
+                return;
+            }
+            raw.push_back(r);
+            ours.push_back(o);
+        }
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    reportRates(state, "AddSimple one by one in a batch", "prepared single-row inserts", ours, raw, b->name);
     removeLinesAfter(b, lastId);
 }
 
@@ -292,6 +561,8 @@ int main(int argc, char** argv)
             return true;
         if (a.startsWith(QLatin1String("--sqlite-file=")))
             o.sqliteFile = a.mid(14);
+        else if (a.startsWith(QLatin1String("--pg-database=")))
+            o.pgDatabase = a.mid(14);
         else if (a == QLatin1String("--keep"))
             o.keep = true;
         else
@@ -306,11 +577,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     std::vector<std::unique_ptr<Backend>> backends;
+    g_pgPort = o.pgPort;
+    g_pgDatabase = o.pgDatabase;
+    g_sqliteFile = o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile;
     if (o.sqlite) {
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("sqlite");
-        b->connectionString
-            = benchSqliteConnection(o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile);
+        b->connectionString = benchSqliteConnection(g_sqliteFile);
         backends.push_back(std::move(b));
     }
     if (o.pg) {
@@ -319,15 +592,15 @@ int main(int argc, char** argv)
             && benchPgAdmin(o.pgPort,
                 QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = '%1') "
                                "THEN RAISE EXCEPTION 'none'; END IF; END$$")
-                    .arg(kPgDatabase),
+                    .arg(o.pgDatabase),
                 &error);
-        if (!reuse && !benchFreshPgDatabase(o.pgPort, kPgDatabase, &error)) {
+        if (!reuse && !benchFreshPgDatabase(o.pgPort, o.pgDatabase, &error)) {
             std::fprintf(stderr, "postgresql on 127.0.0.1:%d: %s\n", o.pgPort, qPrintable(error));
             return 1;
         }
         auto b = std::make_unique<Backend>();
         b->name = QStringLiteral("postgresql");
-        b->connectionString = benchPgConnection(o.pgPort, kPgDatabase);
+        b->connectionString = benchPgConnection(o.pgPort, o.pgDatabase);
         backends.push_back(std::move(b));
     }
     try {
@@ -338,32 +611,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    using M = StockSearch::Match;
     for (auto& b : backends) {
         Backend* p = b.get();
         const std::string n = p->name.toStdString();
-        // Both measure every keyword equally often (the searches without
-        // the indexes once each), so their means compare the same keywords.
-        for (M m : { M::Prefix, M::Exact, M::Contains })
-            benchmark::RegisterBenchmark(
-                ("QryStock/" + n + "/" + matchName(m) + "/indexed").c_str(), searchBenchmark, p, m, true, o.top)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(4 * kKeywords)
-                ->UseRealTime();
-        for (M m : { M::Prefix, M::Exact, M::Contains })
-            benchmark::RegisterBenchmark(("QryStock/" + n + "/" + matchName(m) + "/no_keyword_indexes").c_str(),
-                searchBenchmark, p, m, false, o.top)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(kKeywords)
-                ->UseRealTime();
-        // Ten batches: PostgreSQL merges a trigram index's pending entries
-        // into the index every second batch or so, and the mean should
-        // carry that work in its true share.
-        benchmark::RegisterBenchmark(("Add_10000_lines/" + n).c_str(), addBatchBenchmark, p)
+        benchmark::RegisterBenchmark(("QryStock/" + n).c_str(), searchesBenchmark, p, o.top)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(10)
+            ->Iterations(1)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(("AddSimple_loop_10000_lines/" + n).c_str(), addSimpleLoopBenchmark, p)
+        benchmark::RegisterBenchmark(("Add_list_10000_lines/" + n).c_str(), addListBenchmark, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("AddSimple_10000_lines/" + n).c_str(), addSimpleBenchmark, p)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseRealTime();
@@ -373,6 +632,6 @@ int main(int argc, char** argv)
     DataModule1 = nullptr;
     backends.clear();
     if (o.pg && !o.keep)
-        benchDropPgDatabase(o.pgPort, kPgDatabase);
+        benchDropPgDatabase(o.pgPort, o.pgDatabase);
     return 0;
 }

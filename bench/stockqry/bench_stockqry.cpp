@@ -5,8 +5,9 @@
 // result a screen at a time, a title click that sorts it, and a local
 // filter.
 //
-// The database is built once (about a minute) in the temporary folder and
-// kept for later runs: stockdesk-bench-stockqry.db.
+// The database is built (about a minute) in a folder of the run's own,
+// removed at the end; with --sqlite-file=F it is built once into F and F is
+// reused by later runs with the same option.
 #include "core/BaseSchema.h"
 #include "core/ConnectionString.h"
 #include "core/DBModal.h"
@@ -40,9 +41,18 @@ namespace
 constexpr int kLines = 1000000;
 constexpr int kMatching = 100000; // every tenth line is an LM358
 
+/// --sqlite-file, or a file in a folder of this run's own: a fixed name in
+/// the shared temporary folder could be another user's file, or another
+/// run's half-built one.
+QString g_databaseFile;
+
 QString databaseFile()
 {
-    return QDir::temp().filePath(QStringLiteral("stockdesk-bench-stockqry.db"));
+    if (g_databaseFile.isEmpty()) {
+        static QTemporaryDir own;
+        g_databaseFile = own.filePath(QStringLiteral("stockqry.db"));
+    }
+    return g_databaseFile;
 }
 
 QString connectionString()
@@ -286,6 +296,16 @@ int main(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Our option first; the rest goes to Google Benchmark.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a.startsWith(QLatin1String("--sqlite-file=")))
+            g_databaseFile = a.mid(14);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -824,21 +824,38 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
         return insert();
     try {
         // Look-up, change or insert, and the shortage records: one piece of
-        // work under the part number's lock.
-        DbWork work(*pool().GetConn());
-        if (!work.active() || !lockPartNumber(value.PModel))
+        // work under the part number's lock. On SQLite a batch holds the
+        // database's write lock from its start, so nothing changes between
+        // the look-up and the write, and a single write is all or nothing
+        // by itself: a savepoint is taken only when shortage records follow
+        // (one per call would also make the full-text index write out a
+        // segment for every line).
+        DbConnection& conn = *pool().GetConn();
+        const bool locked = conn.backend() == DbBackend::SQLite && conn.InTransaction();
+        std::optional<DbWork> work;
+        const auto begin = [&] {
+            work.emplace(conn);
+            return work->active();
+        };
+        if (!locked && (!begin() || !lockPartNumber(value.PModel)))
             return false;
+        const auto done = [&] { return !work || work->commit(); };
         const std::optional<TModelsimpleIC> found = IcExist(
             value.PModel, value.PProductor, value.PPackage, value.PProductDate, value.StoreLocation, value.CompanyCode);
         if (found) {
             // The record names the line its quantity went to.
             value.ICGUID = found->ICGUID;
-            return changeLine(found->ICGUID, value.PQuantity) && work.commit();
+            const bool shortages = found->PQuantity < 0 || found->PQuantity + value.PQuantity < 0;
+            if (locked && shortages && !begin())
+                return false;
+            return changeLine(found->ICGUID, value.PQuantity) && done();
         }
         if (blank(value.ICGUID))
             value.ICGUID = NewGuidText();
+        if (locked && value.PQuantity < 0 && !begin())
+            return false;
         // A new line made below zero lacks its whole (negative) quantity.
-        return insert() && keepShortages(value, 0, value.PQuantity) && work.commit();
+        return insert() && keepShortages(value, 0, value.PQuantity) && done();
     } catch (const std::exception&) {
         return false; // a read failed after the pool's box
     }
