@@ -137,6 +137,7 @@ Insert::Insert(
         m_query.setSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                            .arg(table, columnList(columns), marks.join(QStringLiteral(", "))));
         m_query.setParams(params);
+        m_single = true;
         return;
     }
     if (connection.backend() == DbBackend::SQLite) {
@@ -154,6 +155,18 @@ void Insert::send()
     if (!m_staged) {
         if (m_query.SQL().isEmpty())
             return; // no rows
+        if (m_rows.isEmpty() && m_single) {
+            // One row: nothing to build meanwhile, and run at once it goes
+            // in one round trip with its savepoint.
+            try {
+                m_stored = m_query.ExecSQL();
+            } catch (const std::exception& e) {
+                m_stored = -1;
+                m_error = exceptionMessage(e);
+            }
+            m_ran = true;
+            return;
+        }
         m_query.Send();
         return;
     }
@@ -167,7 +180,7 @@ void Insert::send()
 
 int Insert::wait(QString* error)
 {
-    if (!m_staged && !m_query.SQL().isEmpty()) {
+    if (!m_staged && !m_ran && !m_query.SQL().isEmpty()) {
         try {
             m_stored = m_query.Wait();
         } catch (const std::exception& e) {

@@ -64,6 +64,8 @@ private:
     QList<QVariantList> m_rows; // kept for SQLite's temporary table only
     DbQuery m_query;
     bool m_staged = false; // SQLite: many rows through the temporary table
+    bool m_single = false; // one row: run at send()
+    bool m_ran = false;
     int m_stored = -1;
     QString m_error;
 };

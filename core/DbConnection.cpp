@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -15,6 +16,12 @@
 
 namespace
 {
+QAtomicInt& schemaGeneration()
+{
+    static QAtomicInt generation;
+    return generation;
+}
+
 QString nextConnectionName()
 {
     static QAtomicInt counter;
@@ -45,6 +52,7 @@ DbConnection::~DbConnection()
     AfterConnect = nullptr;
     AfterDisconnect = nullptr;
     m_prepared.clear();
+    m_schemaVersionQuery.reset();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -143,6 +151,17 @@ int DbConnection::runPipelined(
     std::vector<PgAsync::Command> commands;
     std::vector<Role> roles;
     std::vector<std::size_t> origin; // the queued command a command comes from
+    // Statements with values are prepared on the server at their first run
+    // and run by name after: the server parses a text once per connection.
+    // A schema change made by this program forgets them (their names stay
+    // unused on the server until the connection closes).
+    const int generation = schemaGeneration().loadAcquire();
+    if (generation != m_serverStatementsSchema) {
+        m_serverStatements.clear();
+        m_serverStatementsSchema = generation;
+    }
+    constexpr qsizetype kMostServerStatements = 256;
+    std::vector<std::pair<std::size_t, QByteArray>> preparing; // command index, text
     const auto add = [&](const Queued& q, Role role, std::size_t from) {
         const bool guarded = guard && q.guarded;
         if (guarded) {
@@ -150,7 +169,18 @@ int DbConnection::runPipelined(
             roles.push_back(Role::GuardOpen);
             origin.push_back(from);
         }
-        commands.push_back({ q.sql, q.values });
+        QByteArray name;
+        if (!q.values.isEmpty()) {
+            name = m_serverStatements.value(q.sql);
+            if (name.isEmpty() && m_serverStatements.size() < kMostServerStatements) {
+                name = QByteArrayLiteral("sd_s") + QByteArray::number(++m_lastStatementNumber);
+                preparing.emplace_back(commands.size(), q.sql);
+                commands.push_back({ q.sql, {}, name, true });
+                roles.push_back(q.guarded ? role : Role::Structural);
+                origin.push_back(from);
+            }
+        }
+        commands.push_back({ q.sql, q.values, name });
         roles.push_back(q.guarded ? role : Role::Structural);
         origin.push_back(from);
         if (guarded) {
@@ -167,6 +197,10 @@ int DbConnection::runPipelined(
     std::vector<PgAsync::Outcome> results;
     QString sendError;
     const bool sent = PgAsync::runPipeline(conn, commands, &results, &sendError);
+    for (const auto& [index, text] : preparing) {
+        if (index < results.size() && PgAsync::errorOf(results[index].result.get()).isEmpty())
+            m_serverStatements.insert(text, commands[index].name);
+    }
     std::size_t failed = commands.size();
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (!PgAsync::errorOf(results[i].result.get()).isEmpty()) {
@@ -190,6 +224,8 @@ int DbConnection::runPipelined(
     if (error->isEmpty())
         *error = sendError.isEmpty() ? QStringLiteral("数据库连接已断开") : sendError;
     *sqlState = failed < results.size() ? PgAsync::sqlState(results[failed].result.get()) : QByteArray();
+    if (*sqlState == "0A000" && failed < commands.size())
+        m_serverStatements.remove(commands[failed].sql); // prepared before a table changed its columns
     if (failed < commands.size() && guard && (roles[failed] == Role::Waiting || roles[failed] == Role::Statement)) {
         // The failed statement's savepoint takes the failure back; the
         // savepoint commands the server skipped after it run again with the
@@ -198,7 +234,8 @@ int DbConnection::runPipelined(
         undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement; RELEASE SAVEPOINT sd_statement"));
         std::vector<Queued> again;
         for (std::size_t i = failed + 1; i < commands.size(); ++i)
-            if (roles[i] == Role::Structural && origin[i] < queued.size())
+            if (roles[i] == Role::Structural && origin[i] < queued.size() && commands[i].values.isEmpty()
+                && !commands[i].prepare)
                 again.push_back(queued[origin[i]]);
         m_queue.insert(m_queue.begin(), again.begin(), again.end());
     }
@@ -296,6 +333,9 @@ void DbConnection::Open()
 {
     if (Connected())
         return;
+    m_serverStatements.clear();
+    m_prepared.clear();
+    m_schemaVersionQuery.reset();
     const auto pairs = ConnectionString::parse(m_connectionString);
     m_backend = SqlDialect::backendFromName(pairs.value(QStringLiteral("provider")));
     if (QSqlDatabase::contains(m_name))
@@ -366,6 +406,8 @@ void DbConnection::Close()
     m_settled.clear();
     m_queue.clear();
     m_prepared.clear();
+    m_schemaVersionQuery.reset();
+    m_serverStatements.clear();
     if (!Connected())
         return;
     if (m_inTransaction)
@@ -387,15 +429,6 @@ void DbConnection::executeDirect(const QString& sql)
     }
 }
 
-namespace
-{
-QAtomicInt& schemaGeneration()
-{
-    static QAtomicInt generation;
-    return generation;
-}
-} // namespace
-
 void DbConnection::noteSchemaChanged()
 {
     schemaGeneration().fetchAndAddOrdered(1);
@@ -406,6 +439,20 @@ bool DbConnection::isSchemaStatement(const QString& sql)
     const QString head = sql.trimmed().left(6).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
         || head.startsWith(QLatin1String("DROP"));
+}
+
+int DbConnection::sqliteSchemaVersion()
+{
+    if (!m_schemaVersionQuery) {
+        m_schemaVersionQuery = std::make_shared<QSqlQuery>(database());
+        m_schemaVersionQuery->setForwardOnly(true);
+        if (!m_schemaVersionQuery->prepare(QStringLiteral("PRAGMA schema_version")))
+            return -1;
+    }
+    QSqlQuery& q = *m_schemaVersionQuery;
+    const int version = q.exec() && q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    return version;
 }
 
 std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
@@ -420,11 +467,24 @@ std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
             continue;
         if (it->second.use_count() > 1)
             break; // in use (a reader running statements of its own)
+        // Qt's driver sizes a statement's rows by the columns it had when
+        // prepared: a table another program changed since needs the
+        // statement prepared again (SQLite's own schema counter tells).
+        if (it->second->record().count() > 0) {
+            const int version = sqliteSchemaVersion();
+            if (version != m_preparedVersion) {
+                m_prepared.clear();
+                m_preparedVersion = version;
+                break;
+            }
+        }
         auto kept = std::move(*it);
         m_prepared.erase(it);
         m_prepared.push_back(std::move(kept));
         return m_prepared.back().second;
     }
+    if (m_prepared.empty())
+        m_preparedVersion = sqliteSchemaVersion();
     auto q = std::make_shared<QSqlQuery>(database());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {
@@ -432,7 +492,8 @@ std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
         return nullptr;
     }
     constexpr std::size_t kKept = 64;
-    const bool inUse = std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const auto& e) { return e.first == sql; });
+    const bool inUse
+        = std::any_of(m_prepared.cbegin(), m_prepared.cend(), [&](const auto& e) { return e.first == sql; });
     if (!inUse) {
         if (m_prepared.size() >= kKept)
             m_prepared.erase(m_prepared.begin());

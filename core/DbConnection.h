@@ -3,6 +3,7 @@
 #include "core/PgAsync.h"
 #include "core/SqlDialect.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
@@ -173,9 +174,17 @@ private:
     mutable std::map<quint64, Settled> m_settled;
     quint64 m_lastTicket = 0;
     mutable std::vector<Queued> m_queue;
+    // PostgreSQL: statements with values prepared on the server by text,
+    // and the schema they were prepared against.
+    mutable QHash<QByteArray, QByteArray> m_serverStatements;
+    mutable int m_serverStatementsSchema = -1;
+    mutable int m_lastStatementNumber = 0;
     // SQLite's prepared statements by text, the most recently used last.
     std::vector<std::pair<QString, std::shared_ptr<QSqlQuery>>> m_prepared;
     int m_preparedSchema = -1;
+    int m_preparedVersion = -1; // SQLite's schema counter when they were prepared
+    std::shared_ptr<QSqlQuery> m_schemaVersionQuery;
+    int sqliteSchemaVersion();
     QByteArray m_lastSqlState;
 };
 

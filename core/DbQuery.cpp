@@ -271,7 +271,7 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         }
         clearAll();
         const QByteArray state = connection->lastSqlState();
-        if (state != "42P18" && state != "42601" && state != "42P02")
+        if (state != "42P18" && state != "42601" && state != "42P02" && state != "0A000")
             throw DbError(connection->lastError());
     }
 

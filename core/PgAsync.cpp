@@ -243,9 +243,12 @@ bool runPipeline(pg_conn* conn, const std::vector<Command>& commands, std::vecto
             texts.push_back(value.isNull() ? nullptr : value.constData());
             lengths.push_back(int(value.size()));
         }
-        if (PQsendQueryParams(
-                conn, c.sql.constData(), int(c.values.size()), nullptr, texts.data(), lengths.data(), nullptr, 0)
-            != 1) {
+        const int ok = c.prepare ? PQsendPrepare(conn, c.name.constData(), c.sql.constData(), 0, nullptr)
+            : c.name.isEmpty()   ? PQsendQueryParams(
+                    conn, c.sql.constData(), int(c.values.size()), nullptr, texts.data(), lengths.data(), nullptr, 0)
+                               : PQsendQueryPrepared(conn, c.name.constData(), int(c.values.size()), texts.data(),
+                                   lengths.data(), nullptr, 0);
+        if (ok != 1) {
             sent = false;
             break;
         }

@@ -42,6 +42,11 @@ bool send(pg_conn* conn, const QByteArray& sql, const QList<QByteArray>& values,
 struct Command {
     QByteArray sql;
     QList<QByteArray> values;
+    /// Not empty: the statement prepared under this name on the connection
+    /// runs (`sql` is then only its text), or with `prepare` it is prepared
+    /// under this name, without running.
+    QByteArray name = {};
+    bool prepare = false;
 };
 
 /// Sends `commands` together and waits for all their results: one round

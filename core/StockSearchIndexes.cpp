@@ -314,9 +314,15 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
             QString phrase = keyword;
             phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
             const QString f = name + QStringLiteral("_fts");
+            const QString like = c.sql;
             c.sql = QStringLiteral("(ic.ICID in (select rowid from ic_search where ic_search match :%1) and %2)")
-                        .arg(f, c.sql);
+                        .arg(f, like);
             c.params.insert(f, QLatin1Char('"') + phrase + QLatin1Char('"'));
+            // The index's matches come in line order (as a plain scan finds
+            // them); CROSS JOIN keeps the index the outer loop.
+            c.firstRows = QStringLiteral("select ic.* from ic_search cross join ic on ic.ICID = ic_search.rowid "
+                                         "where ic_search match :%1 and %2 limit :sd_top")
+                              .arg(f, like);
         }
         break;
     }

@@ -54,6 +54,12 @@ struct Condition {
     /// early; the OR in `sql` makes PostgreSQL collect every match of a
     /// large part family first. Empty otherwise.
     QList<Arm> arms;
+    /// SQLite, contains: a statement of the first `:sd_top` lines that
+    /// match, read from the trigram index in line order and stopping there
+    /// (the condition in `sql` makes SQLite collect every candidate of the
+    /// index first, which for a common fragment costs more than reading the
+    /// table until enough lines matched). Empty otherwise.
+    QString firstRows;
 };
 
 /// The condition for one keyword. `name` prefixes the placeholder names,

@@ -14,8 +14,9 @@
 //   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
 //               [--top=N] [--pg-port=P] [--pg-database=NAME]
 //               [--sqlite-cache-mb=N] [--sqlite-file=F]
-//               [--no-pg] [--no-sqlite] [--keep] [--benchmark_...]
+//               [--no-pg] [--no-sqlite] [--keep] [--indexed-only] [--benchmark_...]
 //
+// --indexed-only leaves out the plain scans (and so the ratios).
 // --keep reuses a data set left by an earlier run with --keep (the SQLite
 // file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
 #include "StockDataGenerator.h"
@@ -38,17 +39,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -66,7 +67,6 @@ struct Options {
     bool keep = false;
     QString pgDatabase = QStringLiteral("sd_bench_stock");
 };
-
 
 /// Keywords sampled per kind of search.
 constexpr int kKeywords = 50;
@@ -156,6 +156,8 @@ const char* matchName(StockSearch::Match m)
     return "";
 }
 
+bool g_plainScans = true; // --indexed-only: without the plain scans and ratios
+
 double elapsedMs(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -224,6 +226,8 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
             for (const auto& p : per)
                 st.keywordMedian.push_back(quantile(p, 0.5));
         }
+        if (!g_plainScans)
+            continue;
         b->setKeywordIndexes(false);
         for (M m : kinds) {
             const QStringList& words = wordsOf(m);
@@ -390,10 +394,10 @@ double rawLoad(Backend* b, const QList<TModelsimpleIC>& lines, const QString& fo
                      .arg(columns.join(QStringLiteral(", ")), file)
                      .toUtf8();
         p.setProgram(QStringLiteral("psql"));
-        p.setArguments({ QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-            QString::number(g_pgPort), QStringLiteral("-U"), QStringLiteral("sdtest"), QStringLiteral("-d"),
-            g_pgDatabase });
+        p.setArguments(
+            { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(g_pgPort),
+                QStringLiteral("-U"), QStringLiteral("sdtest"), QStringLiteral("-d"), g_pgDatabase });
     } else {
         script = QStringLiteral(".import --csv '%1' ic\n").arg(file).toUtf8();
         p.setProgram(QStringLiteral("sqlite3"));
@@ -563,6 +567,8 @@ int main(int argc, char** argv)
             o.sqliteFile = a.mid(14);
         else if (a.startsWith(QLatin1String("--pg-database=")))
             o.pgDatabase = a.mid(14);
+        else if (a == QLatin1String("--indexed-only"))
+            g_plainScans = false;
         else if (a == QLatin1String("--keep"))
             o.keep = true;
         else

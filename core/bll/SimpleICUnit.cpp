@@ -823,21 +823,27 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
     if (!needchk)
         return insert();
     try {
-        // Look-up, change or insert, and the shortage records: one piece of
-        // work under the part number's lock. On SQLite a batch holds the
-        // database's write lock from its start, so nothing changes between
-        // the look-up and the write, and a single write is all or nothing
-        // by itself: a savepoint is taken only when shortage records follow
-        // (one per call would also make the full-text index write out a
-        // segment for every line).
+        // Look-up, change or insert, and the shortage records, under the
+        // part number's lock: a piece of work of their own (a transaction,
+        // or a savepoint in the caller's batch) where more than one write
+        // may follow. A single write is all or nothing by itself and fails
+        // alone in a batch, so a new line of a positive quantity needs no
+        // savepoint (each costs a subtransaction on PostgreSQL, and on
+        // SQLite makes the full-text index write out a segment per line).
+        // On SQLite a batch holds the database's write lock from its start:
+        // nothing changes between the look-up and the write, so no part
+        // lock is needed and a line read at or above zero stays there.
         DbConnection& conn = *pool().GetConn();
-        const bool locked = conn.backend() == DbBackend::SQLite && conn.InTransaction();
+        const bool inBatch = conn.InTransaction();
+        const bool writeLocked = inBatch && conn.backend() == DbBackend::SQLite;
         std::optional<DbWork> work;
         const auto begin = [&] {
             work.emplace(conn);
             return work->active();
         };
-        if (!locked && (!begin() || !lockPartNumber(value.PModel)))
+        if (!inBatch && !begin())
+            return false;
+        if (!writeLocked && !lockPartNumber(value.PModel))
             return false;
         const auto done = [&] { return !work || work->commit(); };
         const std::optional<TModelsimpleIC> found = IcExist(
@@ -845,14 +851,16 @@ bool BllSimpleIC::AddSimple(bool needchk, TModelsimpleIC& value)
         if (found) {
             // The record names the line its quantity went to.
             value.ICGUID = found->ICGUID;
-            const bool shortages = found->PQuantity < 0 || found->PQuantity + value.PQuantity < 0;
-            if (locked && shortages && !begin())
+            // Elsewhere another desk's order may move the line meanwhile:
+            // the change and its bookkeeping are always one piece.
+            const bool shortages = !writeLocked || found->PQuantity < 0 || found->PQuantity + value.PQuantity < 0;
+            if (inBatch && shortages && !begin())
                 return false;
             return changeLine(found->ICGUID, value.PQuantity) && done();
         }
         if (blank(value.ICGUID))
             value.ICGUID = NewGuidText();
-        if (locked && value.PQuantity < 0 && !begin())
+        if (inBatch && value.PQuantity < 0 && !begin())
             return false;
         // A new line made below zero lacks its whole (negative) quantity.
         return insert() && keepShortages(value, 0, value.PQuantity) && done();
@@ -1155,6 +1163,11 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
 
 bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado)
 {
+    if (top > 0 && !condition.firstRows.isEmpty()) {
+        SqlParams params = condition.params;
+        params.insert(QStringLiteral("sd_top"), top);
+        return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
+    }
     if (top <= 0 || condition.arms.isEmpty())
         return QryStock(top, condition.sql, condition.params, ado);
     // Each arm reads its index in order and stops at `top` rows; a line an

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <tuple>
+
 class TestQueryPool : public QObject
 {
     Q_OBJECT
@@ -301,6 +303,43 @@ private slots:
         auto untyped = pool.OpenDataset(QStringLiteral("select :a as x"), { { QStringLiteral("a"), 7 } });
         QVERIFY(untyped->Active());
         QCOMPARE(untyped->AsInteger(QStringLiteral("x")), 7);
+    }
+
+    void statementsKeptAcrossSchemaChanges_data() { TestDb::addBackendRows(); }
+    void statementsKeptAcrossSchemaChanges()
+    {
+        // Statements are prepared once per connection and text; a column
+        // added since (by this program, or by another one that the program
+        // is not told about) shows in the next result.
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        addLog(pool, QStringLiteral("one"));
+        const auto fields = [&] {
+            auto q = pool.OpenDataset(
+                QStringLiteral("select * from OperationLog where UserID = :u"), { { QStringLiteral("u"), 1 } });
+            const int count = q->Active() ? q->RecordCount() : -1;
+            const bool extra = q->fieldIndex(QStringLiteral("Extra1")) >= 0;
+            const bool extra2 = q->fieldIndex(QStringLiteral("Extra2")) >= 0;
+            q->Close();
+            return std::tuple(count, extra, extra2);
+        };
+        QCOMPARE(fields(), std::tuple(1, false, false));
+        QCOMPARE(fields(), std::tuple(1, false, false));
+        pool.GetConn()->executeDirect(QStringLiteral("alter table OperationLog add column Extra1 integer"));
+        QCOMPARE(fields(), std::tuple(1, true, false));
+        {
+            // Another program's change, on a connection of its own.
+            DbConnection other;
+            other.setConnectionString(pool.GetConn()->connectionString());
+            other.Open();
+            QSqlQuery alter(QSqlDatabase::database(other.database().connectionName()));
+            QVERIFY(alter.exec(QStringLiteral("alter table OperationLog add column Extra2 integer")));
+        }
+        QCOMPARE(fields(), std::tuple(1, true, true));
+        QCOMPARE(boxes.shown().size(), 0);
     }
 
     void valuesAndText_data() { TestDb::addBackendRows(); }

@@ -1115,6 +1115,19 @@ private slots:
             QVERIFY2(plan.contains(QStringLiteral("ic_search")), qPrintable(plan));
         else
             QVERIFY2(plan.contains(QStringLiteral("ix_ic_")), qPrintable(plan));
+        // SQLite's first rows of "contains" walk the trigram index in line
+        // order and stop at the limit: no list of every candidate first.
+        QCOMPARE(cond.firstRows.isEmpty(), pg || match != int(StockSearch::Match::Contains));
+        if (!cond.firstRows.isEmpty()) {
+            QVERIFY(q.exec(withValues(QStringLiteral("explain query plan ") + cond.firstRows)
+                               .replace(QStringLiteral(":sd_top"), QStringLiteral("5"))));
+            QString firstPlan;
+            while (q.next())
+                firstPlan += q.value(q.record().count() - 1).toString() + QLatin1Char('\n');
+            QVERIFY2(firstPlan.startsWith(QStringLiteral("SCAN ic_search"))
+                    && !firstPlan.contains(QStringLiteral("LIST")) && !firstPlan.contains(QStringLiteral("B-TREE")),
+                qPrintable(firstPlan));
+        }
 
         // Each arm of a search for the first rows reads its index in order:
         // no sort of the whole family before the first row.
