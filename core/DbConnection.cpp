@@ -121,11 +121,11 @@ bool DbConnection::flushQueue() const
     return runPipelined(std::exchange(m_queue, {}), nullptr, nullptr, &error, &state) >= 0;
 }
 
-int DbConnection::runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows)
+int DbConnection::runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows, bool prepare)
 {
     settleSent();
     m_lastSqlState.clear();
-    const Queued statement { sql, values, true };
+    const Queued statement { sql, values, true, prepare };
     const int affected = runPipelined(std::exchange(m_queue, {}), &statement, rows, &m_lastError, &m_lastSqlState);
     if (affected >= 0 && isSchemaStatement(QString::fromUtf8(sql)))
         noteSchemaChanged();
@@ -170,7 +170,7 @@ int DbConnection::runPipelined(
             origin.push_back(from);
         }
         QByteArray name;
-        if (!q.values.isEmpty()) {
+        if (!q.values.isEmpty() && q.prepare) {
             name = m_serverStatements.value(q.sql);
             if (name.isEmpty() && m_serverStatements.size() < kMostServerStatements) {
                 name = QByteArrayLiteral("sd_s") + QByteArray::number(++m_lastStatementNumber);

@@ -89,7 +89,11 @@ public:
     /// execute, release, deallocate). `sql` and `values` as for send(); the
     /// rows into `rows` when given. The count affected, or -1 with
     /// lastError() and lastSqlState().
-    int runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows);
+    /// A statement with values is prepared on the server at its first run
+    /// and run by name after (the server then plans it for any values once
+    /// that costs no more than planning each run); `prepare` false runs it
+    /// unnamed, planned for its values every time.
+    int runDirect(const QByteArray& sql, const QList<QByteArray>& values, MemDataSet* rows, bool prepare = true);
     /// The SQLSTATE code of the last statement runDirect refused.
     [[nodiscard]] const QByteArray& lastSqlState() const { return m_lastSqlState; }
     /// PostgreSQL inside a transaction: `sql` runs just before the next
@@ -148,6 +152,7 @@ private:
         QByteArray sql;
         QList<QByteArray> values;
         bool guarded = false;
+        bool prepare = true;
     };
     /// Runs `statement` (may be empty) after `queued` in one pipeline; see
     /// runDirect.

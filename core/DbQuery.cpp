@@ -66,6 +66,7 @@ DbQuery::DbQuery(const DbQuery& other)
     , m_connection(other.m_connection)
     , m_sql(other.m_sql)
     , m_params(other.m_params)
+    , m_planForValues(other.m_planForValues)
 {
 }
 
@@ -263,7 +264,7 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
                 throw DbError(SqlDialect::nulCharError());
             values << PgAsync::inputText(SqlDialect::toBindValue(backend, it.value()));
         }
-        const int done = connection->runDirect(sql.toUtf8(), values, keepRows ? this : nullptr);
+        const int done = connection->runDirect(sql.toUtf8(), values, keepRows ? this : nullptr, !m_planForValues);
         if (done >= 0) {
             if (keepRows)
                 setActive(true);

@@ -33,6 +33,10 @@ public:
     void setSQL(const QString& sql) { m_sql = sql; }
     [[nodiscard]] const QString& SQL() const { return m_sql; }
     void setParams(const SqlParams& params) { m_params = params; }
+    /// PostgreSQL: plans the statement for its values at every run rather
+    /// than letting the server keep one plan for any values (a search
+    /// whose best way to the rows depends on the keyword).
+    void setPlanForValues(bool on) { m_planForValues = on; }
     [[nodiscard]] const SqlParams& Params() const { return m_params; }
 
     /// Runs the query and holds its rows; throws DbError on failure (the
@@ -68,6 +72,7 @@ private:
     QPointer<DbConnection> m_connection;
     QString m_sql;
     SqlParams m_params;
+    bool m_planForValues = false;
     // A statement started by Send: its ticket on the connection (PostgreSQL),
     // or, where it ran at once, its outcome.
     quint64 m_ticket = 0;

@@ -290,6 +290,7 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         case Match::Contains:
             c.sql = either(like);
             c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
+            c.planForValues = true;
             break;
         }
         return c;

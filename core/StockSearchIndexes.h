@@ -60,6 +60,10 @@ struct Condition {
     /// index first, which for a common fragment costs more than reading the
     /// table until enough lines matched). Empty otherwise.
     QString firstRows;
+    /// PostgreSQL, contains: whether the trigram index or reading the table
+    /// finds the first rows sooner depends on the fragment, so the search
+    /// is planned for its keyword at every run.
+    bool planForValues = false;
 };
 
 /// The condition for one keyword. `name` prefixes the placeholder names,

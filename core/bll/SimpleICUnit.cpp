@@ -1100,7 +1100,8 @@ namespace
 
 /// The stock list over `source` (a table or subquery named ic); see
 /// QryStock.
-bool openStockList(const QString& source, int top, const QString& wherestr, const SqlParams& params, DbQuery& ado)
+bool openStockList(const QString& source, int top, const QString& wherestr, const SqlParams& params, DbQuery& ado,
+    bool planForValues = false)
 {
     // The counts are correlated subqueries: each result row looks its part
     // up in the part indexes of the sales lines and inquiries, so a search
@@ -1147,6 +1148,7 @@ bool openStockList(const QString& source, int top, const QString& wherestr, cons
         all.insert(QStringLiteral("sd_top"), top);
     }
     try {
+        ado.setPlanForValues(planForValues);
         pool().OpenDataset(sql, all, ado);
         return ado.Active();
     } catch (const std::exception&) {
@@ -1169,7 +1171,7 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
     if (top <= 0 || condition.arms.isEmpty())
-        return QryStock(top, condition.sql, condition.params, ado);
+        return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, condition.planForValues);
     // Each arm reads its index in order and stops at `top` rows; a line an
     // earlier arm finds is left to that arm.
     QStringList arms;
