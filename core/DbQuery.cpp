@@ -202,6 +202,16 @@ void DbQuery::Stream(const std::function<void(QSqlQuery&)>& reader)
     run(false, reader);
 }
 
+QVariant DbQuery::boundValue(const QString& name, DbBackend backend) const
+{
+    const auto it = m_params.constFind(name);
+    if (it == m_params.constEnd())
+        throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
+    if (SqlDialect::holdsNulChar(it.value()))
+        throw DbError(SqlDialect::nulCharError());
+    return SqlDialect::toBindValue(backend, it.value());
+}
+
 int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
 {
     Close();
@@ -256,14 +266,8 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         const QString sql = positionalSql(m_sql, &positional);
         QList<QByteArray> values;
         values.reserve(positional.size());
-        for (const QString& name : positional) {
-            const auto it = m_params.constFind(name);
-            if (it == m_params.constEnd())
-                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
-            if (SqlDialect::holdsNulChar(it.value()))
-                throw DbError(SqlDialect::nulCharError());
-            values << PgAsync::inputText(SqlDialect::toBindValue(backend, it.value()));
-        }
+        for (const QString& name : positional)
+            values << PgAsync::inputText(boundValue(name, backend));
         const int done = connection->runDirect(sql.toUtf8(), values, keepRows ? this : nullptr, !m_planForValues);
         if (done >= 0) {
             if (keepRows)
@@ -283,14 +287,8 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         if (!prepared)
             throw DbError(connection->lastError());
         QSqlQuery& q = *prepared;
-        for (const QString& name : names) {
-            const auto it = m_params.constFind(name);
-            if (it == m_params.constEnd())
-                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
-            if (SqlDialect::holdsNulChar(it.value()))
-                throw DbError(SqlDialect::nulCharError());
-            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
-        }
+        for (const QString& name : names)
+            q.bindValue(QLatin1Char(':') + name, boundValue(name, backend));
         ok = connection->execute(q, {}, consume);
         // Done with: its read lock and its rows go, the statement stays.
         q.finish();
@@ -310,14 +308,8 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
     } else {
         if (!q.prepare(m_sql))
             throw DbError(q.lastError().text());
-        for (const QString& name : names) {
-            const auto it = m_params.constFind(name);
-            if (it == m_params.constEnd())
-                throw DbError(QStringLiteral("缺少参数值: %1").arg(name));
-            if (SqlDialect::holdsNulChar(it.value()))
-                throw DbError(SqlDialect::nulCharError());
-            q.bindValue(QLatin1Char(':') + name, SqlDialect::toBindValue(backend, it.value()));
-        }
+        for (const QString& name : names)
+            q.bindValue(QLatin1Char(':') + name, boundValue(name, backend));
         ok = connection->execute(q, {}, consume);
     }
     if (!ok) {
