@@ -8,7 +8,6 @@
 #include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -52,7 +51,6 @@ DbConnection::~DbConnection()
     AfterConnect = nullptr;
     AfterDisconnect = nullptr;
     m_prepared.clear();
-    m_schemaVersionQuery.reset();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -335,7 +333,6 @@ void DbConnection::Open()
         return;
     m_serverStatements.clear();
     m_prepared.clear();
-    m_schemaVersionQuery.reset();
     const auto pairs = ConnectionString::parse(m_connectionString);
     m_backend = SqlDialect::backendFromName(pairs.value(QStringLiteral("provider")));
     if (QSqlDatabase::contains(m_name))
@@ -406,7 +403,6 @@ void DbConnection::Close()
     m_settled.clear();
     m_queue.clear();
     m_prepared.clear();
-    m_schemaVersionQuery.reset();
     m_serverStatements.clear();
     if (!Connected())
         return;
@@ -441,18 +437,42 @@ bool DbConnection::isSchemaStatement(const QString& sql)
         || head.startsWith(QLatin1String("DROP"));
 }
 
+namespace
+{
+/// Whether a statement hands back rows: every one but a change without
+/// RETURNING (told by its text, as the driver's own record of a statement
+/// it ran before is not kept).
+bool returnsRows(const QString& sql)
+{
+    const QString head = sql.trimmed().left(6);
+    const bool change = head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0
+        || head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0
+        || head.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0;
+    return !change || sql.contains(QLatin1String("returning"), Qt::CaseInsensitive);
+}
+} // namespace
+
 int DbConnection::sqliteSchemaVersion()
 {
-    if (!m_schemaVersionQuery) {
-        m_schemaVersionQuery = std::make_shared<QSqlQuery>(database());
-        m_schemaVersionQuery->setForwardOnly(true);
-        if (!m_schemaVersionQuery->prepare(QStringLiteral("PRAGMA schema_version")))
-            return -1;
-    }
-    QSqlQuery& q = *m_schemaVersionQuery;
-    const int version = q.exec() && q.next() ? q.value(0).toInt() : -1;
-    q.finish();
-    return version;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("PRAGMA schema_version")) && q.next())
+        return q.value(0).toInt();
+    // Unknown: a number no earlier call gave, so that nothing kept is used.
+    static int unknown = 0;
+    return --unknown;
+}
+
+bool DbConnection::schemaMoved()
+{
+    const int version = sqliteSchemaVersion();
+    if (version == m_preparedVersion)
+        return false;
+    m_preparedVersion = version;
+    m_prepared.clear();
+    QSqlQuery reload(database());
+    reload.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return true;
 }
 
 std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
@@ -470,21 +490,16 @@ std::shared_ptr<QSqlQuery> DbConnection::preparedQuery(const QString& sql)
         // Qt's driver sizes a statement's rows by the columns it had when
         // prepared: a table another program changed since needs the
         // statement prepared again (SQLite's own schema counter tells).
-        if (it->second->record().count() > 0) {
-            const int version = sqliteSchemaVersion();
-            if (version != m_preparedVersion) {
-                m_prepared.clear();
-                m_preparedVersion = version;
-                break;
-            }
-        }
+        if (returnsRows(sql) && schemaMoved())
+            break;
         auto kept = std::move(*it);
         m_prepared.erase(it);
         m_prepared.push_back(std::move(kept));
         return m_prepared.back().second;
     }
-    if (m_prepared.empty())
-        m_preparedVersion = sqliteSchemaVersion();
+    // A statement prepared now is sized by the schema this connection
+    // holds, which it reads again only when a statement touches a table.
+    schemaMoved();
     auto q = std::make_shared<QSqlQuery>(database());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) {

@@ -188,8 +188,10 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<QSqlQuery>>> m_prepared;
     int m_preparedSchema = -1;
     int m_preparedVersion = -1; // SQLite's schema counter when they were prepared
-    std::shared_ptr<QSqlQuery> m_schemaVersionQuery;
     int sqliteSchemaVersion();
+    /// True (the statements kept dropped, the schema read again) when
+    /// SQLite's schema counter moved since the last look.
+    bool schemaMoved();
     QByteArray m_lastSqlState;
 };
 
