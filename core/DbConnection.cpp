@@ -465,6 +465,13 @@ int DbConnection::sqliteSchemaVersion()
 
 bool DbConnection::schemaMoved()
 {
+    // A batch holds SQLite's write lock from its start: no other program
+    // changes the schema until it ends, so one look per batch is enough.
+    if (m_inTransaction) {
+        if (m_schemaCheckedInBatch == m_batchNumber)
+            return false;
+        m_schemaCheckedInBatch = m_batchNumber;
+    }
     const int version = sqliteSchemaVersion();
     if (version == m_preparedVersion)
         return false;
@@ -597,6 +604,7 @@ bool DbConnection::BeginTrans()
         return false;
     }
     m_inTransaction = true;
+    ++m_batchNumber;
     return true;
 }
 

@@ -189,6 +189,8 @@ private:
     int m_preparedSchema = -1;
     int m_preparedVersion = -1; // SQLite's schema counter when they were prepared
     int sqliteSchemaVersion();
+    quint64 m_batchNumber = 0; // transactions begun on this connection
+    quint64 m_schemaCheckedInBatch = 0;
     /// True (the statements kept dropped, the schema read again) when
     /// SQLite's schema counter moved since the last look.
     bool schemaMoved();
