@@ -280,6 +280,16 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
             throw DbError(connection->lastError());
     }
 
+    // The rows affected, or the connection's error thrown.
+    const auto outcome = [&](bool succeeded) {
+        if (!succeeded) {
+            clearAll();
+            throw DbError(connection->lastError());
+        }
+        if (keepRows)
+            setActive(true);
+        return affected;
+    };
     bool ok = false;
     if (backend == DbBackend::SQLite && !reader && !DbConnection::isSchemaStatement(m_sql)) {
         // Prepared once per connection and text, run again with new values.
@@ -292,13 +302,7 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         ok = connection->execute(q, {}, consume);
         // Done with: its read lock and its rows go, the statement stays.
         q.finish();
-        if (!ok) {
-            clearAll();
-            throw DbError(connection->lastError());
-        }
-        if (keepRows)
-            setActive(true);
-        return affected;
+        return outcome(ok);
     }
 
     QSqlQuery q(connection->database());
@@ -312,11 +316,5 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
             q.bindValue(QLatin1Char(':') + name, boundValue(name, backend));
         ok = connection->execute(q, {}, consume);
     }
-    if (!ok) {
-        clearAll();
-        throw DbError(connection->lastError());
-    }
-    if (keepRows)
-        setActive(true);
-    return affected;
+    return outcome(ok);
 }
