@@ -155,7 +155,7 @@ void Insert::send()
     if (!m_staged) {
         if (m_query.SQL().isEmpty())
             return; // no rows
-        if (m_rows.isEmpty() && m_single) {
+        if (m_single) {
             // One row: nothing to build meanwhile, and run at once it goes
             // in one round trip with its savepoint.
             try {

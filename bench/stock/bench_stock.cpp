@@ -23,6 +23,7 @@
 
 #include "core/BaseSchema.h"
 #include "core/ConnectionString.h"
+#include "core/CsvFile.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -354,12 +355,7 @@ double rawLoad(Backend* b, const QList<TModelsimpleIC>& lines, const QString& fo
     for (const TModelsimpleIC& v : lines) {
         const QVariantList values = rawValues(v, NewGuidText(), time);
         QStringList fields;
-        const auto add = [&fields](const QVariant& value) {
-            QString text = value.toString();
-            if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')))
-                text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-            fields << text;
-        };
+        const auto add = [&fields](const QVariant& value) { fields << CsvFile::quoteField(value.toString()); };
         if (pg) {
             for (const QVariant& value : values)
                 add(value);
