@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -32,8 +34,13 @@ bool isDue(const DbHostSettings& settings, const QDateTime& now)
         return now.time().hour() == settings.FEveryDay;
     case 2:
         return now.date().dayOfWeek() == settings.FEveryWeek;
-    case 3:
-        return now.date().day() == settings.FEveryMonth;
+    case 3: {
+        // A day past the month's end (the 31st in April, the 29th to 31st
+        // in February) falls on the month's last day, so no month goes
+        // without its backup.
+        const QDate today = now.date();
+        return today.day() == std::min(settings.FEveryMonth, today.daysInMonth());
+    }
     default:
         return false;
     }

@@ -20,8 +20,9 @@ namespace BackupPlan
 
 /// True when the schedule asks for a backup at `now`: `BackupType` 1 in the
 /// hour `EveryDay`, 2 on the weekday `EveryWeek` (1 Monday to 7 Sunday), 3 on
-/// the day of the month `EveryMonth`; any other type never, nor without a
-/// backup folder. Whether today's file already exists is the caller's test.
+/// the day of the month `EveryMonth` (its last day when the month is
+/// shorter); any other type never, nor without a backup folder. Whether
+/// today's file already exists is the caller's test.
 [[nodiscard]] bool isDue(const DbHostSettings& settings, const QDateTime& now);
 
 /// The backup of seven days before `today` when it exists and may go: only

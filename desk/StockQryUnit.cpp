@@ -210,10 +210,11 @@ void TStockQryForm::QryBtnClick()
     if (ui->EmptyBox->isChecked())
         condition += QStringLiteral(" and ic.PQuantity > 0");
     if (ui->chkdate->isChecked()) {
-        // Whole days: from the first day's start to the last day's end.
-        condition += QStringLiteral(" and ic.UpdateTime between :sd_from and :sd_to");
-        params.insert(QStringLiteral("sd_from"), QDateTime(ui->DateTimePicker1->date(), QTime(0, 0, 0)));
-        params.insert(QStringLiteral("sd_to"), QDateTime(ui->DateTimePicker2->date(), QTime(23, 59, 59, 999)));
+        // Whole days: from the first day's start up to the start of the day
+        // after the last one, whatever the stored stamps' precision.
+        condition += QStringLiteral(" and ic.UpdateTime >= :sd_from and ic.UpdateTime < :sd_to");
+        params.insert(QStringLiteral("sd_from"), ui->DateTimePicker1->date().startOfDay());
+        params.insert(QStringLiteral("sd_to"), ui->DateTimePicker2->date().addDays(1).startOfDay());
     }
     ADOQuery1->close();
     ADOQuery1->open(condition, params);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <ctime>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -19,9 +20,9 @@ QDateTime now()
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
-void setClock(std::function<QDateTime()> clock)
+std::function<QDateTime()> setClock(std::function<QDateTime()> clock)
 {
-    clockFunction() = std::move(clock);
+    return std::exchange(clockFunction(), std::move(clock));
 }
 
 void keepLocalTimeZone()

@@ -10,8 +10,9 @@ namespace platform {
 /// here, so tests can fix the time.
 QDateTime now();
 
-/// Replaces the clock; an empty function restores the system clock.
-void setClock(std::function<QDateTime()> clock);
+/// Replaces the clock and gives back the one it replaced (empty: the
+/// system clock); an empty function restores the system clock.
+std::function<QDateTime()> setClock(std::function<QDateTime()> clock);
 
 /// Call first thing in main(). With TZ unset, the C library checks the
 /// system's zone file (/etc/localtime) again at every local-time

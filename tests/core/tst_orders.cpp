@@ -9,6 +9,7 @@
 #include "core/UpdateDataBase.h"
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
@@ -27,20 +28,6 @@ bool upgrade(TDataModule1& module)
 }
 
 const QDate kDay(2011, 3, 15);
-
-/// Fixes the desktop clock for one test.
-class FixedClock
-{
-public:
-    explicit FixedClock(const QDateTime& at) { set(at); }
-    ~FixedClock() { platform::setClock({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-    static void set(const QDateTime& at)
-    {
-        platform::setClock([at] { return at; });
-    }
-};
 
 int countRows(TBaseDbMrg& pool, const QString& table, const QString& where = {}, const SqlParams& params = {})
 {

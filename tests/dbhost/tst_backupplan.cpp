@@ -61,6 +61,17 @@ void TestBackupPlan::schedule_data()
     QTest::newRow("weekly Monday") << 2 << 12 << 1 << 1 << monday << f << true;
     QTest::newRow("monthly on the 15th") << 3 << 12 << 1 << 15 << sundayOne << f << true;
     QTest::newRow("monthly on the 1st, 15th") << 3 << 12 << 1 << 1 << sundayOne << f << false;
+    // A day the month does not have falls on its last day, leap years included.
+    const QDateTime feb28(QDate(2027, 2, 28), QTime(12, 0));
+    const QDateTime feb28Leap(QDate(2028, 2, 28), QTime(12, 0));
+    const QDateTime feb29(QDate(2028, 2, 29), QTime(23, 40));
+    const QDateTime apr30(QDate(2027, 4, 30), QTime(8, 0));
+    const QDateTime may30(QDate(2027, 5, 30), QTime(8, 0));
+    QTest::newRow("monthly 31st, February") << 3 << 12 << 1 << 31 << feb28 << f << true;
+    QTest::newRow("monthly 29th, February of a leap year, 28th") << 3 << 12 << 1 << 29 << feb28Leap << f << false;
+    QTest::newRow("monthly 29th, 29 February") << 3 << 12 << 1 << 29 << feb29 << f << true;
+    QTest::newRow("monthly 31st, April") << 3 << 12 << 1 << 31 << apr30 << f << true;
+    QTest::newRow("monthly 31st, May 30th") << 3 << 12 << 1 << 31 << may30 << f << false;
     QTest::newRow("unknown type") << 4 << 12 << 7 << 15 << sundayNoon << f << false;
     QTest::newRow("type 0") << 0 << 0 << 0 << 0 << QDateTime(QDate(2026, 3, 15), QTime(0, 0)) << f << false;
     QTest::newRow("no backup folder") << 1 << 12 << 1 << 1 << sundayNoon << QString() << false;

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "tests/support/FixedClock.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -9,6 +10,23 @@ class TestClock : public QObject
     Q_OBJECT
 
 private slots:
+    void fixedClocksNest()
+    {
+        // A moment fixed inside another gives the outer one back when it
+        // ends, and the last one gives back the system clock.
+        const QDateTime outer(QDate(2026, 12, 17), QTime(10, 0));
+        const QDateTime inner(QDate(2025, 6, 1), QTime(9, 0));
+        {
+            FixedClock a(outer);
+            {
+                FixedClock b(inner);
+                QCOMPARE(platform::now(), inner);
+            }
+            QCOMPARE(platform::now(), outer);
+        }
+        QVERIFY(qAbs(platform::now().msecsTo(QDateTime::currentDateTime())) < 60000);
+    }
+
     void keepLocalTimeZone()
     {
         // The zone seen before and after is the same one, for Qt and for

@@ -11,6 +11,7 @@
 #include "desk/ScreenRegistry.h"
 #include "platform/Clock.h"
 #include "tests/desk/DeskTestSupport.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/TestDb.h"
 
 #include <QLineEdit>
@@ -83,19 +84,6 @@ inline QLineEdit* edit(QWidget* w, const char* name)
 {
     return child<QLineEdit>(w, name);
 }
-
-/// Fixes the desktop clock while it lives.
-class FixedClock
-{
-public:
-    explicit FixedClock(const QDateTime& at)
-    {
-        platform::setClock([at] { return at; });
-    }
-    ~FixedClock() { platform::setClock({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-};
 
 /// A stock line of the model: SOP8, date code 2025, supplier S01, place
 /// A1, cost 1.5, list price 3.
