@@ -157,10 +157,10 @@ private slots:
                     .arg(giveBack.value(QStringLiteral("id")).toString()),
                 giveBack.value(QStringLiteral("id")).toString(), QStringLiteral(" holds ") },
             { "a return row without its line lowered",
-                QStringLiteral("update SalesOrderDetail set PQuantity = PQuantity + (select PQuantity from SalesReturn "
-                               "where Remark = '%1') where SalesOrderDetailGUID = (select SalesOrderDetailGUID from "
-                               "SalesReturn where Remark = '%1')")
-                    .arg(giveBack.value(QStringLiteral("id")).toString()),
+                QStringLiteral("update SalesOrderDetail set PQuantity = PQuantity + (select r.PQuantity from SalesReturn r "
+                               "where r.SalesOrderDetailGUID = SalesOrderDetail.SalesOrderDetailGUID limit 1) where "
+                               "SalesOrderDetailGUID = (select r.SalesOrderDetailGUID from SalesReturn r join "
+                               "SalesOrderDetail d on d.SalesOrderDetailGUID = r.SalesOrderDetailGUID limit 1)"),
                 {}, QStringLiteral("returned") },
             { "a repeated number",
                 QStringLiteral("update SalesOrder set OrderCode = (select min(OrderCode) from SalesOrder) where "

@@ -176,7 +176,7 @@ public:
         else if (pick < 53)
             remove();
         else if (pick < 62)
-            add(randomPart(), double(int(m_rng.bounded(15)) - 6));
+            add(randomPart(), double(int(m_rng.bounded(15)) - 8));
         else if (pick < 72)
             count();
         else if (pick < 84)
@@ -234,8 +234,8 @@ private:
         }
     }
 
-    /// The part that holds least, brought back a little above zero: stock
-    /// stays near zero and crosses it all the time.
+    /// The part that holds least, when below zero, brought back a little
+    /// above it: stock stays near zero and crosses it all the time.
     void restock()
     {
         QString lowest;
@@ -251,9 +251,9 @@ private:
         } catch (const std::exception&) {
             return;
         }
-        if (lowest.isEmpty() || least > 2)
+        if (lowest.isEmpty() || least >= 0)
             return;
-        add(lowest, -least + quantity(6), QStringLiteral("restock"));
+        add(lowest, -least + quantity(3), QStringLiteral("restock"));
     }
 
     void count()
@@ -319,7 +319,7 @@ private:
             d.InStockDetailGUID = NewGuidText();
             d.InstockGuid = guid;
             placePart(d, part);
-            d.PQuantity = quantity(12);
+            d.PQuantity = quantity(5);
             d.PCostPrice = 1.5;
             lines << d;
         }
