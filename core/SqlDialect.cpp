@@ -236,7 +236,8 @@ QString keyLockStatement(DbBackend backend, int space)
 {
     if (backend != DbBackend::PostgreSQL)
         return {};
-    return QStringLiteral("SELECT count(*) FROM (SELECT pg_advisory_xact_lock(%1, hashtext(:sd_lock_key))) l").arg(space);
+    return QStringLiteral("SELECT count(*) FROM (SELECT pg_advisory_xact_lock(%1, hashtext(:sd_lock_key))) l")
+        .arg(space);
 }
 
 QString lockTableForWrites(DbBackend backend, const QString& table)

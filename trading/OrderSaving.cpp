@@ -309,11 +309,14 @@ bool deleteInStockOrder(const QString& guid)
 /// a repeat, found free.
 template <class Book> bool claimNumber(const QString& code, bool repeatAllowed)
 {
-    if (Book().ClaimOrderCode(code, repeatAllowed))
+    Book book;
+    if (book.ClaimOrderCode(code, repeatAllowed))
         return true;
-    if (DataModule1->DBOperate->GetConn()->InTransaction() && DataModule1->DBOperate->GetConn()->batchHeld()
-        && !DataModule1->DBOperate->GetConn()->conflictSeen())
-        failureReason() = QStringLiteral("单号%1已经被其他用户使用").arg(code);
+    try {
+        if (DataModule1->DBOperate->GetConn()->batchHeld() && book.ExistsByOrderCode(code))
+            failureReason() = QStringLiteral("单号%1已经存在").arg(code);
+    } catch (const std::exception&) {
+    }
     return false;
 }
 

@@ -210,8 +210,7 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     // A return that met another desk's work (a deadlock the server broke)
     // runs again whole; error boxes wait for the outcome.
     QuietDbErrors quiet;
-    return BllBatch::retried(
-        *connection, [&] { return submitOnce(program, connection, order, quantities, remark); });
+    return BllBatch::retried(*connection, [&] { return submitOnce(program, connection, order, quantities, remark); });
 }
 
 bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TModelSellOrderEx& order,

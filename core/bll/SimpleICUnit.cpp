@@ -924,8 +924,7 @@ bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
     // The part's lock before the line's row: the order every other change
     // of the part takes its locks in.
     DbWork work(*pool().GetConn());
-    return work.active() && lockPartNumber(tmpmodel.PModel) && changeLine(tmpmodel.ICGUID, addcount)
-        && work.commit();
+    return work.active() && lockPartNumber(tmpmodel.PModel) && changeLine(tmpmodel.ICGUID, addcount) && work.commit();
 }
 
 bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, const QString& package,
@@ -1206,7 +1205,10 @@ bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleI
     QStringList models { oldstock.PModel };
     for (const TModelsimpleIC& v : newstocks)
         models << v.PModel;
-    return inBatch([&] { return lockPartNumbers(models) && DelByGid(oldstock.ICGUID) && Add(newstocks); });
+    QuietDbErrors quiet;
+    return BllBatch::retried(*pool().GetConn(), [&] {
+        return inBatch([&] { return lockPartNumbers(models) && DelByGid(oldstock.ICGUID) && Add(newstocks); });
+    });
 }
 
 bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock)
@@ -1214,13 +1216,16 @@ bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpl
     QStringList models { newstock.PModel };
     for (const TModelsimpleIC& old : oldstocks)
         models << old.PModel;
-    return inBatch([&] {
-        if (!lockPartNumbers(models))
-            return false;
-        for (const TModelsimpleIC& old : oldstocks)
-            if (!DelByGid(old.ICGUID))
+    QuietDbErrors quiet;
+    return BllBatch::retried(*pool().GetConn(), [&] {
+        return inBatch([&] {
+            if (!lockPartNumbers(models))
                 return false;
-        return AddSimple(false, newstock);
+            for (const TModelsimpleIC& old : oldstocks)
+                if (!DelByGid(old.ICGUID))
+                    return false;
+            return AddSimple(false, newstock);
+        });
     });
 }
 

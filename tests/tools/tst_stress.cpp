@@ -102,8 +102,8 @@ private slots:
         TestDb db(TestDb::currentBackend());
         REQUIRE_DB(db);
         int code = 0;
-        const QString out = stress({ QStringLiteral("pair"), QStringLiteral("--db=") + db.connectionString(),
-                                       QStringLiteral("--saves=40") },
+        const QString out = stress(
+            { QStringLiteral("pair"), QStringLiteral("--db=") + db.connectionString(), QStringLiteral("--saves=40") },
             &code);
         qInfo().noquote() << out;
         QVERIFY2(out.contains(QStringLiteral("sales: 40 of 40 saved")), qPrintable(out));
@@ -121,10 +121,10 @@ private slots:
         const QString file = db.connectionString().section(QStringLiteral("Data Source="), 1).section(';', 0, 0);
         const QString work = QDir(db.folder()).filePath(QStringLiteral("run"));
         int code = 0;
-        const QString out = stress({ QStringLiteral("run"), QStringLiteral("--db=") + db.connectionString(),
-                                       QStringLiteral("--desks=3"), QStringLiteral("--seconds=4"),
-                                       QStringLiteral("--work=") + work },
-            &code);
+        const QString out
+            = stress({ QStringLiteral("run"), QStringLiteral("--db=") + db.connectionString(),
+                         QStringLiteral("--desks=3"), QStringLiteral("--seconds=4"), QStringLiteral("--work=") + work },
+                &code);
         QVERIFY2(code == 0 && out.contains(QStringLiteral("violations: 0")), qPrintable(out));
         const QMap<QString, QList<QByteArray>> logs = readLogs(work);
         const QJsonObject move = firstStored(logs, QStringLiteral("move"));
@@ -141,10 +141,14 @@ private slots:
             QString found; // in the check's violations
         } cases[] = {
             { "half a two-line move",
-                QStringLiteral("update ic set PQuantity = PQuantity - (%1) where PModel = '%2'").arg(movedBy).arg(movedPart),
+                QStringLiteral("update ic set PQuantity = PQuantity - (%1) where PModel = '%2'")
+                    .arg(movedBy)
+                    .arg(movedPart),
                 {}, QStringLiteral("part %1 holds").arg(movedPart) },
             { "half a two-line move never heard of",
-                QStringLiteral("update ic set PQuantity = PQuantity - (%1) where PModel = '%2'").arg(movedBy).arg(movedPart),
+                QStringLiteral("update ic set PQuantity = PQuantity - (%1) where PModel = '%2'")
+                    .arg(movedBy)
+                    .arg(movedPart),
                 move.value(QStringLiteral("id")).toString(), QStringLiteral("part %1 holds").arg(movedPart) },
             { "a return without its stock move",
                 QStringLiteral("update ic set PQuantity = PQuantity - (select PQuantity from SalesReturn where "
@@ -157,10 +161,11 @@ private slots:
                     .arg(giveBack.value(QStringLiteral("id")).toString()),
                 giveBack.value(QStringLiteral("id")).toString(), QStringLiteral(" holds ") },
             { "a return row without its line lowered",
-                QStringLiteral("update SalesOrderDetail set PQuantity = PQuantity + (select r.PQuantity from SalesReturn r "
-                               "where r.SalesOrderDetailGUID = SalesOrderDetail.SalesOrderDetailGUID limit 1) where "
-                               "SalesOrderDetailGUID = (select r.SalesOrderDetailGUID from SalesReturn r join "
-                               "SalesOrderDetail d on d.SalesOrderDetailGUID = r.SalesOrderDetailGUID limit 1)"),
+                QStringLiteral(
+                    "update SalesOrderDetail set PQuantity = PQuantity + (select r.PQuantity from SalesReturn r "
+                    "where r.SalesOrderDetailGUID = SalesOrderDetail.SalesOrderDetailGUID limit 1) where "
+                    "SalesOrderDetailGUID = (select r.SalesOrderDetailGUID from SalesReturn r join "
+                    "SalesOrderDetail d on d.SalesOrderDetailGUID = r.SalesOrderDetailGUID limit 1)"),
                 {}, QStringLiteral("returned") },
             { "a repeated number",
                 QStringLiteral("update SalesOrder set OrderCode = (select min(OrderCode) from SalesOrder) where "
@@ -187,10 +192,11 @@ private slots:
                 conn.Open();
                 conn.executeDirect(c.damage);
             }
-            const QString check = stress(
-                { QStringLiteral("check"), QStringLiteral("--db=") + connection, QStringLiteral("--work=") + copy.path() },
+            const QString check = stress({ QStringLiteral("check"), QStringLiteral("--db=") + connection,
+                                             QStringLiteral("--work=") + copy.path() },
                 &code);
-            QVERIFY2(code == 1 && check.contains(c.found), qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + check));
+            QVERIFY2(code == 1 && check.contains(c.found),
+                qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + check));
         }
     }
 };

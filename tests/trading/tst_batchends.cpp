@@ -11,6 +11,7 @@
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "tests/support/ScriptedAnswerer.h"
+#include "tests/trading/SavingTestSupport.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/CustomerImportUnit.h"
 #include "trading/CustomerPasteUnit.h"
@@ -25,68 +26,9 @@
 namespace
 {
 
+using namespace SavingTest;
+
 const QString kMark = QStringLiteral("BOOM");
-
-TModelsimpleIC stock(const QString& part, double quantity)
-{
-    TModelsimpleIC s;
-    s.PModel = part;
-    s.PProductor = QStringLiteral("TI");
-    s.PPackage = QStringLiteral("SOP8");
-    s.PProductDate = QStringLiteral("2024");
-    s.StoreLocation = QStringLiteral("A1");
-    s.CompanyCode = QStringLiteral("SUP1");
-    s.PQuantity = quantity;
-    s.AddUserID = CurUserID;
-    s.UpdateUserID = CurUserID;
-    return s;
-}
-
-template <class Line> void placePart(Line& d, const QString& part, double quantity)
-{
-    const TModelsimpleIC s = stock(part, quantity);
-    d.PModel = s.PModel;
-    d.PProductor = s.PProductor;
-    d.PPackage = s.PPackage;
-    d.PProductDate = s.PProductDate;
-    d.StoreLocation = s.StoreLocation;
-    d.CompanyCode = s.CompanyCode;
-    d.PQuantity = quantity;
-}
-
-TModelSellOrderEx sellOrder(const QStringList& parts, const QString& code = {})
-{
-    TModelSellOrderEx o;
-    o.SalesOrderGUID = NewGuidText();
-    o.OrderCode = code;
-    o.CompanyCode = QStringLiteral("C1");
-    o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = platform::now();
-    for (const QString& part : parts) {
-        TModelSellOrderDetail d;
-        d.SalesOrderDetailGUID = NewGuidText();
-        d.SalesOrderGuid = o.SalesOrderGUID;
-        placePart(d, part, 2);
-        d.PPrice = 3;
-        o.Stocks << d;
-    }
-    return o;
-}
-
-TModelInstockEx buyOrder(const QStringList& parts)
-{
-    TModelInstockEx o;
-    o.InStockGUID = NewGuidText();
-    o.CompanyCode = QStringLiteral("SUP1");
-    o.CreateTime = o.UpdateTime = o.InStockDate = platform::now();
-    for (const QString& part : parts) {
-        TModelInstockOrderDetail d;
-        d.InStockDetailGUID = NewGuidText();
-        d.InstockGuid = o.InStockGUID;
-        placePart(d, part, 4);
-        o.Stocks << d;
-    }
-    return o;
-}
 
 /// What a batch may have changed, read through a connection of its own (on
 /// PostgreSQL the program's connection is gone after the trigger).
@@ -96,11 +38,11 @@ QStringList snapshot(const QString& connectionString)
     c.setConnectionString(connectionString);
     c.Open();
     QStringList values;
-    for (const char* sql : { "select count(*) from Customer", "select count(*) from SalesOrder",
-             "select count(*) from SalesOrderDetail", "select coalesce(sum(PQuantity), 0) from SalesOrderDetail",
-             "select count(*) from InStockOrder", "select count(*) from InStockOrderDetail",
-             "select count(*) from SalesReturn", "select count(*) from ic", "select coalesce(sum(PQuantity), 0) from ic",
-             "select count(*) from IClack" }) {
+    for (const char* sql :
+        { "select count(*) from Customer", "select count(*) from SalesOrder", "select count(*) from SalesOrderDetail",
+            "select coalesce(sum(PQuantity), 0) from SalesOrderDetail", "select count(*) from InStockOrder",
+            "select count(*) from InStockOrderDetail", "select count(*) from SalesReturn", "select count(*) from ic",
+            "select coalesce(sum(PQuantity), 0) from ic", "select count(*) from IClack" }) {
         DbQuery q(&c);
         q.setSQL(QString::fromLatin1(sql));
         q.Open();
@@ -146,9 +88,7 @@ QList<Case> cases()
         QVERIFY(OrderSaving::addSellOrder(o));
         m.insert(QStringLiteral("order"), o.SalesOrderGUID);
     };
-    const auto failedBox = [](ScriptedAnswerer& boxes, const QString& text) {
-        return !boxes.texts().contains(text);
-    };
+    const auto failedBox = [](ScriptedAnswerer& boxes, const QString& text) { return !boxes.texts().contains(text); };
     return {
         { "company paste", QStringLiteral("Customer"), QStringLiteral("INSERT"), QStringLiteral("CompanyCode"),
             [](QVariantMap&) {},
@@ -185,15 +125,13 @@ QList<Case> cases()
                 TCustomerImportFrm::setFilePicker({});
                 return failedBox(boxes, QStringLiteral("写入数据失败"));
             } },
-        { "stock import", QStringLiteral("ic"), QStringLiteral("INSERT"), QStringLiteral("PModel"),
-            [](QVariantMap&) {},
+        { "stock import", QStringLiteral("ic"), QStringLiteral("INSERT"), QStringLiteral("PModel"), [](QVariantMap&) {},
             [](QVariantMap&, ScriptedAnswerer&) {
-                QList<TModelsimpleIC> list { stock(QStringLiteral("N1"), 3), stock(kMark, 3), stock(QStringLiteral("S1"), -4),
-                    stock(QStringLiteral("N3"), 3) };
+                QList<TModelsimpleIC> list { stock(QStringLiteral("N1"), 3), stock(kMark, 3),
+                    stock(QStringLiteral("S1"), -4), stock(QStringLiteral("N3"), 3) };
                 return BllSimpleIC::Add(list);
             } },
-        { "sales order", QStringLiteral("ic"), QStringLiteral("UPDATE"), QStringLiteral("PModel"),
-            [](QVariantMap&) {},
+        { "sales order", QStringLiteral("ic"), QStringLiteral("UPDATE"), QStringLiteral("PModel"), [](QVariantMap&) {},
             [](QVariantMap&, ScriptedAnswerer&) {
                 TModelSellOrderEx o = sellOrder({ QStringLiteral("S1"), kMark, QStringLiteral("S2") });
                 return OrderSaving::addSellOrder(o);
@@ -261,9 +199,9 @@ private slots:
         const QList<Case> all = cases();
         for (DbBackend b : TestDb::backends())
             for (int i = 0; i < all.size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2")
-                                  .arg(b == DbBackend::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
-                                      QString::fromLatin1(all[i].name))))
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(
+                    b == DbBackend::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
+                    QString::fromLatin1(all[i].name))))
                     << int(b) << i;
     }
     void stopsWhenTheTransactionEnds()
@@ -274,7 +212,8 @@ private slots:
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
         TradingFixture::signIn(1, QStringLiteral("admin"), 1);
-        CurUserRules = QStringList { QStringLiteral("CustomerPasteFrmOkBtn"), QStringLiteral("CustomerPasteFrmResetBtn") };
+        CurUserRules
+            = QStringList { QStringLiteral("CustomerPasteFrmOkBtn"), QStringLiteral("CustomerPasteFrmResetBtn") };
         ScriptedAnswerer boxes;
         // The marked part is in stock unless the trigger waits for its line
         // to be made.

@@ -142,8 +142,8 @@ QHash<QString, StoredOrder> storedOrders(DbConnection& c, bool sales)
         o.moves = q.IsNull(QStringLiteral("moved")) || q.AsInteger(QStringLiteral("moved")) != 0;
         orders.insert(q.AsString(QStringLiteral("k")), o);
     }
-    DbQuery l = read(c,
-        QStringLiteral("select %2 as k, %3 as g, PModel as m, PQuantity as q from %1").arg(detail, key, lineKey));
+    DbQuery l = read(
+        c, QStringLiteral("select %2 as k, %3 as g, PModel as m, PQuantity as q from %1").arg(detail, key, lineKey));
     for (l.First(); !l.Eof(); l.Next()) {
         const auto it = orders.find(l.AsString(QStringLiteral("k")));
         if (it != orders.end())
@@ -215,9 +215,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
         c.Open();
         const QHash<QString, StoredOrder> sales = storedOrders(c, true);
         const QHash<QString, StoredOrder> purchases = storedOrders(c, false);
-        const auto ordersOf = [&](bool isSales) -> const QHash<QString, StoredOrder>& {
-            return isSales ? sales : purchases;
-        };
+        const auto ordersOf
+            = [&](bool isSales) -> const QHash<QString, StoredOrder>& { return isSales ? sales : purchases; };
         QList<ReturnRow> returns;
         {
             DbQuery q = read(c,
@@ -230,8 +229,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
         }
         QSet<QString> traces;
         {
-            DbQuery q = read(c,
-                QStringLiteral("select OperateName as n from OperationLog where OperateName like 'stress %'"));
+            DbQuery q = read(
+                c, QStringLiteral("select OperateName as n from OperationLog where OperateName like 'stress %'"));
             for (q.First(); !q.Eof(); q.Next())
                 traces.insert(q.AsString(QStringLiteral("n")).mid(7));
         }
@@ -335,10 +334,12 @@ CheckResult check(const QString& connectionString, const QString& folder)
             }
             if (o == Outcome::Refused)
                 v << QStringLiteral("%1 order %2 reported not stored is stored").arg(op.kind(), op.order());
-            const QString told = op.kind() == QLatin1String("paste") ? op.intent.value(QStringLiteral("code")).toString()
-                                                                     : op.told.value(QStringLiteral("code")).toString();
+            const QString told = op.kind() == QLatin1String("paste")
+                ? op.intent.value(QStringLiteral("code")).toString()
+                : op.told.value(QStringLiteral("code")).toString();
             if (op.outcome == Outcome::Stored && told != it->code)
-                v << QStringLiteral("%1 order %2 stored as %3, reported as %4").arg(op.kind(), op.order(), it->code, told);
+                v << QStringLiteral("%1 order %2 stored as %3, reported as %4")
+                         .arg(op.kind(), op.order(), it->code, told);
         }
         QHash<QString, const Op*> writerOf;
         for (const bool isSales : { true, false }) {
@@ -383,8 +384,7 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(r.qty).arg(r.line);
         }
         for (const Op& op : ops)
-            if (op.kind() == QLatin1String("return") && op.outcome == Outcome::Stored
-                && !returnsOfOp.contains(op.id()))
+            if (op.kind() == QLatin1String("return") && op.outcome == Outcome::Stored && !returnsOfOp.contains(op.id()))
                 v << QStringLiteral("return %1 reported stored is missing").arg(op.id());
         for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
             const Op* writer = writerOf.value(it.key());
@@ -399,7 +399,10 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 const double back = returnedOfLine.value(line.guid);
                 tax += taxOfLine.value(line.guid);
                 if (back > sold.value(line.guid) + kTolerance)
-                    v << QStringLiteral("line %1: %2 returned of %3 sold").arg(line.guid).arg(back).arg(sold.value(line.guid));
+                    v << QStringLiteral("line %1: %2 returned of %3 sold")
+                             .arg(line.guid)
+                             .arg(back)
+                             .arg(sold.value(line.guid));
                 if (!same(line.qty + back, sold.value(line.guid)))
                     v << QStringLiteral("line %1 holds %2 after %3 of %4 returned")
                              .arg(line.guid)

@@ -510,7 +510,8 @@ private:
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("delete") },
             { QStringLiteral("sales"), own.sales }, { QStringLiteral("order"), own.guid } });
-        const bool done = own.sales ? OrderSaving::deleteSellOrder(own.guid) : OrderSaving::deleteInStockOrder(own.guid);
+        const bool done
+            = own.sales ? OrderSaving::deleteSellOrder(own.guid) : OrderSaving::deleteInStockOrder(own.guid);
         if (done)
             m_own.removeAt(i);
         finish(id, done);
