@@ -96,6 +96,66 @@ TModelsimpleIC stockRecord(const QString& part, double quantity)
     return s;
 }
 
+/// A sales line of `part` for order `guid`, priced with its amounts.
+TModelSellOrderDetail sellLine(const QString& guid, const QString& part, double quantity)
+{
+    TModelSellOrderDetail d;
+    d.SalesOrderDetailGUID = NewGuidText();
+    d.SalesOrderGuid = guid;
+    placePart(d, part);
+    d.Punit = QStringLiteral("PCS");
+    d.PQuantity = quantity;
+    d.PPrice = kPrice;
+    d.PCostPrice = 1.5;
+    d.PaymentAmount = d.PQuantity * d.PPrice;
+    d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
+    return d;
+}
+
+/// A purchase line of `part` for order `guid`.
+TModelInstockOrderDetail buyLine(const QString& guid, const QString& part, double quantity)
+{
+    TModelInstockOrderDetail d;
+    d.InStockDetailGUID = NewGuidText();
+    d.InstockGuid = guid;
+    placePart(d, part);
+    d.PQuantity = quantity;
+    d.PCostPrice = 1.5;
+    return d;
+}
+
+/// A new sales order header of desk `desk`, without lines.
+TModelSellOrderEx sellHeader(int desk)
+{
+    TModelSellOrderEx o;
+    o.SalesOrderGUID = NewGuidText();
+    o.CompanyCode = QStringLiteral("C%1").arg(desk);
+    o.CompanyName = QStringLiteral("客户%1").arg(desk);
+    o.TaxRate = kTaxRate;
+    o.PayStatus = 2;
+    o.SalesStatus = 1;
+    o.DataFrom = 1;
+    const QDateTime now = platform::now();
+    o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = now;
+    o.AddUserID = CurUserID;
+    o.AddUserName = CurUserName;
+    return o;
+}
+
+/// A new purchase order header, without lines.
+TModelInstockEx buyHeader()
+{
+    TModelInstockEx o;
+    o.InStockGUID = NewGuidText();
+    o.CompanyCode = supplier();
+    o.TaxRate = kTaxRate;
+    const QDateTime now = platform::now();
+    o.CreateTime = o.UpdateTime = o.InStockDate = now;
+    o.AddUserID = CurUserID;
+    o.AddUserName = CurUserName;
+    return o;
+}
+
 } // namespace
 
 bool prepare(const QString& connectionString, QString* error)
@@ -291,38 +351,20 @@ private:
         }));
     }
 
-    /// 1 to 4 sales lines of different parts, in random order.
+    /// 1 to `most` sales lines of different parts, in random order.
     QList<TModelSellOrderDetail> sellLines(const QString& guid, int most = 4)
     {
         QList<TModelSellOrderDetail> lines;
-        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most)))) {
-            TModelSellOrderDetail d;
-            d.SalesOrderDetailGUID = NewGuidText();
-            d.SalesOrderGuid = guid;
-            placePart(d, part);
-            d.Punit = QStringLiteral("PCS");
-            d.PQuantity = quantity(8);
-            d.PPrice = kPrice;
-            d.PCostPrice = 1.5;
-            d.PaymentAmount = d.PQuantity * d.PPrice;
-            d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
-            lines << d;
-        }
+        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most))))
+            lines << sellLine(guid, part, quantity(8));
         return lines;
     }
 
     QList<TModelInstockOrderDetail> buyLines(const QString& guid, int most = 4)
     {
         QList<TModelInstockOrderDetail> lines;
-        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most)))) {
-            TModelInstockOrderDetail d;
-            d.InStockDetailGUID = NewGuidText();
-            d.InstockGuid = guid;
-            placePart(d, part);
-            d.PQuantity = quantity(5);
-            d.PCostPrice = 1.5;
-            lines << d;
-        }
+        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most))))
+            lines << buyLine(guid, part, quantity(5));
         return lines;
     }
 
@@ -343,40 +385,10 @@ private:
         return out;
     }
 
-    TModelSellOrderEx sellHeader()
-    {
-        TModelSellOrderEx o;
-        o.SalesOrderGUID = NewGuidText();
-        o.CompanyCode = QStringLiteral("C%1").arg(m_desk);
-        o.CompanyName = QStringLiteral("客户%1").arg(m_desk);
-        o.TaxRate = kTaxRate;
-        o.PayStatus = 2;
-        o.SalesStatus = 1;
-        o.DataFrom = 1;
-        const QDateTime now = platform::now();
-        o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        return o;
-    }
-
-    TModelInstockEx buyHeader()
-    {
-        TModelInstockEx o;
-        o.InStockGUID = NewGuidText();
-        o.CompanyCode = supplier();
-        o.TaxRate = kTaxRate;
-        const QDateTime now = platform::now();
-        o.CreateTime = o.UpdateTime = o.InStockDate = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        return o;
-    }
-
     /// The sales entry screen's save of a new order.
     void sale()
     {
-        TModelSellOrderEx o = sellHeader();
+        TModelSellOrderEx o = sellHeader(m_desk);
         o.Stocks = sellLines(o.SalesOrderGUID);
         o.NeedPay = needPayOf(o.Stocks);
         const QString id = nextId();
@@ -433,7 +445,7 @@ private:
             return;
         const QString id = nextId();
         if (sales) {
-            TModelSellOrderEx o = sellHeader();
+            TModelSellOrderEx o = sellHeader(m_desk);
             o.OrderCode = code;
             o.DataFrom = 2;
             o.Stocks = sellLines(o.SalesOrderGUID, 2);
@@ -605,33 +617,14 @@ int runPairDesk(const QString& connectionString, bool sales, int saves, qint64 s
     for (int i = 0; i < saves; ++i) {
         bool ok = false;
         if (sales) {
-            TModelSellOrderEx o;
-            o.SalesOrderGUID = NewGuidText();
-            o.CompanyCode = QStringLiteral("C0");
-            o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = platform::now();
-            for (const QString& part : order) {
-                TModelSellOrderDetail d;
-                d.SalesOrderDetailGUID = NewGuidText();
-                d.SalesOrderGuid = o.SalesOrderGUID;
-                placePart(d, part);
-                d.PQuantity = 1;
-                d.PPrice = kPrice;
-                o.Stocks << d;
-            }
+            TModelSellOrderEx o = sellHeader(0);
+            for (const QString& part : order)
+                o.Stocks << sellLine(o.SalesOrderGUID, part, 1);
             ok = OrderSaving::addSellOrder(o);
         } else {
-            TModelInstockEx o;
-            o.InStockGUID = NewGuidText();
-            o.CompanyCode = supplier();
-            o.CreateTime = o.UpdateTime = o.InStockDate = platform::now();
-            for (const QString& part : order) {
-                TModelInstockOrderDetail d;
-                d.InStockDetailGUID = NewGuidText();
-                d.InstockGuid = o.InStockGUID;
-                placePart(d, part);
-                d.PQuantity = 1;
-                o.Stocks << d;
-            }
+            TModelInstockEx o = buyHeader();
+            for (const QString& part : order)
+                o.Stocks << buyLine(o.InStockGUID, part, 1);
             ok = OrderSaving::addInStockOrder(o);
         }
         if (ok)
