@@ -72,6 +72,10 @@ QString columnList(const QList<Column>& columns)
 int insertThroughTemp(DbConnection& connection, const QString& table, const QList<Column>& columns,
     const QList<QVariantList>& rows, QString* error)
 {
+    if (!connection.batchHeld()) {
+        *error = connection.lastError();
+        return -1;
+    }
     const QString list = columnList(columns);
     const QString temp = QStringLiteral("temp.sd_rows_") + table;
     QSqlDatabase db = connection.database();
@@ -96,8 +100,14 @@ int insertThroughTemp(DbConnection& connection, const QString& table, const QLis
     }
     q.finish();
     QSqlQuery move(db);
-    if (!move.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(table, list, temp)))
+    if (!move.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(table, list, temp))) {
+        if (!connection.batchHeld()) {
+            // The failure ended the batch: nothing more runs outside it.
+            *error = DbConnection::errorText(move.lastError());
+            return -1;
+        }
         return fail(move);
+    }
     const int stored = move.numRowsAffected();
     move.finish();
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM ") + temp);

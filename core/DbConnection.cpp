@@ -6,12 +6,16 @@
 #include "platform/AppPaths.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include <sqlite3.h>
 
 namespace
 {
@@ -19,6 +23,12 @@ QAtomicInt& schemaGeneration()
 {
     static QAtomicInt generation;
     return generation;
+}
+
+/// Why the statements of a batch whose transaction ended are refused.
+QString batchLostText()
+{
+    return QStringLiteral("数据库事务已意外结束，本批数据均未保存");
 }
 
 QString nextConnectionName()
@@ -80,6 +90,8 @@ bool DbConnection::queues() const
 
 bool DbConnection::queueCommand(const QString& sql, const QList<QByteArray>& values, bool guarded)
 {
+    if (!batchHeld())
+        return false;
     if (queues()) {
         m_queue.push_back({ sql.toUtf8(), values, guarded });
         return true;
@@ -114,6 +126,10 @@ bool DbConnection::flushQueue() const
 {
     if (m_queue.empty())
         return true;
+    if (m_inTransaction && (m_batchLost || !transactionOpen())) {
+        m_queue.clear(); // the batch they belong to is gone
+        return false;
+    }
     QString error;
     QByteArray state;
     return runPipelined(std::exchange(m_queue, {}), nullptr, nullptr, &error, &state) >= 0;
@@ -123,10 +139,20 @@ int DbConnection::runDirect(const QByteArray& sql, const QList<QByteArray>& valu
 {
     settleSent();
     m_lastSqlState.clear();
+    if (!batchHeld())
+        return -1;
     const Queued statement { sql, values, true, prepare };
     const int affected = runPipelined(std::exchange(m_queue, {}), &statement, rows, &m_lastError, &m_lastSqlState);
     if (affected >= 0 && isSchemaStatement(QString::fromUtf8(sql)))
         noteSchemaChanged();
+    if (affected < 0 && m_inTransaction) {
+        noteFailure(QString::fromLatin1(m_lastSqlState));
+        if (!transactionOpen()) {
+            const QString why = m_lastError;
+            batchHeld();
+            m_lastError = why + QStringLiteral("；") + batchLostText();
+        }
+    }
     return affected;
 }
 
@@ -263,6 +289,8 @@ void DbConnection::settleSent() const
 
 quint64 DbConnection::send(const QByteArray& sql, const QList<QByteArray>& values)
 {
+    if (!batchHeld())
+        return 0;
     QSqlDatabase db = database();
     pg_conn* conn = PgAsync::handle(db);
     if (!conn) {
@@ -558,18 +586,23 @@ const QSet<QString>& DbConnection::dateTimeColumnNames()
 
 bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function<void(QSqlQuery&)>& consume)
 {
+    if (!batchHeld())
+        return false;
     const bool savepoint = m_inTransaction && SqlDialect::needsStatementSavepoints(m_backend);
     QSqlDatabase db = database();
     if (savepoint) {
         QSqlQuery sp(db);
         if (!sp.exec(QStringLiteral("SAVEPOINT sd_statement"))) {
             m_lastError = errorText(sp.lastError());
+            batchHeld();
             return false;
         }
     }
     const bool ok = sql.isEmpty() ? q.exec() : q.exec(sql);
     if (!ok) {
         m_lastError = errorText(q.lastError());
+        if (m_inTransaction)
+            noteFailure(q.lastError().nativeErrorCode());
     } else {
         if (isSchemaStatement(sql.isEmpty() ? q.lastQuery() : sql))
             noteSchemaChanged();
@@ -581,7 +614,47 @@ bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function
         sp.exec(ok ? QStringLiteral("RELEASE SAVEPOINT sd_statement")
                    : QStringLiteral("ROLLBACK TO SAVEPOINT sd_statement"));
     }
+    if (!ok && m_inTransaction && !transactionOpen())
+        batchHeld(); // the failure ended the transaction: the batch is lost
     return ok;
+}
+
+bool DbConnection::transactionOpen() const
+{
+    const QSqlDatabase db = rawDatabase();
+    if (!db.isOpen())
+        return false;
+    if (m_backend == DbBackend::SQLite) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && handle.typeName() && std::strcmp(handle.typeName(), "sqlite3*") == 0) {
+            sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+            return raw && sqlite3_get_autocommit(raw) == 0;
+        }
+        return true;
+    }
+    pg_conn* conn = PgAsync::handle(db);
+    return !conn || PgAsync::inTransaction(conn);
+}
+
+bool DbConnection::batchHeld()
+{
+    if (!m_inTransaction)
+        return true;
+    if (!m_batchLost && transactionOpen())
+        return true;
+    m_batchLost = true;
+    m_queue.clear();
+    m_lastError = batchLostText();
+    return false;
+}
+
+void DbConnection::noteFailure(const QString& code)
+{
+    // PostgreSQL: deadlock detected, serialization failure. SQLite: the
+    // database (or a table) is locked by another connection.
+    if (code == QLatin1String("40P01") || code == QLatin1String("40001") || code == QLatin1String("5")
+        || code == QLatin1String("6"))
+        m_conflict = true;
 }
 
 bool DbConnection::BeginTrans()
@@ -597,6 +670,8 @@ bool DbConnection::BeginTrans()
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             m_lastError = errorText(q.lastError());
+            m_conflict = false;
+            noteFailure(q.lastError().nativeErrorCode());
             return false;
         }
     } else if (!db.transaction()) {
@@ -604,6 +679,8 @@ bool DbConnection::BeginTrans()
         return false;
     }
     m_inTransaction = true;
+    m_batchLost = false;
+    m_conflict = false;
     ++m_batchNumber;
     return true;
 }
@@ -612,6 +689,14 @@ bool DbConnection::CommitTrans()
 {
     if (!m_inTransaction)
         return false;
+    if (!batchHeld()) {
+        // Nothing of the batch is left to commit: what remains of it on the
+        // server (a failed transaction) is ended.
+        const QString why = m_lastError;
+        RollbackTrans();
+        m_lastError = why;
+        return false;
+    }
     QSqlDatabase db = database();
     m_inTransaction = false;
     if (m_backend == DbBackend::SQLite) {
@@ -638,7 +723,15 @@ bool DbConnection::RollbackTrans()
     // What waits to run belongs to the transaction rolled back.
     m_queue.clear();
     m_inTransaction = false;
+    const bool lost = std::exchange(m_batchLost, false);
     QSqlDatabase db = database();
+    if (lost) {
+        // Ended already, or failed on the server: whatever is left of it is
+        // ended, and nothing of the batch was kept either way.
+        if (db.isOpen())
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        return true;
+    }
     if (m_backend == DbBackend::SQLite) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("ROLLBACK"))) {
@@ -723,6 +816,8 @@ bool DbWork::commit()
         // release cannot fail: it goes with the next statement.
         return m_connection.queueCommand(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     }
+    if (!m_connection.batchHeld())
+        return false;
     QSqlQuery q(m_connection.database());
     if (q.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint))
         return true;

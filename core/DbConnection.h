@@ -56,6 +56,21 @@ public:
     bool CommitTrans();
     bool RollbackTrans();
     [[nodiscard]] bool InTransaction() const { return m_inTransaction; }
+    /// Inside a batch: true while the database still holds its transaction.
+    /// A transaction can end under the batch (SQLite rolls it back by itself
+    /// on a full disk, an I/O error or a trigger that rolls back; the
+    /// server's connection goes): from then on this is false, lastError()
+    /// says so, every statement of the batch is refused, so none runs on
+    /// outside it, and committing fails. Outside a batch: true.
+    bool batchHeld();
+    /// A statement of the current (or last) batch failed because another
+    /// desk's work stood in its way (PostgreSQL's deadlock or serialization
+    /// failure, SQLite's busy database): the whole work may succeed when
+    /// run again.
+    [[nodiscard]] bool conflictSeen() const { return m_conflict; }
+    /// Records such a conflict found by the caller itself (what it locked
+    /// changed before the lock was had).
+    void noteConflict() { m_conflict = true; }
 
     /// Runs a prepared or plain query, under a savepoint inside a transaction
     /// where the back end needs one. `sql` empty: q was prepared. `consume`
@@ -195,6 +210,12 @@ private:
     /// SQLite's schema counter moved since the last look.
     bool schemaMoved();
     QByteArray m_lastSqlState;
+    bool m_batchLost = false; // the transaction ended under the batch
+    bool m_conflict = false;
+    /// Whether the database itself is inside a transaction on this connection.
+    [[nodiscard]] bool transactionOpen() const;
+    /// Notes a failed statement's code (SQLSTATE, or SQLite's result code).
+    void noteFailure(const QString& code);
 };
 
 /// Begins a transaction; rolls it back on destruction unless commit() ran.

@@ -11,8 +11,25 @@ QString DbErrorText(const std::exception& e)
     return QStringLiteral("异常类型<") + exceptionClassName(e) + QStringLiteral(">;") + exceptionMessage(e);
 }
 
+namespace
+{
+thread_local int quietDepth = 0;
+}
+
+QuietDbErrors::QuietDbErrors()
+{
+    ++quietDepth;
+}
+
+QuietDbErrors::~QuietDbErrors()
+{
+    --quietDepth;
+}
+
 void ShowDbError(const QString& Text)
 {
+    if (quietDepth > 0)
+        return;
     platform::messageBox(nullptr, QStringLiteral("错误"), Text, platform::MsgIcon::Error, QMessageBox::Ok);
 }
 

@@ -12,6 +12,17 @@
 
 /// Shows a database error in the program's error box (caption "错误").
 void ShowDbError(const QString& Text);
+/// While one lives, the database error boxes of this thread are not shown:
+/// the work that holds it tells the user itself, in plain words, after it
+/// has tried again where that may help. Nests.
+class QuietDbErrors
+{
+public:
+    QuietDbErrors();
+    ~QuietDbErrors();
+    QuietDbErrors(const QuietDbErrors&) = delete;
+    QuietDbErrors& operator=(const QuietDbErrors&) = delete;
+};
 /// "异常类型<class>;message", the text of every database error box.
 QString DbErrorText(const std::exception& e);
 

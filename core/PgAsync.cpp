@@ -311,6 +311,14 @@ bool skipped(const pg_result* result)
     return PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
 }
 
+bool inTransaction(pg_conn* conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return false;
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_ACTIVE;
+}
+
 QByteArray sqlState(const pg_result* result)
 {
     const ExecStatusType status = PQresultStatus(result);

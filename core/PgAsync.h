@@ -32,6 +32,11 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
 /// any other database.
 pg_conn* handle(const QSqlDatabase& db);
 
+/// True while the connection is inside a transaction that can go on (a
+/// statement may be running); false when none is open, when the open one
+/// failed, or when the connection went.
+bool inTransaction(pg_conn* conn);
+
 /// Sends one statement with $1, $2 ... placeholders and their values in the
 /// server's input forms (a null QByteArray is NULL) and returns at once.
 /// False with the reason in `error` when it could not be sent.

@@ -227,11 +227,17 @@ QString forUpdate(DbBackend backend)
 
 QString keyLockStatement(DbBackend backend)
 {
-    if (backend != DbBackend::PostgreSQL)
-        return {};
     // The first key keeps these locks apart from any other use of advisory
     // locks in the database.
-    return QStringLiteral("SELECT count(*) FROM (SELECT pg_advisory_xact_lock(1397966147, hashtext(:sd_lock_key))) l");
+    return keyLockStatement(backend, 1397966147);
+}
+
+QString keyLockStatement(DbBackend backend, int space)
+{
+    if (backend != DbBackend::PostgreSQL)
+        return {};
+    return QStringLiteral("SELECT count(*) FROM (SELECT pg_advisory_xact_lock(%1, hashtext(:sd_lock_key))) l")
+        .arg(space);
 }
 
 QString lockTableForWrites(DbBackend backend, const QString& table)

@@ -95,6 +95,11 @@ QString forUpdate(DbBackend backend);
 /// wait for each other, which is harmless). SQLite: empty, as a batch holds
 /// the database's write lock from its start.
 QString keyLockStatement(DbBackend backend);
+/// The same for locks of another kind, kept apart from the part-number
+/// locks by `space` (each kind of lock has its own).
+QString keyLockStatement(DbBackend backend, int space);
+/// The space of the order-number locks.
+constexpr int kOrderNumberLocks = 1397968462;
 
 /// A statement that keeps every other transaction from writing `table`
 /// until this one ends (reads go on): PostgreSQL only; empty on SQLite.

@@ -105,7 +105,7 @@ bool TOrderinstockpasteForm::rowHoldsOrder(int row) const
 
 bool TOrderinstockpasteForm::storeRow(int row, bool moveStock)
 {
-    return OrderSaving::addPastedInStockOrder(orderOfRow(row), moveStock);
+    return OrderSaving::addPastedInStockOrder(orderOfRow(row), moveStock, repeatAllowed(row));
 }
 
 bool TOrderinstockpasteForm::orderCodeStored(const QString& code)

@@ -69,8 +69,14 @@ void OrderPasteBase::btnsaveClick()
     saveRows();
 }
 
+bool OrderPasteBase::repeatAllowed(int row) const
+{
+    return m_repeatsAllowed.contains(cell(colOrderCode, row).trimmed().toUpper());
+}
+
 bool OrderPasteBase::settleRepeatedNumbers(QList<int>& rows)
 {
+    m_repeatsAllowed.clear();
     QList<int> repeated;
     QSet<QString> seen;
     QStringList codes;
@@ -96,8 +102,11 @@ bool OrderPasteBase::settleRepeatedNumbers(QList<int>& rows)
             .arg(named)
             .arg(repeated.size()),
         platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        for (const QString& code : codes)
+            m_repeatsAllowed.insert(code.toUpper());
         return true;
+    }
     if (answer != QMessageBox::No)
         return false;
     for (int row : repeated)

@@ -3,6 +3,7 @@
 #include "desk/BaseFormUnit.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,8 +58,12 @@ protected:
     /// Whether grid row `row` holds an order (number, model and quantity).
     [[nodiscard]] virtual bool rowHoldsOrder(int row) const;
     /// Stores the order of grid row `row`, with its stock move when
-    /// `moveStock`, all or nothing.
+    /// `moveStock`, all or nothing; a number stored already is stored
+    /// again only when repeatAllowed(row).
     [[nodiscard]] virtual bool storeRow(int row, bool moveStock) = 0;
+    /// Whether the user, asked about the number of grid row `row`, chose to
+    /// store it although it is stored or repeated.
+    [[nodiscard]] bool repeatAllowed(int row) const;
     /// Whether an order with this number is stored.
     [[nodiscard]] virtual bool orderCodeStored(const QString& code) = 0;
     [[nodiscard]] virtual QString enterLogText() const = 0;
@@ -78,4 +83,5 @@ private:
 
     TExcelGrid* m_grid = nullptr;
     QCheckBox* m_stockBox = nullptr;
+    QSet<QString> m_repeatsAllowed; // numbers (upper case) the user chose to store again
 };

@@ -17,7 +17,14 @@ namespace OrderSaving
 
 /// Runs `work` in one batch: committed when it returns true, rolled back
 /// when it returns false or raises. False also when no batch could begin.
+/// A batch that failed only because another desk's work stood in its way
+/// (a deadlock the server broke, a busy database) runs again, whole, a few
+/// times; database error boxes are held back meanwhile (see failureText).
 [[nodiscard]] bool inOneBatch(const std::function<bool()>& work);
+
+/// What the user is told when the last save failed: "保存失败", with a
+/// plain reason after it when one is known (never a driver's text).
+[[nodiscard]] QString failureText();
 
 /// A new sales order: its number drawn inside the batch (so two desks
 /// saving at once get different numbers; `order.OrderCode` is set to it),
@@ -55,14 +62,17 @@ namespace OrderSaving
 /// A pasted sales order stored under the number it carries, with its lines
 /// and, when `takeStock`, each line's quantity taken from the stock line of
 /// its identity (the oldest of several), all in one batch. Without
-/// `takeStock` the order is marked as one that moved no stock.
-[[nodiscard]] bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock);
+/// `takeStock` the order is marked as one that moved no stock. The number
+/// is locked and looked up inside the batch: when it is stored already the
+/// order is refused unless `repeatAllowed` (the user was asked and said yes).
+[[nodiscard]] bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock, bool repeatAllowed);
 
 /// A pasted purchase order stored under the number it carries, with its
 /// lines and, when `addStock`, each line's quantity added to the stock line
 /// of its identity (or a new one), all in one batch. Without `addStock` the
-/// order is marked as one that moved no stock.
-[[nodiscard]] bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock);
+/// order is marked as one that moved no stock. The number as for
+/// addPastedSellOrder.
+[[nodiscard]] bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock, bool repeatAllowed);
 
 /// Marks a stored order (inside the caller's batch) as one that moved no
 /// stock, as a pasted order stored with the stock box off: changing or

@@ -88,7 +88,7 @@ TModelSellOrderEx TOrderSellPasteForm::orderOfRow(int row) const
 
 bool TOrderSellPasteForm::storeRow(int row, bool moveStock)
 {
-    return OrderSaving::addPastedSellOrder(orderOfRow(row), moveStock);
+    return OrderSaving::addPastedSellOrder(orderOfRow(row), moveStock, repeatAllowed(row));
 }
 
 bool TOrderSellPasteForm::orderCodeStored(const QString& code)

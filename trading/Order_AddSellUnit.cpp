@@ -679,7 +679,7 @@ void TOrder_AddSellForm::BtnSubmitClick()
     const bool saved
         = adding ? OrderSaving::addSellOrder(order) : OrderSaving::changeSellOrder(order, OldSellstockEx->Stocks);
     if (!saved) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
+        platform::messageBox(this, QStringLiteral("提示"), OrderSaving::failureText());
         return;
     }
     ui->edtordernum->setText(order.OrderCode);

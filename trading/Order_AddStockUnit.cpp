@@ -394,7 +394,7 @@ void TOrder_addStockForm::BtnSubmitClick()
     const bool saved
         = adding ? OrderSaving::addInStockOrder(order) : OrderSaving::changeInStockOrder(order, OldInstockEx->Stocks);
     if (!saved) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
+        platform::messageBox(this, QStringLiteral("提示"), OrderSaving::failureText());
         return;
     }
     ui->edtordernum->setText(order.OrderCode);

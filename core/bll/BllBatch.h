@@ -5,6 +5,9 @@
 
 #include "core/DbConnection.h"
 
+#include <QRandomGenerator>
+#include <QThread>
+
 #include <exception>
 
 namespace BllBatch
@@ -28,6 +31,28 @@ template <typename Work> bool inBatch(DbConnection& conn, Work work)
         ok = false;
     }
     return ok && batch.commit();
+}
+
+/// How many times in all a piece of work runs when other desks' work stood
+/// in its way.
+constexpr int kTries = 5;
+
+/// Runs `once`, which begins and ends a batch of its own on `conn`, and runs
+/// it again, whole, when it failed only because another desk's work stood
+/// in its way (conn.conflictSeen(): a deadlock or serialization failure the
+/// server broke, a busy database), up to kTries times in all with a short
+/// random pause between. Inside a caller's batch it runs once: the caller
+/// owns the batch and decides.
+template <typename Once> bool retried(DbConnection& conn, Once once)
+{
+    const bool own = !conn.InTransaction();
+    for (int attempt = 1;; ++attempt) {
+        if (once())
+            return true;
+        if (!own || !conn.conflictSeen() || attempt >= kTries)
+            return false;
+        QThread::msleep(QRandomGenerator::global()->bounded(5u, 30u) * unsigned(attempt));
+    }
 }
 
 } // namespace BllBatch

@@ -261,14 +261,22 @@ int highestSequenceOfDay(TBaseDbMrg& pool, const OrderTables& t, const QDate& da
     return highest;
 }
 
+/// Whether an order of the table carries number `code` (letter case
+/// ignored as the column compares). Throws DbError.
+bool numberStored(TBaseDbMrg& pool, const OrderTables& t, const QString& code)
+{
+    return !silentRead(pool, QStringLiteral("select OrderCode from %1 where OrderCode = :c limit 1").arg(t.header),
+        { { QStringLiteral("c"), code } })
+                .IsEmpty();
+}
+
 /// The first sequence from `sequence` on whose number no stored order of
 /// the table carries (whatever day it was created, letter case ignored as
 /// the column compares): a pasted or typed number is never drawn again.
 /// One index look-up per number tried. Throws DbError.
 int freeSequence(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QDate& day, int sequence)
 {
-    const QString sql = QStringLiteral("select OrderCode from %1 where OrderCode = :c limit 1").arg(t.header);
-    while (!silentRead(pool, sql, { { QStringLiteral("c"), OrderNumbering::format(prefix, day, sequence) } }).IsEmpty())
+    while (numberStored(pool, t, OrderNumbering::format(prefix, day, sequence)))
         ++sequence;
     return sequence;
 }
@@ -330,8 +338,21 @@ int peekCounter(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
     }
 }
 
+/// Inside a saving batch: locks order number `code` of the table until the
+/// batch ends (PostgreSQL: an advisory lock on a hash of the table and the
+/// number as the column compares it; SQLite: the batch holds the database's
+/// write lock already). Throws DbError when the lock failed.
+void lockOrderNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& code)
+{
+    const QString sql = SqlDialect::keyLockStatement(pool.GetConn()->backend(), SqlDialect::kOrderNumberLocks);
+    if (!sql.isEmpty())
+        silentRead(pool, sql, { { QStringLiteral("sd_lock_key"), t.header + QLatin1Char('|') + code.toUpper() } });
+}
+
 /// Inside the saving batch: locks the day's counter and gives the next
 /// number, writing it back to the counter. Empty when any step failed.
+/// Each number tried is locked before it is looked up, so a pasted order
+/// saved at the same moment under that number cannot slip in between.
 QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QDate& day)
 {
     const QString table = OrderNumbering::counterTable();
@@ -359,7 +380,13 @@ QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix
         const int sequence = OrderNumbering::sequenceOf(lastCode, OrderNumbering::datePart(day));
         previous = std::max(previous, sequence >= 0 ? sequence : highestSequenceOfDay(pool, t, day));
     }
-    const int sequence = freeSequence(pool, t, prefix, day, previous + 1);
+    int sequence = previous + 1;
+    for (;; ++sequence) {
+        const QString code = OrderNumbering::format(prefix, day, sequence);
+        lockOrderNumber(pool, t, code);
+        if (!numberStored(pool, t, code))
+            break;
+    }
     SqlParams set = key;
     set.insert(QStringLiteral("LastSeq"), sequence);
     if (pool.ExecAnSql(
@@ -1062,6 +1089,19 @@ template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Li
     return addNumberedOrder(
         m_pool, OrderKind<Ex>::tables(), OrderKind<Ex>::prefix(), order,
         [this](const Header& o) { return AddMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
+}
+
+template <typename Header, typename Line, typename Ex>
+bool OrderBook<Header, Line, Ex>::ClaimOrderCode(const QString& code, bool repeatAllowed)
+{
+    try {
+        TBaseDbMrg& pool = PoolOrRaise(m_pool);
+        const OrderTables& t = OrderKind<Ex>::tables();
+        lockOrderNumber(pool, t, code);
+        return repeatAllowed || !numberStored(pool, t, code);
+    } catch (...) {
+        return false;
+    }
 }
 
 template class OrderBook<TModelInstockOrder, TModelInstockOrderDetail, TModelInstockEx>;

@@ -110,6 +110,12 @@ public:
     /// stored number (left as it was when false is returned). Call it
     /// outside a batch.
     bool AddNewOrder(Ex& order);
+    /// Inside the caller's saving batch: locks order number `code` until
+    /// the batch ends, so no other desk stores it or draws it meanwhile,
+    /// then looks whether an order of this number is stored. False when the
+    /// lock or the look failed or, unless `repeatAllowed` (the user was
+    /// asked and said yes), when the number is stored already.
+    bool ClaimOrderCode(const QString& code, bool repeatAllowed);
 
 protected:
     /// The order with this key and its lines, if it is stored.

@@ -6,6 +6,7 @@
 #include "core/Guid.h"
 #include "core/PDataBaseMrg.h"
 #include "core/Utils.h"
+#include "core/bll/BllBatch.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
@@ -206,6 +207,20 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     for (qsizetype i = 0; i < quantities.size(); ++i)
         if (quantities.at(i) > 0 && i >= order.Stocks.size())
             return false;
+    // A return that met another desk's work (a deadlock the server broke)
+    // runs again whole; error boxes wait for the outcome.
+    QuietDbErrors quiet;
+    return BllBatch::retried(*connection, [&] { return submitOnce(program, connection, order, quantities, remark); });
+}
+
+bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TModelSellOrderEx& order,
+    const QList<double>& quantities, const QString& remark)
+{
+    // The part numbers of the lines returned, from the caller's copy.
+    QStringList parts;
+    for (qsizetype i = 0; i < quantities.size(); ++i)
+        if (quantities.at(i) > 0)
+            parts << order.Stocks.at(i).PModel;
 
     // Other desks may return goods of the same order at the same time, each
     // from its own copy. The stored header and lines are locked (row locks
@@ -217,6 +232,11 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     try {
         DbWork work(*connection);
         if (!work.active())
+            return false;
+        // The parts' locks come first, in the one order every desk takes
+        // them in, then the order's rows: the order an order's change takes
+        // its locks in too.
+        if (!BllSimpleIC::LockPartNumbers(parts))
             return false;
         const QString lock = SqlDialect::forUpdate(connection->backend());
         const SqlParams key { { QStringLiteral("g"), order.SalesOrderGUID } };
@@ -244,6 +264,11 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
                 [&](const TModelSellOrderDetail& d) { return d.SalesOrderDetailGUID == lineKey; });
             if (it == stored.Stocks.cend() || r > it->PQuantity + tolerance)
                 return false;
+            if (!parts.contains(it->PModel, Qt::CaseInsensitive)) {
+                // The line changed its part before the locks were had.
+                connection->noteConflict();
+                return false;
+            }
             TModelSellOrderDetail line = *it;
             line.PQuantity = line.PQuantity - r;
             line.PaymentAmount = line.PQuantity * line.PPrice;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class DbConnection;
 class TBaseDbMrg;
 
 /// The business class of sales returns: table SalesReturn, one row per
@@ -43,5 +44,9 @@ public:
     bool submitReturn(TModelSellOrderEx& order, const QList<double>& quantities, const QString& remark);
 
 private:
+    /// One try of submitReturn on the program's pool and its connection.
+    bool submitOnce(TBaseDbMrg* program, DbConnection* connection, TModelSellOrderEx& order,
+        const QList<double>& quantities, const QString& remark);
+
     TBaseDbMrg* m_pool;
 };

@@ -580,14 +580,14 @@ void changeStored(ManyPlan& plan)
 /// so two lists never wait for each other in a circle. A list of many part
 /// numbers keeps every other desk from writing stock lines until it is
 /// stored instead: one lock, not thousands.
-bool lockPartNumbers(const QList<TModelsimpleIC>& value)
+bool lockPartNumbers(const QStringList& models)
 {
     const DbBackend backend = pool().GetConn()->backend();
     if (SqlDialect::keyLockStatement(backend).isEmpty())
         return true;
     QSet<QString> keys;
-    for (const TModelsimpleIC& v : value)
-        keys.insert(StockSearch::foldText(backend, BllText::cut(v.PModel, identityWidth(0))));
+    for (const QString& model : models)
+        keys.insert(StockSearch::foldText(backend, BllText::cut(model, identityWidth(0))));
     constexpr qsizetype kMostKeyLocks = 256;
     if (keys.size() > kMostKeyLocks) {
         try {
@@ -760,7 +760,10 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value, int* stored)
     DbWork work(*conn);
     if (!work.active())
         return false;
-    if (!lockPartNumbers(value))
+    QStringList models;
+    for (const TModelsimpleIC& v : value)
+        models << v.PModel;
+    if (!lockPartNumbers(models))
         return false;
     std::vector<DbConnection*> readers { conn };
     if (ownBatch) {
@@ -780,6 +783,11 @@ bool BllSimpleIC::Add(QList<TModelsimpleIC>& value, int* stored)
     for (std::size_t t : plan->target)
         *stored += plan->lines[t].ok ? 1 : 0;
     return ok;
+}
+
+bool BllSimpleIC::LockPartNumbers(const QStringList& models)
+{
+    return lockPartNumbers(models);
 }
 
 bool BllSimpleIC::AddQryhistory(const QString& keyword)
@@ -913,8 +921,10 @@ bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
 
 bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
 {
+    // The part's lock before the line's row: the order every other change
+    // of the part takes its locks in.
     DbWork work(*pool().GetConn());
-    return work.active() && changeLine(tmpmodel.ICGUID, addcount) && work.commit();
+    return work.active() && lockPartNumber(tmpmodel.PModel) && changeLine(tmpmodel.ICGUID, addcount) && work.commit();
 }
 
 bool BllSimpleIC::UpdateCount(const QString& model, const QString& productor, const QString& package,
@@ -1191,16 +1201,31 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
 
 bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks)
 {
-    return inBatch([&] { return DelByGid(oldstock.ICGUID) && Add(newstocks); });
+    // Every part touched is locked first, in the one order all desks use.
+    QStringList models { oldstock.PModel };
+    for (const TModelsimpleIC& v : newstocks)
+        models << v.PModel;
+    QuietDbErrors quiet;
+    return BllBatch::retried(*pool().GetConn(), [&] {
+        return inBatch([&] { return lockPartNumbers(models) && DelByGid(oldstock.ICGUID) && Add(newstocks); });
+    });
 }
 
 bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock)
 {
-    return inBatch([&] {
-        for (const TModelsimpleIC& old : oldstocks)
-            if (!DelByGid(old.ICGUID))
+    QStringList models { newstock.PModel };
+    for (const TModelsimpleIC& old : oldstocks)
+        models << old.PModel;
+    QuietDbErrors quiet;
+    return BllBatch::retried(*pool().GetConn(), [&] {
+        return inBatch([&] {
+            if (!lockPartNumbers(models))
                 return false;
-        return AddSimple(false, newstock);
+            for (const TModelsimpleIC& old : oldstocks)
+                if (!DelByGid(old.ICGUID))
+                    return false;
+            return AddSimple(false, newstock);
+        });
     });
 }
 

@@ -55,6 +55,12 @@ public:
     /// stored. Runs in a batch of its own unless one is open already.
     /// `stored` (when given) receives how many items reached a line.
     static bool Add(QList<TModelsimpleIC>& value, int* stored = nullptr);
+    /// Inside the caller's batch: takes the locks of every part number of
+    /// `models` at once, in one order for every desk (sorted as folded),
+    /// and holds them until the batch ends. Work that changes the stock of
+    /// several parts takes them before anything else, so two desks never
+    /// wait for each other in a circle. False when a lock failed.
+    static bool LockPartNumbers(const QStringList& models);
     static bool AddQryhistory(const QString& keyword);
     /// The current user's keywords of his 20 newest searches, newest first,
     /// each once (letter case ignored).

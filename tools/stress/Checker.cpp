@@ -1,6 +1,9 @@
 // The check after a stress run: the database against what every desk was
 // told. An operation whose answer a killed desk never heard may have been
-// stored or not; the check accepts either, but never half of one.
+// stored or not; the check accepts either, but never half of one: every
+// operation of more than one row leaves a trace that tells whether it was
+// stored (the order itself, the return row named by its remark, the
+// operation log row of a move), and it is then judged whole.
 #include "Stress.h"
 
 #include "core/DbConnection.h"
@@ -12,6 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -27,6 +33,10 @@ struct Op {
     Outcome outcome = Outcome::Unknown;
     QJsonObject told;
     QString kind() const { return intent.value(QStringLiteral("kind")).toString(); }
+    QString id() const { return intent.value(QStringLiteral("id")).toString(); }
+    QString order() const { return intent.value(QStringLiteral("order")).toString(); }
+    /// The place of the operation in its desk's work.
+    qint64 seq() const { return id().section(QLatin1Char('-'), 2).toLongLong(); }
 };
 
 constexpr double kTolerance = 1e-6;
@@ -100,26 +110,96 @@ bool reachable(double difference, const QList<double>& unknown)
     return false;
 }
 
-/// Headers of an order table with their line counts and numbers.
-struct StoredOrder {
-    QString code;
-    int lines = 0;
-    double needPay = 0;
+struct LineRow {
+    QString guid;
+    QString part;
+    double qty = 0;
 };
 
-QHash<QString, StoredOrder> storedOrders(
-    DbConnection& c, const QString& header, const QString& key, const QString& detail, bool withNeedPay)
+/// A stored order: its number, whether it moved stock, what is due (sales)
+/// and its lines.
+struct StoredOrder {
+    QString code;
+    bool moves = true;
+    double needPay = 0;
+    QList<LineRow> lines;
+};
+
+QHash<QString, StoredOrder> storedOrders(DbConnection& c, bool sales)
 {
+    const QString header = sales ? QStringLiteral("SalesOrder") : QStringLiteral("InStockOrder");
+    const QString key = sales ? QStringLiteral("SalesOrderGUID") : QStringLiteral("InStockGUID");
+    const QString detail = sales ? QStringLiteral("SalesOrderDetail") : QStringLiteral("InStockOrderDetail");
+    const QString lineKey = sales ? QStringLiteral("SalesOrderDetailGUID") : QStringLiteral("InStockDetailGUID");
     QHash<QString, StoredOrder> orders;
     DbQuery q = read(c,
-        QStringLiteral("select h.%2 as k, h.OrderCode as code, %4 as need, (select count(*) from %3 d where d.%2 = "
-                       "h.%2) as n from %1 h")
-            .arg(header, key, detail, withNeedPay ? QStringLiteral("h.NeedPay") : QStringLiteral("0")));
-    for (q.First(); !q.Eof(); q.Next())
-        orders.insert(q.AsString(QStringLiteral("k")),
-            { q.AsString(QStringLiteral("code")), q.AsInteger(QStringLiteral("n")),
-                q.AsFloat(QStringLiteral("need")) });
+        QStringLiteral("select %2 as k, OrderCode as code, %3 as need, StockMoved as moved from %1")
+            .arg(header, key, sales ? QStringLiteral("NeedPay") : QStringLiteral("0")));
+    for (q.First(); !q.Eof(); q.Next()) {
+        StoredOrder o;
+        o.code = q.AsString(QStringLiteral("code"));
+        o.needPay = q.AsFloat(QStringLiteral("need"));
+        o.moves = q.IsNull(QStringLiteral("moved")) || q.AsInteger(QStringLiteral("moved")) != 0;
+        orders.insert(q.AsString(QStringLiteral("k")), o);
+    }
+    DbQuery l = read(
+        c, QStringLiteral("select %2 as k, %3 as g, PModel as m, PQuantity as q from %1").arg(detail, key, lineKey));
+    for (l.First(); !l.Eof(); l.Next()) {
+        const auto it = orders.find(l.AsString(QStringLiteral("k")));
+        if (it != orders.end())
+            it->lines << LineRow { l.AsString(QStringLiteral("g")), l.AsString(QStringLiteral("m")),
+                l.AsFloat(QStringLiteral("q")) };
+    }
     return orders;
+}
+
+struct ReturnRow {
+    QString order;
+    QString line;
+    QString part;
+    double qty = 0;
+    double tax = 0;
+    QString remark;
+};
+
+QSet<QString> guidsOf(const QList<LineRow>& lines)
+{
+    QSet<QString> g;
+    for (const LineRow& l : lines)
+        g.insert(l.guid);
+    return g;
+}
+
+QSet<QString> guidsOf(const QJsonArray& lines)
+{
+    QSet<QString> g;
+    for (const QJsonValue& l : lines)
+        g.insert(l.toObject().value(QStringLiteral("guid")).toString());
+    return g;
+}
+
+bool salesOp(const Op& op)
+{
+    const QString kind = op.kind();
+    if (kind == QLatin1String("sale") || kind == QLatin1String("return"))
+        return true;
+    if (kind == QLatin1String("purchase"))
+        return false;
+    return op.intent.value(QStringLiteral("sales")).toBool();
+}
+
+bool creates(const Op& op)
+{
+    const QString kind = op.kind();
+    return kind == QLatin1String("sale") || kind == QLatin1String("purchase") || kind == QLatin1String("paste");
+}
+
+/// Operations whose refusal nothing in the desks' work should cause.
+bool mustSave(const QString& kind)
+{
+    return kind == QLatin1String("sale") || kind == QLatin1String("purchase") || kind == QLatin1String("change")
+        || kind == QLatin1String("delete") || kind == QLatin1String("move") || kind == QLatin1String("add")
+        || kind == QLatin1String("count") || kind == QLatin1String("restock");
 }
 
 } // namespace
@@ -133,13 +213,76 @@ CheckResult check(const QString& connectionString, const QString& folder)
     try {
         c.setConnectionString(connectionString);
         c.Open();
+        const QHash<QString, StoredOrder> sales = storedOrders(c, true);
+        const QHash<QString, StoredOrder> purchases = storedOrders(c, false);
+        const auto ordersOf
+            = [&](bool isSales) -> const QHash<QString, StoredOrder>& { return isSales ? sales : purchases; };
+        QList<ReturnRow> returns;
+        {
+            DbQuery q = read(c,
+                QStringLiteral("select SalesOrderGUID as o, SalesOrderDetailGUID as l, PModel as m, PQuantity as q, "
+                               "TaxAmount as t, Remark as r from SalesReturn"));
+            for (q.First(); !q.Eof(); q.Next())
+                returns << ReturnRow { q.AsString(QStringLiteral("o")), q.AsString(QStringLiteral("l")),
+                    q.AsString(QStringLiteral("m")), q.AsFloat(QStringLiteral("q")), q.AsFloat(QStringLiteral("t")),
+                    q.AsString(QStringLiteral("r")) };
+        }
+        QSet<QString> traces;
+        {
+            DbQuery q = read(
+                c, QStringLiteral("select OperateName as n from OperationLog where OperateName like 'stress %'"));
+            for (q.First(); !q.Eof(); q.Next())
+                traces.insert(q.AsString(QStringLiteral("n")).mid(7));
+        }
+        QHash<QString, QList<const ReturnRow*>> returnsOfOp;
+        for (const ReturnRow& r : returns)
+            returnsOfOp[r.remark] << &r;
 
-        // Orders: numbers once each, whole or not at all, exactly the
-        // orders the desks were told were stored (or never heard about).
-        const QHash<QString, StoredOrder> sales = storedOrders(c, QStringLiteral("SalesOrder"),
-            QStringLiteral("SalesOrderGUID"), QStringLiteral("SalesOrderDetail"), true);
-        const QHash<QString, StoredOrder> purchases = storedOrders(c, QStringLiteral("InStockOrder"),
-            QStringLiteral("InStockGUID"), QStringLiteral("InStockOrderDetail"), false);
+        // Every operation's outcome: as the desk was told, or for one never
+        // heard, as its trace tells (stock changes of one part alone stay
+        // open: some of them may count).
+        QHash<QString, Outcome> outcome;
+        for (const Op& op : ops) {
+            Outcome o = op.outcome;
+            if (o == Outcome::Unknown) {
+                const QString kind = op.kind();
+                const auto& orders = ordersOf(salesOp(op));
+                const auto stored = orders.constFind(op.order());
+                if (creates(op))
+                    o = stored != orders.cend() ? Outcome::Stored : Outcome::Refused;
+                else if (kind == QLatin1String("change"))
+                    o = stored != orders.cend()
+                            && guidsOf(stored->lines) == guidsOf(op.intent.value(QStringLiteral("lines")).toArray())
+                        ? Outcome::Stored
+                        : Outcome::Refused;
+                else if (kind == QLatin1String("delete"))
+                    o = stored == orders.cend() ? Outcome::Stored : Outcome::Refused;
+                else if (kind == QLatin1String("return"))
+                    o = returnsOfOp.contains(op.id()) ? Outcome::Stored : Outcome::Refused;
+                else if (kind == QLatin1String("move"))
+                    o = traces.contains(op.id()) ? Outcome::Stored : Outcome::Refused;
+            }
+            outcome.insert(op.id(), o);
+            switch (op.outcome) {
+            case Outcome::Stored:
+                ++result.committed;
+                break;
+            case Outcome::Refused:
+                ++result.refused;
+                if (mustSave(op.kind()))
+                    ++result.failedSaves;
+                else if (op.kind() == QLatin1String("return"))
+                    ++result.refusedReturns;
+                else if (op.kind() == QLatin1String("paste"))
+                    ++result.refusedPastes;
+                break;
+            case Outcome::Unknown:
+                ++result.unknown;
+                break;
+            }
+        }
+
+        // Numbers once each; no line without its order.
         for (const auto* orders : { &sales, &purchases }) {
             QHash<QString, int> codes;
             for (const StoredOrder& o : *orders)
@@ -160,132 +303,155 @@ CheckResult check(const QString& connectionString, const QString& folder)
             if (orphans > 0)
                 v << QStringLiteral("%1 lines of %2 without their order").arg(orphans).arg(table);
         }
-        QSet<QString> logged;
+
+        // Orders: made by a save the desk was told was stored (or never
+        // heard about), gone only by a stored delete, and holding the
+        // lines of the last stored save of them, all of them.
+        QHash<QString, QList<const Op*>> savesOf; // order -> its creation and changes, stored
+        QSet<QString> deleted;
         for (const Op& op : ops) {
             const QString kind = op.kind();
-            if (kind != QLatin1String("sale") && kind != QLatin1String("purchase"))
+            const Outcome o = outcome.value(op.id());
+            if (creates(op) || kind == QLatin1String("change")) {
+                if (o == Outcome::Stored)
+                    savesOf[op.order()] << &op;
+            } else if (kind == QLatin1String("delete") && o == Outcome::Stored) {
+                deleted.insert(op.order());
+                if (ordersOf(salesOp(op)).contains(op.order()))
+                    v << QStringLiteral("order %1 reported deleted is stored").arg(op.order());
+            }
+        }
+        for (const Op& op : ops) {
+            if (!creates(op))
                 continue;
-            const auto& orders = kind == QLatin1String("sale") ? sales : purchases;
-            const QString key = op.intent.value(QStringLiteral("order")).toString();
-            logged.insert(key);
-            const auto it = orders.constFind(key);
-            const int lines = int(op.intent.value(QStringLiteral("lines")).toArray().size());
+            const auto& orders = ordersOf(salesOp(op));
+            const auto it = orders.constFind(op.order());
+            const Outcome o = outcome.value(op.id());
             if (it == orders.cend()) {
-                if (op.outcome == Outcome::Stored)
-                    v << QStringLiteral("%1 order %2 reported stored is missing").arg(kind, key);
+                if (o == Outcome::Stored && !deleted.contains(op.order()))
+                    v << QStringLiteral("%1 order %2 reported stored is missing").arg(op.kind(), op.order());
                 continue;
             }
-            if (op.outcome == Outcome::Refused)
-                v << QStringLiteral("%1 order %2 reported not stored is stored").arg(kind, key);
-            if (it->lines != lines)
-                v << QStringLiteral("%1 order %2 stored with %3 of %4 lines").arg(kind, key).arg(it->lines).arg(lines);
-            const QString told = op.told.value(QStringLiteral("code")).toString();
+            if (o == Outcome::Refused)
+                v << QStringLiteral("%1 order %2 reported not stored is stored").arg(op.kind(), op.order());
+            const QString told = op.kind() == QLatin1String("paste")
+                ? op.intent.value(QStringLiteral("code")).toString()
+                : op.told.value(QStringLiteral("code")).toString();
             if (op.outcome == Outcome::Stored && told != it->code)
-                v << QStringLiteral("%1 order %2 stored as %3, reported as %4").arg(kind, key, it->code, told);
+                v << QStringLiteral("%1 order %2 stored as %3, reported as %4")
+                         .arg(op.kind(), op.order(), it->code, told);
         }
-        for (const auto* orders : { &sales, &purchases })
-            for (auto it = orders->cbegin(); it != orders->cend(); ++it)
-                if (!logged.contains(it.key()))
+        QHash<QString, const Op*> writerOf;
+        for (const bool isSales : { true, false }) {
+            const auto& orders = ordersOf(isSales);
+            for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
+                QList<const Op*> saves = savesOf.value(it.key());
+                if (saves.isEmpty()) {
                     v << QStringLiteral("order %1 stored by no desk").arg(it.key());
+                    continue;
+                }
+                const Op* last = *std::max_element(
+                    saves.cbegin(), saves.cend(), [](const Op* a, const Op* b) { return a->seq() < b->seq(); });
+                const QJsonArray lines = last->intent.value(QStringLiteral("lines")).toArray();
+                if (guidsOf(it->lines) != guidsOf(lines)) {
+                    v << QStringLiteral("order %1 holds %2 lines, not the %3 of its last stored save")
+                             .arg(it.key())
+                             .arg(it->lines.size())
+                             .arg(lines.size());
+                    continue;
+                }
+                writerOf.insert(it.key(), last);
+            }
+        }
 
-        // Returns: never past what was sold, the line and the amount due
-        // lowered by exactly what the stored returns took.
+        // Returns: each row made by a return the desk was told was stored
+        // (or never heard about), never past what was sold, the line and
+        // the amount due lowered by exactly what the stored returns took.
         QHash<QString, double> returnedOfLine;
-        QHash<QString, double> taxOfOrder;
-        {
-            DbQuery q = read(c,
-                QStringLiteral("select SalesOrderGUID as o, SalesOrderDetailGUID as l, PQuantity as q, TaxAmount as t "
-                               "from SalesReturn"));
-            for (q.First(); !q.Eof(); q.Next()) {
-                returnedOfLine[q.AsString(QStringLiteral("l"))] += q.AsFloat(QStringLiteral("q"));
-                taxOfOrder[q.AsString(QStringLiteral("o"))] += q.AsFloat(QStringLiteral("t"));
+        QHash<QString, double> taxOfLine;
+        for (const ReturnRow& r : returns) {
+            returnedOfLine[r.line] += r.qty;
+            taxOfLine[r.line] += r.tax;
+            const auto op = ops.constFind(r.remark);
+            if (op == ops.cend() || op->kind() != QLatin1String("return")) {
+                v << QStringLiteral("return of line %1 stored by no desk").arg(r.line);
+                continue;
             }
+            if (outcome.value(r.remark) == Outcome::Refused)
+                v << QStringLiteral("return %1 reported not stored is stored").arg(r.remark);
+            if (!same(r.qty, op->intent.value(QStringLiteral("qty")).toDouble())
+                || r.line != op->intent.value(QStringLiteral("line")).toString())
+                v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(r.qty).arg(r.line);
         }
-        QHash<QString, double> lineNow;
-        {
-            DbQuery q
-                = read(c, QStringLiteral("select SalesOrderDetailGUID as l, PQuantity as q from SalesOrderDetail"));
-            for (q.First(); !q.Eof(); q.Next())
-                lineNow.insert(q.AsString(QStringLiteral("l")), q.AsFloat(QStringLiteral("q")));
-        }
-        QHash<QString, double> toldReturned;
-        QHash<QString, double> maybeReturned;
-        for (const Op& op : ops) {
-            if (op.kind() != QLatin1String("return"))
+        for (const Op& op : ops)
+            if (op.kind() == QLatin1String("return") && op.outcome == Outcome::Stored && !returnsOfOp.contains(op.id()))
+                v << QStringLiteral("return %1 reported stored is missing").arg(op.id());
+        for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
+            const Op* writer = writerOf.value(it.key());
+            if (!writer)
                 continue;
-            const QString line = op.intent.value(QStringLiteral("line")).toString();
-            const double r = op.intent.value(QStringLiteral("qty")).toDouble();
-            if (op.outcome == Outcome::Stored)
-                toldReturned[line] += r;
-            else if (op.outcome == Outcome::Unknown)
-                maybeReturned[line] += r;
-        }
-        for (const Op& op : ops) {
-            if (op.kind() != QLatin1String("sale")
-                || !sales.contains(op.intent.value(QStringLiteral("order")).toString()))
-                continue;
-            const QString order = op.intent.value(QStringLiteral("order")).toString();
-            for (const QJsonValue& l : op.intent.value(QStringLiteral("lines")).toArray()) {
-                const QString line = l.toObject().value(QStringLiteral("guid")).toString();
-                const double sold = l.toObject().value(QStringLiteral("qty")).toDouble();
-                const double back = returnedOfLine.value(line);
-                if (back > sold + kTolerance)
-                    v << QStringLiteral("line %1: %2 returned of %3 sold").arg(line).arg(back).arg(sold);
-                if (!same(lineNow.value(line) + back, sold))
+            QHash<QString, double> sold;
+            for (const QJsonValue& l : writer->intent.value(QStringLiteral("lines")).toArray())
+                sold.insert(l.toObject().value(QStringLiteral("guid")).toString(),
+                    l.toObject().value(QStringLiteral("qty")).toDouble());
+            double tax = 0;
+            for (const LineRow& line : it->lines) {
+                const double back = returnedOfLine.value(line.guid);
+                tax += taxOfLine.value(line.guid);
+                if (back > sold.value(line.guid) + kTolerance)
+                    v << QStringLiteral("line %1: %2 returned of %3 sold")
+                             .arg(line.guid)
+                             .arg(back)
+                             .arg(sold.value(line.guid));
+                if (!same(line.qty + back, sold.value(line.guid)))
                     v << QStringLiteral("line %1 holds %2 after %3 of %4 returned")
-                             .arg(line)
-                             .arg(lineNow.value(line))
+                             .arg(line.guid)
+                             .arg(line.qty)
                              .arg(back)
-                             .arg(sold);
-                if (back < toldReturned.value(line) - kTolerance
-                    || back > toldReturned.value(line) + maybeReturned.value(line) + kTolerance)
-                    v << QStringLiteral("line %1: %2 returned, desks were told %3 (%4 unheard)")
-                             .arg(line)
-                             .arg(back)
-                             .arg(toldReturned.value(line))
-                             .arg(maybeReturned.value(line));
+                             .arg(sold.value(line.guid));
             }
-            const double expected = op.intent.value(QStringLiteral("needPay")).toDouble() - taxOfOrder.value(order);
-            if (!same(sales.value(order).needPay, expected, 0.005))
+            const double expected = writer->intent.value(QStringLiteral("needPay")).toDouble() - tax;
+            if (!same(it->needPay, expected, 0.005))
                 v << QStringLiteral("order %1 is due %2, sold and returned give %3")
-                         .arg(order)
-                         .arg(sales.value(order).needPay)
+                         .arg(it.key())
+                         .arg(it->needPay)
                          .arg(expected);
         }
 
-        // Stock: one line per part, holding its start plus every change the
-        // desks were told was stored, and some of those never heard about.
+        // Stock: one line per part, holding its start, what the stored
+        // orders that moved stock hold now (a return lowers its line and
+        // brings the pieces back: one unit), and every other change stored;
+        // of the changes of one part never heard about, some may count.
         QHash<QString, double> expected;
         for (const QString& part : stockedParts())
             expected.insert(part, kStartQuantity);
         for (const QString& part : freshParts())
             expected.insert(part, 0);
+        for (const bool isSales : { true, false })
+            for (const StoredOrder& o : ordersOf(isSales))
+                if (o.moves)
+                    for (const LineRow& line : o.lines)
+                        expected[line.part] += isSales ? -line.qty : line.qty;
+        // A return brings its pieces back to stock even when its order moved
+        // none (pasted with the stock box off): those count by themselves.
+        QHash<QString, bool> createdMoving;
+        for (const Op& op : ops)
+            if (creates(op))
+                createdMoving.insert(op.order(), op.intent.value(QStringLiteral("moves")).toBool(true));
+        for (const ReturnRow& r : returns) {
+            const auto present = sales.constFind(r.order);
+            const bool moving = present != sales.cend() ? present->moves : createdMoving.value(r.order, true);
+            if (!moving)
+                expected[r.part] += r.qty;
+        }
         QHash<QString, QList<double>> unknown;
         for (const Op& op : ops) {
-            Outcome outcome = op.outcome;
-            // An order tells by itself whether it was stored.
-            if (outcome == Outcome::Unknown
-                && (op.kind() == QLatin1String("sale") || op.kind() == QLatin1String("purchase"))) {
-                const auto& orders = op.kind() == QLatin1String("sale") ? sales : purchases;
-                outcome = orders.contains(op.intent.value(QStringLiteral("order")).toString()) ? Outcome::Stored
-                                                                                               : Outcome::Refused;
-            }
-            switch (op.outcome) {
-            case Outcome::Stored:
-                ++result.committed;
-                break;
-            case Outcome::Refused:
-                ++result.refused;
-                break;
-            case Outcome::Unknown:
-                ++result.unknown;
-                break;
-            }
             const QJsonObject deltas = op.intent.value(QStringLiteral("deltas")).toObject();
+            const Outcome o = outcome.value(op.id());
             for (auto it = deltas.begin(); it != deltas.end(); ++it) {
-                if (outcome == Outcome::Stored)
+                if (o == Outcome::Stored)
                     expected[it.key()] += it.value().toDouble();
-                else if (outcome == Outcome::Unknown)
+                else if (o == Outcome::Unknown)
                     unknown[it.key()] << it.value().toDouble();
             }
         }
@@ -307,7 +473,7 @@ CheckResult check(const QString& connectionString, const QString& folder)
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             const double difference = actual.value(it.key()) - it.value();
             if (!reachable(difference, unknown.value(it.key())))
-                v << QStringLiteral("part %1 holds %2, the desks' stored changes give %3 (unheard: %4)")
+                v << QStringLiteral("part %1 holds %2, the stored work gives %3 (unheard: %4)")
                          .arg(it.key())
                          .arg(actual.value(it.key()))
                          .arg(it.value())

@@ -11,6 +11,7 @@
 #include "core/MD5Ex.h"
 #include "core/UpdateDataBase.h"
 #include "core/Utils.h"
+#include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -95,6 +96,66 @@ TModelsimpleIC stockRecord(const QString& part, double quantity)
     return s;
 }
 
+/// A sales line of `part` for order `guid`, priced with its amounts.
+TModelSellOrderDetail sellLine(const QString& guid, const QString& part, double quantity)
+{
+    TModelSellOrderDetail d;
+    d.SalesOrderDetailGUID = NewGuidText();
+    d.SalesOrderGuid = guid;
+    placePart(d, part);
+    d.Punit = QStringLiteral("PCS");
+    d.PQuantity = quantity;
+    d.PPrice = kPrice;
+    d.PCostPrice = 1.5;
+    d.PaymentAmount = d.PQuantity * d.PPrice;
+    d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
+    return d;
+}
+
+/// A purchase line of `part` for order `guid`.
+TModelInstockOrderDetail buyLine(const QString& guid, const QString& part, double quantity)
+{
+    TModelInstockOrderDetail d;
+    d.InStockDetailGUID = NewGuidText();
+    d.InstockGuid = guid;
+    placePart(d, part);
+    d.PQuantity = quantity;
+    d.PCostPrice = 1.5;
+    return d;
+}
+
+/// A new sales order header of desk `desk`, without lines.
+TModelSellOrderEx sellHeader(int desk)
+{
+    TModelSellOrderEx o;
+    o.SalesOrderGUID = NewGuidText();
+    o.CompanyCode = QStringLiteral("C%1").arg(desk);
+    o.CompanyName = QStringLiteral("客户%1").arg(desk);
+    o.TaxRate = kTaxRate;
+    o.PayStatus = 2;
+    o.SalesStatus = 1;
+    o.DataFrom = 1;
+    const QDateTime now = platform::now();
+    o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = now;
+    o.AddUserID = CurUserID;
+    o.AddUserName = CurUserName;
+    return o;
+}
+
+/// A new purchase order header, without lines.
+TModelInstockEx buyHeader()
+{
+    TModelInstockEx o;
+    o.InStockGUID = NewGuidText();
+    o.CompanyCode = supplier();
+    o.TaxRate = kTaxRate;
+    const QDateTime now = platform::now();
+    o.CreateTime = o.UpdateTime = o.InStockDate = now;
+    o.AddUserID = CurUserID;
+    o.AddUserName = CurUserName;
+    return o;
+}
+
 } // namespace
 
 bool prepare(const QString& connectionString, QString* error)
@@ -133,6 +194,12 @@ bool prepare(const QString& connectionString, QString* error)
 namespace
 {
 
+/// An order this desk stored and may change or delete later.
+struct OwnOrder {
+    bool sales = true;
+    QString guid;
+};
+
 class Desk
 {
 public:
@@ -156,18 +223,26 @@ public:
     void work()
     {
         const int pick = int(m_rng.bounded(100));
-        if (pick < 25)
+        if (pick < 16)
             sale();
-        else if (pick < 35)
+        else if (pick < 24)
             purchase();
-        else if (pick < 55)
-            add(randomPart(), double(int(m_rng.bounded(15)) - 6));
-        else if (pick < 70)
+        else if (pick < 32)
+            paste();
+        else if (pick < 42)
+            giveBack();
+        else if (pick < 48)
+            change();
+        else if (pick < 53)
+            remove();
+        else if (pick < 62)
+            add(randomPart(), double(int(m_rng.bounded(15)) - 8));
+        else if (pick < 72)
             count();
-        else if (pick < 85)
+        else if (pick < 84)
             move();
         else
-            giveBack();
+            restock();
     }
 
 private:
@@ -177,7 +252,7 @@ private:
     }
     QString randomPart() { return m_parts[int(m_rng.bounded(m_parts.size()))]; }
 
-    /// `n` different parts, in one order for every desk.
+    /// `n` different parts, in random order: lines are typed in any order.
     QStringList distinctParts(int n)
     {
         QStringList parts;
@@ -186,7 +261,6 @@ private:
             if (!parts.contains(p))
                 parts << p;
         }
-        parts.sort();
         return parts;
     }
 
@@ -200,10 +274,10 @@ private:
             m_log.failed(id);
     }
 
-    void add(const QString& part, double change)
+    void add(const QString& part, double change, const QString& kind = QStringLiteral("add"))
     {
         const QString id = nextId();
-        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("add") },
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), kind },
             { QStringLiteral("deltas"), QJsonObject { { part, change } } } });
         TModelsimpleIC s = stockRecord(part, change);
         finish(id, BllSimpleIC::AddSimple(true, s));
@@ -220,6 +294,28 @@ private:
         }
     }
 
+    /// The part that holds least, when below zero, brought back a little
+    /// above it: stock stays near zero and crosses it all the time.
+    void restock()
+    {
+        QString lowest;
+        double least = 0;
+        try {
+            auto q = DataModule1->DBOperate->OpenDatasetOrRaise(
+                QStringLiteral("select PModel, PQuantity from ic order by PQuantity limit 1"));
+            if (!q->Eof()) {
+                lowest = q->AsString(QStringLiteral("PModel"));
+                least = q->AsFloat(QStringLiteral("PQuantity"));
+            }
+            q->Close();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (lowest.isEmpty() || least >= 0)
+            return;
+        add(lowest, -least + quantity(3), QStringLiteral("restock"));
+    }
+
     void count()
     {
         const QString part = randomPart();
@@ -234,6 +330,9 @@ private:
         finish(id, BllSimpleIC::UpdateCount(*line, change));
     }
 
+    /// Stock taken from one line and given to another in one batch, the
+    /// parts' locks taken first; the operation log row written in the same
+    /// batch tells afterwards whether it was stored.
     void move()
     {
         const QStringList parts = distinctParts(2);
@@ -242,104 +341,198 @@ private:
         if (!from || !to)
             return;
         const double n = quantity(6);
-        // Taken from one line and given to the other in one batch; the
-        // direction varies, the lines are changed in one order.
-        const double sign = m_rng.bounded(2) == 0 ? 1 : -1;
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("move") },
-            { QStringLiteral("deltas"), QJsonObject { { parts[0], -sign * n }, { parts[1], sign * n } } } });
+            { QStringLiteral("deltas"), QJsonObject { { parts[0], -n }, { parts[1], n } } } });
         finish(id, OrderSaving::inOneBatch([&] {
-            return BllSimpleIC::UpdateCount(*from, -sign * n) && BllSimpleIC::UpdateCount(*to, sign * n);
+            return BllSimpleIC::LockPartNumbers(parts) && BllSimpleIC::UpdateCount(*from, -n)
+                && BllSimpleIC::UpdateCount(*to, n)
+                && BllOperateLog().AddLog(QStringLiteral("stress ") + id, QString(), QString(), 0, 0);
         }));
     }
 
+    /// 1 to `most` sales lines of different parts, in random order.
+    QList<TModelSellOrderDetail> sellLines(const QString& guid, int most = 4)
+    {
+        QList<TModelSellOrderDetail> lines;
+        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most))))
+            lines << sellLine(guid, part, quantity(8));
+        return lines;
+    }
+
+    QList<TModelInstockOrderDetail> buyLines(const QString& guid, int most = 4)
+    {
+        QList<TModelInstockOrderDetail> lines;
+        for (const QString& part : distinctParts(1 + int(m_rng.bounded(most))))
+            lines << buyLine(guid, part, quantity(5));
+        return lines;
+    }
+
+    static double needPayOf(const QList<TModelSellOrderDetail>& lines)
+    {
+        double need = 0;
+        for (const TModelSellOrderDetail& d : lines)
+            need += d.PaymentTaxAmount;
+        return RoundDecimal(4, need);
+    }
+
+    template <class Line> static QJsonArray linesJson(const QList<Line>& lines, QString Line::*key)
+    {
+        QJsonArray out;
+        for (const Line& d : lines)
+            out.append(QJsonObject { { QStringLiteral("guid"), d.*key }, { QStringLiteral("part"), d.PModel },
+                { QStringLiteral("qty"), d.PQuantity } });
+        return out;
+    }
+
+    /// The sales entry screen's save of a new order.
     void sale()
     {
-        const QStringList parts = distinctParts(1 + int(m_rng.bounded(4)));
-        TModelSellOrderEx o;
-        o.SalesOrderGUID = NewGuidText();
-        o.CompanyCode = QStringLiteral("C%1").arg(m_desk);
-        o.CompanyName = QStringLiteral("客户%1").arg(m_desk);
-        o.TaxRate = kTaxRate;
-        o.PayStatus = 2;
-        o.SalesStatus = 1;
-        o.DataFrom = 1;
-        const QDateTime now = platform::now();
-        o.CreateTime = o.UpdateTime = o.OrderDate = o.SalesDate = o.Deliverdate = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        QJsonObject deltas;
-        QJsonArray lines;
-        for (const QString& part : parts) {
-            TModelSellOrderDetail d;
-            d.SalesOrderDetailGUID = NewGuidText();
-            d.SalesOrderGuid = o.SalesOrderGUID;
-            placePart(d, part);
-            d.Punit = QStringLiteral("PCS");
-            d.PQuantity = quantity(8);
-            d.PPrice = kPrice;
-            d.PCostPrice = 1.5;
-            d.PaymentAmount = d.PQuantity * d.PPrice;
-            d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
-            o.NeedPay += d.PaymentTaxAmount;
-            o.Stocks << d;
-            deltas.insert(part, -d.PQuantity);
-            lines.append(QJsonObject { { QStringLiteral("guid"), d.SalesOrderDetailGUID },
-                { QStringLiteral("part"), part }, { QStringLiteral("qty"), d.PQuantity } });
-        }
-        o.NeedPay = RoundDecimal(4, o.NeedPay);
+        TModelSellOrderEx o = sellHeader(m_desk);
+        o.Stocks = sellLines(o.SalesOrderGUID);
+        o.NeedPay = needPayOf(o.Stocks);
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("sale") },
             { QStringLiteral("order"), o.SalesOrderGUID }, { QStringLiteral("needPay"), o.NeedPay },
-            { QStringLiteral("lines"), lines }, { QStringLiteral("deltas"), deltas } });
+            { QStringLiteral("lines"), linesJson(o.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) } });
         const bool stored = OrderSaving::addSellOrder(o);
+        if (stored)
+            m_own << OwnOrder { true, o.SalesOrderGUID };
         finish(id, stored, { { QStringLiteral("code"), o.OrderCode } });
     }
 
+    /// The purchase entry screen's save of a new order.
     void purchase()
     {
-        const QStringList parts = distinctParts(1 + int(m_rng.bounded(4)));
-        TModelInstockEx o;
-        o.InStockGUID = NewGuidText();
-        o.CompanyCode = supplier();
-        o.TaxRate = kTaxRate;
-        const QDateTime now = platform::now();
-        o.CreateTime = o.UpdateTime = o.InStockDate = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        QJsonObject deltas;
-        QJsonArray lines;
-        for (const QString& part : parts) {
-            TModelInstockOrderDetail d;
-            d.InStockDetailGUID = NewGuidText();
-            d.InstockGuid = o.InStockGUID;
-            placePart(d, part);
-            d.PQuantity = quantity(12);
-            d.PCostPrice = 1.5;
-            o.Stocks << d;
-            deltas.insert(part, d.PQuantity);
-            lines.append(QJsonObject { { QStringLiteral("guid"), d.InStockDetailGUID },
-                { QStringLiteral("part"), part }, { QStringLiteral("qty"), d.PQuantity } });
-        }
+        TModelInstockEx o = buyHeader();
+        o.Stocks = buyLines(o.InStockGUID);
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("purchase") },
-            { QStringLiteral("order"), o.InStockGUID }, { QStringLiteral("lines"), lines },
-            { QStringLiteral("deltas"), deltas } });
-        const bool stored = OrderSaving::inOneBatch([&] {
-            if (!BllInStockOrder().AddNewOrder(o))
-                return false;
-            for (const TModelInstockOrderDetail& d : o.Stocks) {
-                TModelsimpleIC s = stockRecord(d.PModel, d.PQuantity);
-                if (!BllSimpleIC::AddSimple(true, s))
-                    return false;
-            }
-            return true;
-        });
+            { QStringLiteral("order"), o.InStockGUID },
+            { QStringLiteral("lines"), linesJson(o.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) } });
+        const bool stored = OrderSaving::addInStockOrder(o);
+        if (stored)
+            m_own << OwnOrder { false, o.InStockGUID };
         finish(id, stored, { { QStringLiteral("code"), o.OrderCode } });
     }
 
-    /// Goods of a recent sales order come back, counted from the copy this
-    /// desk read a moment ago (other desks return from the same orders).
+    /// A number for a pasted order: the one the next new order would draw,
+    /// or just past it, so pasted and drawn numbers meet all the time.
+    QString pastedNumber(bool sales)
+    {
+        try {
+            const QString next = sales ? BllSellOrder().NextOrderCode() : BllInStockOrder().NextOrderCode();
+            const QDate day = platform::now().date();
+            const int sequence = OrderNumbering::sequenceOf(next, OrderNumbering::datePart(day));
+            if (sequence < 0)
+                return next;
+            return OrderNumbering::format(
+                sales ? BllSellOrder::prefix() : BllInStockOrder::prefix(), day, sequence + int(m_rng.bounded(3)));
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
+    /// The batch paste's save of one row: an order under the number it
+    /// carries, with the stock box on or off. A number stored meanwhile is
+    /// refused (the user was not asked about it).
+    void paste()
+    {
+        const bool sales = m_rng.bounded(3) != 0;
+        const bool moveStock = m_rng.bounded(3) != 0;
+        const QString code = pastedNumber(sales);
+        if (code.isEmpty())
+            return;
+        const QString id = nextId();
+        if (sales) {
+            TModelSellOrderEx o = sellHeader(m_desk);
+            o.OrderCode = code;
+            o.DataFrom = 2;
+            o.Stocks = sellLines(o.SalesOrderGUID, 2);
+            o.NeedPay = needPayOf(o.Stocks);
+            m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("paste") },
+                { QStringLiteral("sales"), true }, { QStringLiteral("order"), o.SalesOrderGUID },
+                { QStringLiteral("code"), code }, { QStringLiteral("needPay"), o.NeedPay },
+                { QStringLiteral("moves"), moveStock },
+                { QStringLiteral("lines"), linesJson(o.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) } });
+            const bool stored = OrderSaving::addPastedSellOrder(o, moveStock, false);
+            if (stored)
+                m_own << OwnOrder { true, o.SalesOrderGUID };
+            finish(id, stored);
+            return;
+        }
+        TModelInstockEx o = buyHeader();
+        o.OrderCode = code;
+        o.Stocks = buyLines(o.InStockGUID, 2);
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("paste") },
+            { QStringLiteral("sales"), false }, { QStringLiteral("order"), o.InStockGUID },
+            { QStringLiteral("code"), code }, { QStringLiteral("moves"), moveStock },
+            { QStringLiteral("lines"), linesJson(o.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) } });
+        const bool stored = OrderSaving::addPastedInStockOrder(o, moveStock, false);
+        if (stored)
+            m_own << OwnOrder { false, o.InStockGUID };
+        finish(id, stored);
+    }
+
+    /// One of this desk's orders, changed on its entry screen from the copy
+    /// read when it was opened: new lines in random order.
+    void change()
+    {
+        if (m_own.isEmpty())
+            return;
+        const OwnOrder own = m_own[int(m_rng.bounded(m_own.size()))];
+        const QString id = nextId();
+        try {
+            if (own.sales) {
+                const TModelSellOrderEx stored = BllSellOrder().GetOrder(own.guid);
+                if (stored.SalesOrderGUID.isEmpty())
+                    return;
+                TModelSellOrderEx o = stored;
+                o.Stocks = sellLines(o.SalesOrderGUID);
+                o.NeedPay = needPayOf(o.Stocks);
+                o.UpdateTime = platform::now();
+                QThread::usleep(m_rng.bounded(3000));
+                m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
+                    { QStringLiteral("sales"), true }, { QStringLiteral("order"), own.guid },
+                    { QStringLiteral("needPay"), o.NeedPay },
+                    { QStringLiteral("lines"), linesJson(o.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) } });
+                finish(id, OrderSaving::changeSellOrder(o, stored.Stocks));
+                return;
+            }
+            const TModelInstockEx stored = BllInStockOrder().GetOrder(own.guid);
+            TModelInstockEx o = stored;
+            o.Stocks = buyLines(o.InStockGUID);
+            o.UpdateTime = platform::now();
+            QThread::usleep(m_rng.bounded(3000));
+            m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
+                { QStringLiteral("sales"), false }, { QStringLiteral("order"), own.guid },
+                { QStringLiteral("lines"), linesJson(o.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) } });
+            finish(id, OrderSaving::changeInStockOrder(o, stored.Stocks));
+        } catch (const std::exception&) {
+        }
+    }
+
+    /// One of this desk's orders deleted from the order list.
+    void remove()
+    {
+        if (m_own.isEmpty())
+            return;
+        const int i = int(m_rng.bounded(m_own.size()));
+        const OwnOrder own = m_own[i];
+        const QString id = nextId();
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("delete") },
+            { QStringLiteral("sales"), own.sales }, { QStringLiteral("order"), own.guid } });
+        const bool done
+            = own.sales ? OrderSaving::deleteSellOrder(own.guid) : OrderSaving::deleteInStockOrder(own.guid);
+        if (done)
+            m_own.removeAt(i);
+        finish(id, done);
+    }
+
+    /// Goods of a recent sales order come back through the return screen's
+    /// operation, counted from the copy this desk read a moment ago (other
+    /// desks return from the same orders); the return's remark names the
+    /// operation, so its row tells afterwards whether it was stored.
     void giveBack()
     {
         QStringList recent;
@@ -372,8 +565,8 @@ private:
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("return") },
             { QStringLiteral("order"), order.SalesOrderGUID }, { QStringLiteral("line"), line.SalesOrderDetailGUID },
-            { QStringLiteral("qty"), r }, { QStringLiteral("deltas"), QJsonObject { { line.PModel, r } } } });
-        finish(id, BLLsaleReturn().submitReturn(order, quantities, QStringLiteral("stress")));
+            { QStringLiteral("qty"), r } });
+        finish(id, BLLsaleReturn().submitReturn(order, quantities, id));
     }
 
     StressLog m_log;
@@ -381,9 +574,70 @@ private:
     QRandomGenerator m_rng;
     QStringList m_parts;
     qint64 m_seq = 0;
+    QList<OwnOrder> m_own;
 };
 
+/// Signs the desk in on `module`; false with the reason printed.
+bool signIn(TDataModule1& module, const QString& connectionString, const QString& name)
+{
+    try {
+        module.ADOConnection1->setConnectionString(connectionString);
+        module.ADOConnection1->Open();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(name), e.what());
+        return false;
+    }
+    CurUserID = 1;
+    CurUserName = name;
+    CurUserType = 1;
+    MySellSign = QStringLiteral("CK");
+    return true;
+}
+
+void waitUntil(qint64 startMs)
+{
+    const qint64 wait = startMs - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(static_cast<unsigned long>(wait));
+}
+
 } // namespace
+
+int runPairDesk(const QString& connectionString, bool sales, int saves, qint64 startMs)
+{
+    TDataModule1 module;
+    if (!signIn(module, connectionString, sales ? QStringLiteral("sales") : QStringLiteral("purchase")))
+        return 2;
+    const QStringList parts = stockedParts();
+    // The sales desk types A, B; the purchase desk B, A.
+    const QStringList order = sales ? QStringList { parts[0], parts[1] } : QStringList { parts[1], parts[0] };
+    waitUntil(startMs);
+    int stored = 0;
+    QStringList reasons;
+    for (int i = 0; i < saves; ++i) {
+        bool ok = false;
+        if (sales) {
+            TModelSellOrderEx o = sellHeader(0);
+            for (const QString& part : order)
+                o.Stocks << sellLine(o.SalesOrderGUID, part, 1);
+            ok = OrderSaving::addSellOrder(o);
+        } else {
+            TModelInstockEx o = buyHeader();
+            for (const QString& part : order)
+                o.Stocks << buyLine(o.InStockGUID, part, 1);
+            ok = OrderSaving::addInStockOrder(o);
+        }
+        if (ok)
+            ++stored;
+        else if (!reasons.contains(OrderSaving::failureText()))
+            reasons << OrderSaving::failureText();
+    }
+    std::printf("%s: %d of %d saved%s%s\n", sales ? "sales" : "purchase", stored, saves, reasons.isEmpty() ? "" : ": ",
+        qPrintable(reasons.join(QStringLiteral("; "))));
+    std::fflush(stdout);
+    module.beginShutdown();
+    return stored == saves ? 0 : 1;
+}
 
 int runDesk(
     const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs, quint32 seed)
@@ -394,20 +648,9 @@ int runDesk(
         return 2;
     }
     TDataModule1 module;
-    try {
-        module.ADOConnection1->setConnectionString(connectionString);
-        module.ADOConnection1->Open();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "desk %d: %s\n", desk, e.what());
+    if (!signIn(module, connectionString, QStringLiteral("desk%1").arg(desk)))
         return 2;
-    }
-    CurUserID = 1;
-    CurUserName = QStringLiteral("desk%1").arg(desk);
-    CurUserType = 1;
-    MySellSign = QStringLiteral("CK");
-    const qint64 wait = startMs - QDateTime::currentMSecsSinceEpoch();
-    if (wait > 0)
-        QThread::msleep(static_cast<unsigned long>(wait));
+    waitUntil(startMs);
     d.addFreshParts();
     while (QDateTime::currentMSecsSinceEpoch() < untilMs)
         d.work();

@@ -18,7 +18,7 @@ namespace Stress
 /// every desk adds at the same moment when the run begins.
 QStringList stockedParts();
 QStringList freshParts();
-constexpr double kStartQuantity = 20;
+constexpr double kStartQuantity = 6;
 
 /// The identity parts other than the part number.
 QString brand();
@@ -36,10 +36,19 @@ bool prepare(const QString& connectionString, QString* error);
 int runDesk(
     const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs, quint32 seed);
 
+/// One desk of the pair run: `saves` orders of the first two stocked parts,
+/// saved one after another from `startMs` on: a sales desk types the lines
+/// A, B, a purchase desk B, A. Prints how many were saved; exit code 0 when
+/// all were.
+int runPairDesk(const QString& connectionString, bool sales, int saves, qint64 startMs);
+
 struct CheckResult {
     int committed = 0; // operations the desks were told were stored
     int refused = 0; // operations the desks were told were not stored
     int unknown = 0; // outcome never heard (desk killed)
+    int failedSaves = 0; // saves refused that nothing in the desk's work should refuse
+    int refusedReturns = 0; // returns past what was left of their line
+    int refusedPastes = 0; // pasted numbers another desk stored first
     QStringList violations;
 };
 

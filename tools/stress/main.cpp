@@ -9,7 +9,11 @@
 //       checks. Exit code 0 when the check found nothing wrong.
 //   sd_stress check --db=<connection string> --work=<folder>
 //       the check alone, on the logs of an earlier run.
-//   sd_stress desk ...   one desk (started by run).
+//   sd_stress pair --db=<connection string> [--saves=100] [--rounds=1]
+//       two desks started together, each saving orders of the same two
+//       parts: sales orders with lines A, B against purchase orders with
+//       lines B, A. Exit code 0 when every save of every round was stored.
+//   sd_stress desk ... / pairdesk ...   one desk (started by run / pair).
 #include "Stress.h"
 
 #include "platform/Clock.h"
@@ -46,6 +50,8 @@ void report(const Stress::CheckResult& r, double seconds)
 {
     std::printf("operations stored: %d (%.1f per second), refused: %d, outcome unheard: %d\n", r.committed,
         seconds > 0 ? r.committed / seconds : 0.0, r.refused, r.unknown);
+    std::printf("failed saves: %d, returns refused (past what was left): %d, pastes refused (number taken): %d\n",
+        r.failedSaves, r.refusedReturns, r.refusedPastes);
     std::printf("violations: %lld\n", static_cast<long long>(r.violations.size()));
     for (const QString& v : r.violations)
         std::printf("  %s\n", qPrintable(v));
@@ -138,7 +144,42 @@ int run(const QStringList& args)
         "desks: %d, seconds: %d, killed: %d, desks that failed to work: %d\n", desks, seconds, kills, failedDesks);
     const Stress::CheckResult result = Stress::check(db, work);
     report(result, seconds);
-    return result.violations.isEmpty() && failedDesks == 0 && result.committed > 0 ? 0 : 1;
+    return result.violations.isEmpty() && failedDesks == 0 && result.failedSaves == 0 && result.committed > 0 ? 0 : 1;
+}
+
+int pair(const QStringList& args)
+{
+    const QString db = option(args, QStringLiteral("db"));
+    const int saves = option(args, QStringLiteral("saves"), QStringLiteral("100")).toInt();
+    const int rounds = option(args, QStringLiteral("rounds"), QStringLiteral("1")).toInt();
+    if (db.isEmpty() || saves < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: sd_stress pair --db=<connection string> [--saves=N] [--rounds=R]\n");
+        return 2;
+    }
+    QString error;
+    if (!Stress::prepare(db, &error)) {
+        std::fprintf(stderr, "preparing the database failed: %s\n", qPrintable(error));
+        return 2;
+    }
+    int failed = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() + 1500;
+        QProcess desks[2];
+        for (int i = 0; i < 2; ++i) {
+            desks[i].setProcessChannelMode(QProcess::ForwardedChannels);
+            desks[i].start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("pairdesk"), QStringLiteral("--db=") + db,
+                    i == 0 ? QStringLiteral("--sales") : QStringLiteral("--purchase"),
+                    QStringLiteral("--saves=%1").arg(saves), QStringLiteral("--start=%1").arg(start) });
+        }
+        for (QProcess& d : desks) {
+            d.waitForFinished(-1);
+            if (d.exitStatus() != QProcess::NormalExit || d.exitCode() != 0)
+                ++failed;
+        }
+    }
+    std::printf("rounds: %d, desks that did not save every order: %d\n", rounds, failed);
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -162,6 +203,11 @@ int main(int argc, char** argv)
         report(r, 0);
         return r.violations.isEmpty() ? 0 : 1;
     }
+    if (command == QLatin1String("pair"))
+        return pair(args);
+    if (command == QLatin1String("pairdesk"))
+        return Stress::runPairDesk(option(args, QStringLiteral("db")), args.contains(QStringLiteral("--sales")),
+            option(args, QStringLiteral("saves")).toInt(), option(args, QStringLiteral("start")).toLongLong());
     if (command == QLatin1String("desk"))
         return Stress::runDesk(option(args, QStringLiteral("db")), option(args, QStringLiteral("log")),
             option(args, QStringLiteral("desk")).toInt(), option(args, QStringLiteral("start")).toLongLong(),
