@@ -1153,6 +1153,43 @@ private slots:
         bllSet().ReadVirtualStocksetting();
         QCOMPARE(VirtualPPriceType, 1);
         QCOMPARE(VirtualCostPriceAdd, 100000);
+
+        // A save the database refuses changes nothing in memory either: this
+        // run's uploads keep the stored mark-ups.
+        auto* pool = DataModule1->DBOperate.get();
+        if (f.db.backend() == DbBackend::SQLite) {
+            QVERIFY(pool->ExecAnSql(QStringLiteral("create trigger keep_set before update on virtualset begin select "
+                                                   "raise(abort, 'kept'); end"))
+                >= 0);
+        } else {
+            QVERIFY(pool->ExecAnSql(QStringLiteral("create function keep_set() returns trigger language plpgsql as "
+                                                   "$$ begin raise exception 'kept'; end $$"))
+                >= 0);
+            QVERIFY(pool->ExecAnSql(QStringLiteral("create trigger keep_set before update on virtualset for each row "
+                                                   "execute function keep_set()"))
+                >= 0);
+        }
+        ScriptedAnswerer boxes;
+        modal.on(QStringLiteral("Setform"), [&](QDialog* d) {
+            return drive(d, [&] {
+                d->findChild<QSpinBox*>(QStringLiteral("se1"))->setValue(55);
+                d->findChild<QRadioButton*>(QStringLiteral("rb3"))->click();
+                d->findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+                QVERIFY(d->isVisible());
+                d->reject();
+            });
+        });
+        f.button(QStringLiteral("btnuploadsetup"))->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存失败：上传设置未能保存到数据库"));
+        // The database's words stay in the day log.
+        QVERIFY(!boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("异常类型")));
+        QVERIFY(!boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("kept")));
+        QCOMPARE(VirtualQuantityType, 0);
+        QCOMPARE(VirtualQuantityAdd, 100);
+        QCOMPARE(VirtualCostPriceType, 1);
+        QCOMPARE(VirtualCostPriceAdd, 100000);
+        QCOMPARE(VirtualPPriceType, 1);
+        QCOMPARE(VirtualPPriceAdd, 30);
     }
 };
 
