@@ -125,4 +125,17 @@ int widthOf(const QObject* edit)
     return edit ? edit->property(kWidth).toInt() : 0;
 }
 
+QString rowWidthError(int rowNumber, const QList<Field>& fields)
+{
+    for (const Field& f : fields) {
+        const int width = BaseSchema::textWidth(QLatin1String(f.table), QLatin1String(f.column));
+        if (width > 0 && length(*f.text) > width)
+            return QStringLiteral("第%1行的%2超过%3个字符，请改短后再保存")
+                .arg(rowNumber)
+                .arg(QString::fromUtf8(f.field))
+                .arg(width);
+    }
+    return {};
+}
+
 } // namespace TextLimit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QLineEdit;
@@ -33,5 +34,17 @@ void limit(QPlainTextEdit* edit, int width, const QString& field);
 
 /// The width `edit` is limited to; 0 when it is not limited.
 [[nodiscard]] int widthOf(const QObject* edit);
+
+/// A text of a grid row bound for `table`.`column`, shown as `field`.
+struct Field {
+    const QString* text;
+    const char* table;
+    const char* column;
+    const char* field;
+};
+/// Why grid row `rowNumber` (counted from 1) cannot be stored as typed:
+/// "第N行的<field>超过<width>个字符，请改短后再保存" for the first text
+/// longer than its column. Empty when every text fits.
+[[nodiscard]] QString rowWidthError(int rowNumber, const QList<Field>& fields);
 
 } // namespace TextLimit

@@ -15,6 +15,7 @@
 #include "desk/RowNotes.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "trading/QuotePriceSaving.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -207,8 +208,11 @@ void TQuotePriceImportForm::importFile(const QString& fileName)
     QStringList notes;
     for (int r = 0; r < total; ++r) {
         std::optional<TModelQuotePrice> inquiry = inquiryOfRow(sheet, r);
+        const QString tooLong = inquiry ? QuotePriceSaving::widthError(*inquiry, r + 2) : QString();
         if (!inquiry)
             notes << RowNotes::note(r + 2, QStringLiteral("没有型号或数量"));
+        else if (!tooLong.isEmpty())
+            notes << tooLong; // refused whole rather than cut
         else if (BllQuotePrice::AddQuotePrice(*inquiry))
             ++stored;
         else

@@ -1,11 +1,10 @@
 #include "trading/QuotePriceSaving.h"
 
-#include "core/BaseSchema.h"
 #include "core/DBModal.h"
 #include "core/bll/BllBatch.h"
-#include "core/bll/BllText.h"
 #include "core/bll/NoticeUnit.h"
 #include "core/bll/QuotePriceUnit.h"
+#include "desk/TextLimit.h"
 #include "platform/Clock.h"
 
 namespace QuotePriceSaving
@@ -15,12 +14,7 @@ QString widthError(const TModelQuotePrice& inquiry, int rowNumber)
 {
     // Every text is checked against its column as the schema describes it:
     // none is cut, so the inquiry is found again by what was typed.
-    struct Limit {
-        const QString* text;
-        const char* table;
-        const char* column;
-        const char* what;
-    };
+    using Limit = TextLimit::Field;
     QList<Limit> limits { { &inquiry.PModel, "QuotePrice", "PModel", "型号" },
         { &inquiry.PProductor, "QuotePrice", "PProductor", "品牌" },
         { &inquiry.PPackage, "QuotePrice", "PPackage", "封装" },
@@ -37,15 +31,7 @@ QString widthError(const TModelQuotePrice& inquiry, int rowNumber)
                << Limit { &inquiry.Baocmpcode, "QuoteBao", "BaoCmpCode", "报价公司编码" }
                << Limit { &inquiry.BaoLinkman, "QuoteBao", "BaoLinkMan", "报价人" }
                << Limit { &inquiry.Baophone, "QuoteBao", "BaoPhone", "报价联系电话" };
-    for (const Limit& l : limits) {
-        const int width = BaseSchema::textWidth(QLatin1String(l.table), QLatin1String(l.column));
-        if (width > 0 && BllText::length(*l.text) > width)
-            return QStringLiteral("第%1行的%2超过%3个字符，请改短后再保存")
-                .arg(rowNumber)
-                .arg(QString::fromUtf8(l.what))
-                .arg(width);
-    }
-    return {};
+    return TextLimit::rowWidthError(rowNumber, limits);
 }
 
 Outcome storeInquiries(QList<TModelQuotePrice>& inquiries, int receiver, const QString& title)
