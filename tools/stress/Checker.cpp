@@ -105,20 +105,26 @@ struct StoredOrder {
     QString code;
     int lines = 0;
     double needPay = 0;
+    double linesDue = 0; // what the stored lines and charges make
 };
 
 QHash<QString, StoredOrder> storedOrders(
     DbConnection& c, const QString& header, const QString& key, const QString& detail, bool withNeedPay)
 {
     QHash<QString, StoredOrder> orders;
+    const QString due = withNeedPay
+        ? QStringLiteral("coalesce((select sum(d.PaymentTaxAmount) from %1 d where d.%2 = h.%2), 0) + "
+                         "coalesce(h.CarriageAmount, 0) + coalesce(h.OthersAmount, 0)")
+              .arg(detail, key)
+        : QStringLiteral("0");
     DbQuery q = read(c,
-        QStringLiteral("select h.%2 as k, h.OrderCode as code, %4 as need, (select count(*) from %3 d where d.%2 = "
-                       "h.%2) as n from %1 h")
-            .arg(header, key, detail, withNeedPay ? QStringLiteral("h.NeedPay") : QStringLiteral("0")));
+        QStringLiteral("select h.%2 as k, h.OrderCode as code, %4 as need, %5 as due, (select count(*) from %3 d "
+                       "where d.%2 = h.%2) as n from %1 h")
+            .arg(header, key, detail, withNeedPay ? QStringLiteral("h.NeedPay") : QStringLiteral("0"), due));
     for (q.First(); !q.Eof(); q.Next())
         orders.insert(q.AsString(QStringLiteral("k")),
-            { q.AsString(QStringLiteral("code")), q.AsInteger(QStringLiteral("n")),
-                q.AsFloat(QStringLiteral("need")) });
+            { q.AsString(QStringLiteral("code")), q.AsInteger(QStringLiteral("n")), q.AsFloat(QStringLiteral("need")),
+                q.AsFloat(QStringLiteral("due")) });
     return orders;
 }
 
@@ -188,18 +194,14 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (!logged.contains(it.key()))
                     v << QStringLiteral("order %1 stored by no desk").arg(it.key());
 
-        // Returns: never past what was sold, the line and the amount due
-        // lowered by exactly what the stored returns took.
+        // Returns: never past what was sold, the line lowered by exactly what
+        // the stored returns took, and the amount due what the lines left
+        // make.
         QHash<QString, double> returnedOfLine;
-        QHash<QString, double> taxOfOrder;
         {
-            DbQuery q = read(c,
-                QStringLiteral("select SalesOrderGUID as o, SalesOrderDetailGUID as l, PQuantity as q, TaxAmount as t "
-                               "from SalesReturn"));
-            for (q.First(); !q.Eof(); q.Next()) {
+            DbQuery q = read(c, QStringLiteral("select SalesOrderDetailGUID as l, PQuantity as q from SalesReturn"));
+            for (q.First(); !q.Eof(); q.Next())
                 returnedOfLine[q.AsString(QStringLiteral("l"))] += q.AsFloat(QStringLiteral("q"));
-                taxOfOrder[q.AsString(QStringLiteral("o"))] += q.AsFloat(QStringLiteral("t"));
-            }
         }
         QHash<QString, double> lineNow;
         {
@@ -245,12 +247,15 @@ CheckResult check(const QString& connectionString, const QString& folder)
                              .arg(toldReturned.value(line))
                              .arg(maybeReturned.value(line));
             }
-            const double expected = op.intent.value(QStringLiteral("needPay")).toDouble() - taxOfOrder.value(order);
-            if (!same(sales.value(order).needPay, expected, 0.005))
-                v << QStringLiteral("order %1 is due %2, sold and returned give %3")
+            // The amount due is what the lines left after the returns make
+            // (each line to the cent), never the sale less each return's
+            // own rounded share.
+            const StoredOrder& stored = sales.value(order);
+            if (!same(stored.needPay, stored.linesDue, 0.005))
+                v << QStringLiteral("order %1 is due %2, its lines give %3")
                          .arg(order)
-                         .arg(sales.value(order).needPay)
-                         .arg(expected);
+                         .arg(stored.needPay)
+                         .arg(stored.linesDue);
         }
 
         // Stock: one line per part, holding its start plus every change the
