@@ -5,6 +5,9 @@
 #include "core/Errors.h"
 #include "platform/Clock.h"
 
+#include <optional>
+#include <stdexcept>
+
 namespace BaseSchema {
 namespace {
 using K = ColumnKind;
@@ -171,6 +174,70 @@ QString keyIndexSql(const Key& key)
 {
     return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
         .arg(keyIndexName(key), key.table, key.column);
+}
+
+const std::vector<Table>& upgradeTables()
+{
+    static const std::vector<Table> t {
+        { QStringLiteral("PrintSet"), { id("SetID"), text("PrintItem", 50), text("ItemContent", 8000) } },
+        { QStringLiteral("QuoteBao"),
+            { id("BaoID"), { QStringLiteral("QuotePriceGUID"), K::GuidNotNull, 0 }, text("BaoCmpCode", 50),
+                text("BaoLinkMan", 50), text("BaoPhone", 50), text("QuotePrice", 20), stamp("AddTime"),
+                text("Remark", 100), integer("AddUserID"), text("AddUserName", 50) } },
+        { QStringLiteral("CustomTrace"),
+            { id("TraceID"), text("Title", 50), text("Message", 5000), text("Remark", 2000),
+                { QStringLiteral("NeedPrompt"), K::SmallInt, 0 }, stamp("PromptDate"), integer("CustomerID"),
+                integer("AddUserid"), text("AddUsername", 50), stamp("TraceTime"), stamp("CreateTime") } },
+    };
+    return t;
+}
+
+const std::vector<AddedColumn>& upgradeColumns()
+{
+    static const std::vector<AddedColumn> c {
+        { QStringLiteral("IC"), text("ReplaceModel", 50) },
+        { QStringLiteral("QuotePrice"), text("huoqi", 20) },
+        { QStringLiteral("Companys"), text("MysellSign", 20) },
+        { QStringLiteral("Companys"), text("SELLFOOT", 50) },
+        { QStringLiteral("Companys"), text("SELLDISPLINE", 1) },
+        { QStringLiteral("Companys"), text("SELLDATE", 16) },
+    };
+    return c;
+}
+
+const Table& upgradeTable(const QString& name)
+{
+    for (const Table& t : upgradeTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    throw std::out_of_range("no such table of the upgrade");
+}
+
+const Column& upgradeColumn(const QString& table, const QString& column)
+{
+    for (const AddedColumn& a : upgradeColumns())
+        if (a.table.compare(table, Qt::CaseInsensitive) == 0 && a.column.name.compare(column, Qt::CaseInsensitive) == 0)
+            return a.column;
+    throw std::out_of_range("no such column of the upgrade");
+}
+
+int textWidth(const QString& table, const QString& column)
+{
+    const auto widthIn = [&column](const std::vector<Column>& columns) -> std::optional<int> {
+        for (const Column& c : columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.kind == K::Text ? c.width : 0;
+        return std::nullopt;
+    };
+    for (const std::vector<Table>* list : { &tables(), &upgradeTables() })
+        for (const Table& t : *list)
+            if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                if (const std::optional<int> w = widthIn(t.columns))
+                    return *w;
+    for (const AddedColumn& a : upgradeColumns())
+        if (a.table.compare(table, Qt::CaseInsensitive) == 0 && a.column.name.compare(column, Qt::CaseInsensitive) == 0)
+            return a.column.width;
+    return 0;
 }
 
 QString identityColumnOf(const QString& table)

@@ -36,6 +36,25 @@ QString createTableSql(DbBackend backend, const Table& table);
 /// Every base table.
 const std::vector<Table>& tables();
 
+/// The tables the schema upgrade creates (PrintSet, QuoteBao, CustomTrace),
+/// as it creates them.
+const std::vector<Table>& upgradeTables();
+/// A column the schema upgrade adds to a base table.
+struct AddedColumn {
+    QString table;
+    Column column;
+};
+/// The text columns the schema upgrade adds to base tables.
+const std::vector<AddedColumn>& upgradeColumns();
+/// The upgrade's table or added column by name (letter case ignored);
+/// throws std::out_of_range for a name it does not have.
+const Table& upgradeTable(const QString& name);
+const Column& upgradeColumn(const QString& table, const QString& column);
+/// The width in characters of a text column of the upgraded schema: the one
+/// place the editors' length limits come from. 0 when the column is
+/// unbounded, no text column, or unknown.
+int textWidth(const QString& table, const QString& column);
+
 /// A GUID key column: every row of its table has a key of its own. Each is
 /// held unique by an index (`keyIndexName`), which also serves the look-ups
 /// by key.

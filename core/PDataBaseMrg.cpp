@@ -1,6 +1,9 @@
 #include "core/PDataBaseMrg.h"
 
 #include "core/Errors.h"
+#include "core/PMyBaseDebug.h"
+#include "core/SqlDialect.h"
+#include "platform/AppPaths.h"
 #include "platform/MessageBox.h"
 
 #include <QMutexLocker>
@@ -26,11 +29,27 @@ QuietDbErrors::~QuietDbErrors()
     --quietDepth;
 }
 
+QString PlainDbError(const QString& Text)
+{
+    if (!Text.startsWith(QStringLiteral("异常类型<")))
+        return Text;
+    try {
+        TDebugLogFile(platform::programFolder()).AddLog(QStringLiteral("DbError:") + Text);
+    } catch (...) {
+        // A day log that cannot be written is ignored.
+    }
+    if (Text.contains(SqlDialect::nulCharError()))
+        return QStringLiteral("输入的文字中含有无法保存的空字符(U+0000)，请删去后再试");
+    return QStringLiteral("数据库操作没有完成，详细原因已记入当天的日志");
+}
+
 void ShowDbError(const QString& Text)
 {
+    // The driver's words reach the day log also when the box is held back.
+    const QString plain = PlainDbError(Text);
     if (quietDepth > 0)
         return;
-    platform::messageBox(nullptr, QStringLiteral("错误"), Text, platform::MsgIcon::Error, QMessageBox::Ok);
+    platform::messageBox(nullptr, QStringLiteral("错误"), plain, platform::MsgIcon::Error, QMessageBox::Ok);
 }
 
 TBaseDbMrg::TBaseDbMrg(const QString& IConStr)

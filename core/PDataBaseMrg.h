@@ -10,7 +10,8 @@
 
 #include <memory>
 
-/// Shows a database error in the program's error box (caption "错误").
+/// Shows a database error in the program's error box (caption "错误") as
+/// a plain sentence (PlainDbError).
 void ShowDbError(const QString& Text);
 /// While one lives, the database error boxes of this thread are not shown:
 /// the work that holds it tells the user itself, in plain words, after it
@@ -23,8 +24,15 @@ public:
     QuietDbErrors(const QuietDbErrors&) = delete;
     QuietDbErrors& operator=(const QuietDbErrors&) = delete;
 };
-/// "异常类型<class>;message", the text of every database error box.
+/// "异常类型<class>;message": a database error as the day log keeps it.
 QString DbErrorText(const std::exception& e);
+/// The sentence a user is shown for a database error text. A text that
+/// names an exception class or carries the driver's words ("异常类型<…>;…")
+/// goes to the day log, and the user reads what happened in plain words: a
+/// text with a character no column can hold is named as such, any other
+/// failure says that the work was not done and where the details are. A
+/// plain text is returned as it is.
+QString PlainDbError(const QString& Text);
 
 /// The query pool: the one way the business layer reaches the database. It
 /// owns a connection of its own and hands out reusable queries on it.

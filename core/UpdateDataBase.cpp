@@ -28,37 +28,15 @@ using BaseSchema::Column;
 using BaseSchema::ColumnKind;
 using BaseSchema::Table;
 
-Column textCol(const char* name, int width)
-{
-    return { QLatin1String(name), ColumnKind::Text, width };
-}
 Column col(const char* name, ColumnKind kind)
 {
     return { QLatin1String(name), kind, 0 };
 }
 
-Table printSetTable()
+/// A text column the upgrade adds, as the schema describes it.
+const Column& added(const char* table, const char* name)
 {
-    return { QStringLiteral("PrintSet"),
-        { col("SetID", ColumnKind::Identity), textCol("PrintItem", 50), textCol("ItemContent", 8000) } };
-}
-
-Table quoteBaoTable()
-{
-    return { QStringLiteral("QuoteBao"),
-        { col("BaoID", ColumnKind::Identity), col("QuotePriceGUID", ColumnKind::GuidNotNull), textCol("BaoCmpCode", 50),
-            textCol("BaoLinkMan", 50), textCol("BaoPhone", 50), textCol("QuotePrice", 20),
-            col("AddTime", ColumnKind::DateTime), textCol("Remark", 100), col("AddUserID", ColumnKind::Int),
-            textCol("AddUserName", 50) } };
-}
-
-Table customTraceTable()
-{
-    return { QStringLiteral("CustomTrace"),
-        { col("TraceID", ColumnKind::Identity), textCol("Title", 50), textCol("Message", 5000), textCol("Remark", 2000),
-            col("NeedPrompt", ColumnKind::SmallInt), col("PromptDate", ColumnKind::DateTime),
-            col("CustomerID", ColumnKind::Int), col("AddUserid", ColumnKind::Int), textCol("AddUsername", 50),
-            col("TraceTime", ColumnKind::DateTime), col("CreateTime", ColumnKind::DateTime) } };
+    return BaseSchema::upgradeColumn(QLatin1String(table), QLatin1String(name));
 }
 
 // The columns the trigger puts back, as the account table names them.
@@ -220,16 +198,16 @@ private:
 
     void upgradeIc()
     {
-        addColumnIfMissing(QStringLiteral("IC"), columnsOf(QStringLiteral("IC")), textCol("ReplaceModel", 50));
+        addColumnIfMissing(QStringLiteral("IC"), columnsOf(QStringLiteral("IC")), added("IC", "ReplaceModel"));
     }
 
     void upgradeQuotePrice()
     {
         const QString table = QStringLiteral("Quoteprice");
         const QStringList existing = columnsOf(table);
-        alterToText(table, QStringLiteral("ExpectPrice"), 20);
-        alterToText(table, QStringLiteral("QuotePrice"), 20);
-        addColumnIfMissing(table, existing, textCol("huoqi", 20));
+        alterToText(table, QStringLiteral("ExpectPrice"), BaseSchema::textWidth(table, QStringLiteral("ExpectPrice")));
+        alterToText(table, QStringLiteral("QuotePrice"), BaseSchema::textWidth(table, QStringLiteral("QuotePrice")));
+        addColumnIfMissing(table, existing, added("QuotePrice", "huoqi"));
     }
 
     void upgradeSalesOrder()
@@ -301,11 +279,11 @@ private:
     {
         const QString table = QStringLiteral("Companys");
         const QStringList existing = columnsOf(table);
-        addColumnIfMissing(table, existing, textCol("MysellSign", 20));
+        addColumnIfMissing(table, existing, added("Companys", "MysellSign"));
         alterToBlob(table, QStringLiteral("LogoImg"));
-        addColumnIfMissing(table, existing, textCol("SELLFOOT", 50));
-        addColumnIfMissing(table, existing, textCol("SELLDISPLINE", 1));
-        addColumnIfMissing(table, existing, textCol("SELLDATE", 16));
+        addColumnIfMissing(table, existing, added("Companys", "SELLFOOT"));
+        addColumnIfMissing(table, existing, added("Companys", "SELLDISPLINE"));
+        addColumnIfMissing(table, existing, added("Companys", "SELLDATE"));
     }
 
     void createTable(const Table& table)
@@ -317,7 +295,7 @@ private:
     void createPrintSet()
     {
         if (!SqlDialect::tableNames(m_conn.database()).contains(QStringLiteral("printset")))
-            createTable(printSetTable());
+            createTable(BaseSchema::upgradeTable(QStringLiteral("PrintSet")));
     }
 
     /// QuoteBao arrives with the inquiry type column, and the quotes of the
@@ -336,7 +314,7 @@ private:
                 if (!transaction.active())
                     throw DbError(m_conn.lastError());
                 addColumnIfMissing(QStringLiteral("QuotePrice"), existing, col("QuoteType", ColumnKind::SmallInt));
-                createTable(quoteBaoTable());
+                createTable(BaseSchema::upgradeTable(QStringLiteral("QuoteBao")));
                 // Texts are cut to the widths of QuoteBao's columns, so no long
                 // remark or name stops the copy of every other quote.
                 DbQuery q(&m_conn);
@@ -517,7 +495,7 @@ private:
     void createCustomTrace()
     {
         if (!probe(QStringLiteral("CustomTrace")))
-            createTable(customTraceTable());
+            createTable(BaseSchema::upgradeTable(QStringLiteral("CustomTrace")));
     }
 
     template <typename F> void ignoreErrors(F&& step, const std::function<void()>& onError = {})

@@ -179,6 +179,46 @@ bool IsDateStr(const QString& S)
     return !isBlank(S) && ParseShortDate(S).isValid();
 }
 
+std::optional<QDateTime> ParseSheetDateTime(const QString& S)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(?:(\\d{4})(?:([-/])(\\d{1,2})\\2|年(\\d{1,2})月)(\\d{1,2})日?"
+                       "|(\\d{1,2})([-/.])(\\d{1,2})\\7(\\d{4}))"
+                       "(?:(?:\\s+|T)(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?\\s*$"));
+    const QRegularExpressionMatch m = form.match(S);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QDate date;
+    if (!m.captured(1).isEmpty()) {
+        const QString month = m.captured(3).isEmpty() ? m.captured(4) : m.captured(3);
+        date = QDate(m.captured(1).toInt(), month.toInt(), m.captured(5).toInt());
+    } else {
+        // Day and month in either order: taken only when the two readings
+        // do not make different dates, so no date is read the wrong way
+        // round.
+        const int a = m.captured(6).toInt();
+        const int b = m.captured(8).toInt();
+        const int year = m.captured(9).toInt();
+        const QDate dayFirst(year, b, a);
+        const QDate monthFirst(year, a, b);
+        if (dayFirst.isValid() && monthFirst.isValid() && dayFirst != monthFirst)
+            return std::nullopt;
+        date = dayFirst.isValid() ? dayFirst : monthFirst;
+    }
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (!m.captured(10).isEmpty()) {
+        QString ms = m.captured(13);
+        while (!ms.isEmpty() && ms.size() < 3)
+            ms += QLatin1Char('0');
+        time = QTime(m.captured(10).toInt(), m.captured(11).toInt(), m.captured(12).toInt(), ms.toInt());
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
 int StrToIntZero(const QString& S)
 {
     bool ok = false;

@@ -3,10 +3,12 @@
 #include "core/MD5Ex.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -37,6 +39,14 @@ QString FormatShortDate(const QDate& date);
 QDate ParseShortDate(const QString& S);
 /// True when `S` is not blank and reads as a date in the short date form.
 bool IsDateStr(const QString& S);
+/// Reads a date as spreadsheets copy it: year first with "-" or "/"
+/// ("2011-03-15", "2011-3-15", "2011/3/15", "2011年3月15日"), or day and month
+/// in either order before a four-digit year ("15/03/2011", "3/15/2011") where
+/// the two readings make no different dates ("03/04/2011" could be either
+/// and is none), each with an optional time
+/// ("10:20", "10:20:30", "10:20:30.5", after a space or "T"). Midnight when
+/// no time is given; none when the text is no such date.
+std::optional<QDateTime> ParseSheetDateTime(const QString& S);
 
 /// `S` as an integer, 0 when it is none. Never throws.
 int StrToIntZero(const QString& S);

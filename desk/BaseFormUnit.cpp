@@ -10,18 +10,23 @@
 
 namespace {
 const char kTag[] = "Tag";
+const char kStateAllows[] = "stateAllows";
 
-void applyTo(QObject* component, const QString& formName)
+bool isPrivilegeItem(const QObject* component)
 {
     const QVariant tag = component->property(kTag);
-    if (!tag.isValid())
-        return;
     bool ok = false;
-    const int value = tag.toInt(&ok);
-    if (!ok || value <= 0)
-        return;
-    const QString key = formName + component->objectName();
-    const bool allowed = CurUserType == 1 || CurUserRules.contains(key, Qt::CaseInsensitive);
+    return tag.isValid() && tag.toInt(&ok) > 0 && ok;
+}
+
+bool stateAllows(const QObject* component)
+{
+    const QVariant state = component->property(kStateAllows);
+    return !state.isValid() || state.toBool();
+}
+
+void setEnabledOf(QObject* component, bool allowed)
+{
     if (auto* action = qobject_cast<QAction*>(component)) {
         action->setEnabled(allowed);
     } else if (auto* menu = qobject_cast<QMenu*>(component)) {
@@ -31,6 +36,28 @@ void applyTo(QObject* component, const QString& formName)
     } else if (auto* widget = qobject_cast<QWidget*>(component)) {
         widget->setEnabled(allowed);
     }
+}
+
+bool holdsKey(const QString& formName, const QObject* component)
+{
+    return CurUserType == 1 || CurUserRules.contains(formName + component->objectName(), Qt::CaseInsensitive);
+}
+
+void applyTo(QObject* component, const QString& formName)
+{
+    if (!isPrivilegeItem(component))
+        return;
+    setEnabledOf(component, holdsKey(formName, component) && stateAllows(component));
+}
+
+/// The screen a component belongs to: the nearest object above it that is
+/// a screen.
+const QObject* screenOf(const QObject* component)
+{
+    for (const QObject* o = component->parent(); o; o = o->parent())
+        if (ScreenRules::isScreen(o))
+            return o;
+    return nullptr;
 }
 
 void walk(QObject* owner, const QString& formName)
@@ -69,6 +96,24 @@ void ScreenRules::Checkrule(QWidget* f)
     if (!f)
         return;
     walk(f, f->objectName());
+}
+
+bool ScreenRules::privilegeAllows(const QObject* command)
+{
+    if (!command || !isPrivilegeItem(command))
+        return true;
+    const QObject* screen = screenOf(command);
+    if (const ScreenRules* rules = of(screen); rules && !rules->checksRules())
+        return true; // the screen's Tagged items stay as laid out
+    return holdsKey(screen ? screen->objectName() : QString(), command);
+}
+
+void ScreenRules::setStateAllows(QObject* command, bool allowed)
+{
+    if (!command)
+        return;
+    command->setProperty(kStateAllows, allowed);
+    setEnabledOf(command, allowed && privilegeAllows(command));
 }
 
 void ScreenRules::FormShow(QWidget* f)

@@ -39,6 +39,16 @@ public:
 
     /// Applies the privileges to the components of the screen `f`.
     static void Checkrule(QWidget* f);
+    /// The screen's own state (view mode, a row's status, an empty list)
+    /// allows or forbids a command. The command (a widget or an action) is
+    /// enabled only while its state allows it and, when it is a privilege
+    /// item, the user holds its key: the two decide together, whichever is
+    /// applied last, so a privilege step can never bring back a command the
+    /// state took away, nor a state change one the user may not use.
+    static void setStateAllows(QObject* command, bool allowed);
+    /// Whether the user may use the command by the privileges alone: true
+    /// for a component that is no privilege item.
+    [[nodiscard]] static bool privilegeAllows(const QObject* command);
     /// The show step of a screen: Checkrule (unless the screen turned its
     /// privileges off), centring on its owner a window that was never placed
     /// (first show only), and maximising a window whose flags offer the

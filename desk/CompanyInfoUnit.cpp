@@ -8,6 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "desk/LoginData.h"
+#include "desk/TextLimit.h"
 #include "platform/MessageBox.h"
 
 TCompanyInfoForm* CompanyInfoForm = nullptr;
@@ -32,6 +33,10 @@ TCompanyInfoForm::TCompanyInfoForm(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    TextLimit::limit(
+        ui->edtsellsign, QStringLiteral("Companys"), QStringLiteral("MysellSign"), QStringLiteral("销售单起始字符"));
+    TextLimit::limit(
+        ui->edtsellfoot, QStringLiteral("Companys"), QStringLiteral("SELLFOOT"), QStringLiteral("销售单页脚"));
     connect(ui->SaveBtn, &QPushButton::clicked, this, &TCompanyInfoForm::SaveBtnClick);
     connect(ui->Button3, &QPushButton::clicked, this, &TCompanyInfoForm::Button3Click);
     Moditype = 1;

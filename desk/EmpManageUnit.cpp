@@ -157,9 +157,8 @@ void TEmpManageFrm::UpdateStatusButtons()
 {
     Row row;
     const bool has = currentRow(row);
-    const QString form = objectName();
-    ui->btnEnabled->setEnabled(has && row.status == 2 && UserHasRule(form + ui->btnEnabled->objectName()));
-    ui->BtnDisabled->setEnabled(has && row.status == 1 && UserHasRule(form + ui->BtnDisabled->objectName()));
+    ScreenRules::setStateAllows(ui->btnEnabled, has && row.status == 2);
+    ScreenRules::setStateAllows(ui->BtnDisabled, has && row.status == 1);
 }
 
 void TEmpManageFrm::BtnModiClick()

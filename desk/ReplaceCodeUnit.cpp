@@ -6,6 +6,7 @@
 
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "desk/TextLimit.h"
 #include "platform/MessageBox.h"
 
 TReplaceCodeForm* ReplaceCodeForm = nullptr;
@@ -15,6 +16,9 @@ TReplaceCodeForm::TReplaceCodeForm(QWidget* parent)
     , ui(std::make_unique<Ui::TReplaceCodeForm>())
 {
     ui->setupUi(this);
+    // The new code goes into the stock lines' supplier code.
+    TextLimit::limit(
+        ui->EdtReplacedCode, QStringLiteral("ic"), QStringLiteral("CompanyCode"), QStringLiteral("新编码"));
     connect(ui->Button1, &QPushButton::clicked, this, &TReplaceCodeForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (!ReplaceCodeForm)

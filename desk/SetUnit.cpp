@@ -8,6 +8,8 @@
 #include "core/bll/AccountUnit.h"
 #include "platform/MessageBox.h"
 
+#include <iterator>
+
 TSetform* Setform = nullptr;
 
 namespace
@@ -87,12 +89,21 @@ void TSetform::btnsaveClick()
         type = percent->isChecked() ? 0 : 1;
         add = percent->isChecked() ? percentEdit->value() : amountEdit->value();
     };
+    // The save writes the globals; should it fail, they go back to what
+    // they held, so this run's uploads keep the stored mark-ups.
+    int* const globals[] = { &VirtualQuantityType, &VirtualQuantityAdd, &VirtualCostPriceType, &VirtualCostPriceAdd,
+        &VirtualPPriceType, &VirtualPPriceAdd };
+    int before[std::size(globals)];
+    for (std::size_t i = 0; i < std::size(globals); ++i)
+        before[i] = *globals[i];
     take(ui->rb1, ui->se1, ui->se2, VirtualQuantityType, VirtualQuantityAdd);
     take(ui->rb3, ui->se3, ui->se4, VirtualCostPriceType, VirtualCostPriceAdd);
     take(ui->rb5, ui->se5, ui->se6, VirtualPPriceType, VirtualPPriceAdd);
     // The new mark-ups serve this run's uploads at once; other desks load
     // them at their next login.
     if (!bllSet().SaveVirtualStockSetting()) {
+        for (std::size_t i = 0; i < std::size(globals); ++i)
+            *globals[i] = before[i];
         platform::messageBox(this, QStringLiteral("失败"), QStringLiteral("保存失败：上传设置未能保存到数据库"),
             platform::MsgIcon::Error);
         return;

@@ -4,6 +4,7 @@
 #include "core/DBModal.h"
 #include "core/Formats.h"
 #include "core/Utils.h"
+#include "desk/TextLimit.h"
 
 namespace StockEntryGrid
 {
@@ -15,6 +16,18 @@ QStringList lineTitles(bool required, bool quantityRequired)
         QStringLiteral("数量") + (quantityRequired ? star : QString()), QStringLiteral("年份"), QStringLiteral("包装"),
         QStringLiteral("进价"), QStringLiteral("定价"), QStringLiteral("单位"), QStringLiteral("位置"),
         QStringLiteral("Mark"), QStringLiteral("备注"), QStringLiteral("描述"), QStringLiteral("供应商编码") };
+}
+
+QString widthError(const TModelsimpleIC& line, int rowNumber)
+{
+    return TextLimit::rowWidthError(rowNumber,
+        { { &line.PModel, "ic", "PModel", "型号" }, { &line.PProductor, "ic", "PProductor", "品牌" },
+            { &line.PPackage, "ic", "PPackage", "封装" }, { &line.PProductDate, "ic", "PProductDate", "年份" },
+            { &line.Packaging, "ic", "Packaging", "包装" }, { &line.Punit, "ic", "PUnit", "单位" },
+            { &line.StoreLocation, "ic", "StoreLocation", "位置" }, { &line.Marking, "ic", "Marking", "Mark" },
+            { &line.PMemo, "ic", "PMemo", "备注" }, { &line.Description, "ic", "Description", "描述" },
+            { &line.CompanyCode, "ic", "CompanyCode", "供应商编码" },
+            { &line.ReplaceModel, "ic", "ReplaceModel", "替代型号" } });
 }
 
 void setColumns(TExcelGrid* grid, const QStringList& titles, int width)

@@ -39,6 +39,11 @@ enum Column {
 /// model, brand, package and, when `quantityRequired`, quantity.
 [[nodiscard]] QStringList lineTitles(bool required, bool quantityRequired);
 
+/// Why the line of grid row `rowNumber` (counted from 1) cannot be stored
+/// as typed: a text longer than its column of the stock lines. Empty when
+/// every text fits; the screens refuse such a row rather than cut it.
+[[nodiscard]] QString widthError(const TModelsimpleIC& line, int rowNumber);
+
 /// Gives the grid one column per title, with the row numbers in its gutter.
 void setColumns(TExcelGrid* grid, const QStringList& titles, int width = 90);
 

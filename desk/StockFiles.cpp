@@ -7,6 +7,7 @@
 #include "core/SqlDialect.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "desk/RowNotes.h"
 #include "desk/StockEntryGrid.h"
 
 #include <QFile>
@@ -119,9 +120,21 @@ public:
     template <typename Row> void row(const Row& r)
     {
         ++m_summary.total;
+        // The file's line: the titles are the first.
+        const int fileLine = m_summary.total + 1;
         TModelsimpleIC line;
-        if (!lineOf(r, line))
+        if (!lineOf(r, line)) {
+            m_summary.notes << RowNotes::note(fileLine, QStringLiteral("没有型号或数量"));
             return;
+        }
+        for (const QString* text :
+            { &line.PModel, &line.PProductor, &line.PProductDate, &line.PPackage, &line.StoreLocation, &line.Marking,
+                &line.PMemo, &line.Description, &line.Packaging, &line.CompanyCode }) {
+            if (SqlDialect::holdsNulChar(*text)) {
+                m_summary.notes << RowNotes::note(fileLine, QStringLiteral("含有无法保存的字符"));
+                return;
+            }
+        }
         ++m_summary.valid;
         m_chunk << std::move(line);
         if (m_chunk.size() >= kImportChunk)

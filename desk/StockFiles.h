@@ -26,6 +26,7 @@ struct ImportSummary {
     int total = 0; // rows read (the titles not counted)
     int valid = 0; // rows with a model and a quantity
     int stored = 0; // rows whose quantity reached a stock line
+    QStringList notes; // rows not stored, "第N行：…" by their line in the file
     bool tooFewColumns = false;
     bool cancelled = false;
     QString error; // the file could not be read or the stock not written

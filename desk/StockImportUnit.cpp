@@ -6,6 +6,7 @@
 
 #include "core/bll/OperateLogUnit.h"
 #include "desk/GridCsvExport.h"
+#include "desk/RowNotes.h"
 #include "desk/StockFiles.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -128,5 +129,6 @@ void TStockImportForm::SubmitBtnClick()
                              .arg(summary.stored)
                              .arg(summary.total - summary.stored);
     BllOperateLog().AddLog(QStringLiteral("库存导入完成"), QString(), text, 0, 1);
-    platform::messageBox(this, QStringLiteral("提示"), text);
+    platform::messageBox(this, QStringLiteral("提示"),
+        summary.notes.isEmpty() ? text : text + QLatin1Char('\n') + RowNotes::list(summary.notes));
 }

@@ -466,7 +466,7 @@ void TStockQryCommands::btncopyClick()
         return;
     auto* button = m_form->findChild<QPushButton*>(QStringLiteral("btncopy"));
     if (button)
-        button->setEnabled(false);
+        ScreenRules::setStateAllows(button, false);
     TidyOptions o;
     o.brand = options->byBrand();
     o.package = options->byPackage();
@@ -476,7 +476,7 @@ void TStockQryCommands::btncopyClick()
     int merged = 0;
     const bool ok = tidyMerge(o, merged);
     if (button)
-        button->setEnabled(true);
+        ScreenRules::setStateAllows(button, true);
     if (!ok) {
         platform::messageBox(m_form, QStringLiteral("失败"), QStringLiteral("库存整理合并失败，库存未做任何改动"),
             platform::MsgIcon::Error);

@@ -132,6 +132,16 @@ void TStockTypeInputForm::SaveBtnClick()
         != QMessageBox::Yes)
         return;
     const int rows = ui->ExcelGrid1->RowCount();
+    // Every row is checked before anything is stored: a text longer than
+    // its column is refused with the row named, never cut.
+    for (int r = 0; r < rows; ++r) {
+        if (!validRow(ui->ExcelGrid1, r))
+            continue;
+        if (const QString refused = widthError(lineOfRow(ui->ExcelGrid1, r), r + 1); !refused.isEmpty()) {
+            platform::messageBox(this, QStringLiteral("提示"), refused, platform::MsgIcon::Warning);
+            return;
+        }
+    }
     int stored = 0;
     const bool saved = opertype == OTAdd ? saveAdd(stored) : saveModify(stored);
     if (!saved)

@@ -113,6 +113,10 @@ void Tfrm_stockmerge::SaveBtnClick()
             this, QStringLiteral("警告"), QStringLiteral("型号、品牌、封装为必填项"), platform::MsgIcon::Warning);
         return;
     }
+    if (const QString refused = widthError(lineOfRow(merged, 0), 1); !refused.isEmpty()) {
+        platform::messageBox(this, QStringLiteral("提示"), refused, platform::MsgIcon::Warning);
+        return;
+    }
     capSourceQuantities();
     computeSum();
     if (platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("请问您确定要保存吗?"),

@@ -96,6 +96,14 @@ void Tfrm_stocksplit::SaveBtnClick()
             this, QStringLiteral("警告"), QStringLiteral("型号、品牌、封装、数量为必填项"), platform::MsgIcon::Warning);
         return;
     }
+    for (int r = 0; r < targets->RowCount(); ++r) {
+        if (!filled(r))
+            continue;
+        if (const QString refused = widthError(lineOfRow(targets, r), r + 1); !refused.isEmpty()) {
+            platform::messageBox(this, QStringLiteral("提示"), refused, platform::MsgIcon::Warning);
+            return;
+        }
+    }
     applyLimit();
     if (platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("请问您确定要保存吗?"),
             platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No)

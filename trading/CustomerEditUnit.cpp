@@ -242,6 +242,8 @@ bool TCustomerEditFrm::store(TModelcustomer& value, QList<TModelCustomerMan>& co
 
 void TCustomerEditFrm::BtnSubmitClick()
 {
+    if (ModiType == 3)
+        return; // a company shown to look at is not saved, however the click came
     const QString code = ui->edtCode->text().trimmed();
     const QString name = ui->edtName->text().trimmed();
     if (code.isEmpty()) {
@@ -291,7 +293,7 @@ void TCustomerEditFrm::BtnSubmitClick()
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存成功"), platform::MsgIcon::Information,
         QMessageBox::Ok | QMessageBox::Cancel);
     BllOperateLog().AddLog(CustomType == 1 ? QStringLiteral("编辑客户资料") : QStringLiteral("编辑供应商资料"),
-        QStringLiteral("名称") + ui->edtName->text(), QString(), ModiType, 0);
+        QStringLiteral("名称") + value.CompanyName, QString(), ModiType, 0);
     if (adding
         && platform::messageBox(this, QStringLiteral("请问"), QStringLiteral("是否需要继续添加？"),
                platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)

@@ -9,6 +9,7 @@
 #include "core/DbConnection.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
+#include "desk/RowNotes.h"
 #include "platform/MessageBox.h"
 #include "trading/CompanyFields.h"
 
@@ -113,18 +114,22 @@ void TCustomerImportFrm::ImportBtnClick()
     }
     BllOperateLog().AddLog(customertype == 2 ? QStringLiteral("导入供应商资料") : QStringLiteral("导入客户资料"),
         QString(),
-        QStringLiteral("文件:%1；记录总数:%2；导入成功:%3；编码或名称为空:%4；编码已存在:%5")
+        QStringLiteral("文件:%1；记录总数:%2；导入成功:%3；编码或名称为空:%4；编码已存在:%5；数据库未能保存:%6")
             .arg(QFileInfo(file).fileName())
             .arg(m_result.rows)
             .arg(m_result.added)
             .arg(m_result.blank)
-            .arg(m_result.existing),
+            .arg(m_result.existing)
+            .arg(m_result.refused.size()),
         1, 1);
-    platform::messageBox(this, QStringLiteral("提示"),
-        QStringLiteral("文件导入完成，记录总数：%1\n符合规则导入成功：%2\n编码或名称为空未导入：%3")
-            .arg(m_result.rows)
-            .arg(m_result.added)
-            .arg(m_result.blank));
+    QString summary = QStringLiteral("文件导入完成，记录总数：%1\n符合规则导入成功：%2\n编码或名称为空未导入：%3")
+                          .arg(m_result.rows)
+                          .arg(m_result.added)
+                          .arg(m_result.blank);
+    if (!m_result.refused.isEmpty())
+        summary
+            += QStringLiteral("\n数据库未能保存：%1\n").arg(m_result.refused.size()) + RowNotes::list(m_result.refused);
+    platform::messageBox(this, QStringLiteral("提示"), summary);
     accept();
 }
 
@@ -165,8 +170,12 @@ bool TCustomerImportFrm::store(const MemDataSet& rows, const QList<int>& fields)
                 ++m_result.existing;
                 continue;
             }
+            // A row the database refuses is named by its line in the file
+            // (the title line is the first).
             if (BllCustomer::AddCustomer(c))
                 ++m_result.added;
+            else
+                m_result.refused << RowNotes::note(r + 2, c.CompanyCode + QLatin1Char(' ') + c.CompanyName);
         }
     } catch (const std::exception&) {
         return false;

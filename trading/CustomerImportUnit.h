@@ -2,6 +2,8 @@
 
 #include "desk/BaseFormUnit.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,7 @@ public:
         int added = 0; // companies stored
         int blank = 0; // rows without code or name
         int existing = 0; // codes the list had already
+        QStringList refused; // rows the database refused, named "第N行：…"
     };
     [[nodiscard]] const Result& lastResult() const { return m_result; }
 

@@ -63,8 +63,8 @@ TCustomerManageFrm::TCustomerManageFrm(QWidget* parent)
     setObjectName(QStringLiteral("CustomerManageFrm"));
     setWindowTitle(QStringLiteral("客户管理"));
     ui->CopyTobtn->hide();
-    ui->LockBtn->setEnabled(false);
-    ui->UnlockBtn->setEnabled(false);
+    ScreenRules::setStateAllows(ui->LockBtn, false);
+    ScreenRules::setStateAllows(ui->UnlockBtn, false);
     TCustomerListGrid* list = grid();
     list->setCodeButtons(true);
     list->setDetailMaker([this](int row) { return makeDetailPanel(row); });
@@ -92,8 +92,8 @@ void TCustomerManageFrm::updateRowButtons()
     const int row = currentRow();
     const bool any = hasRows() && row >= 0;
     const bool locked = any && listModel()->isLocked(row);
-    ui->LockBtn->setEnabled(any && !locked && UserHasRule(objectName() + QStringLiteral("LockBtn")));
-    ui->UnlockBtn->setEnabled(any && locked && UserHasRule(objectName() + QStringLiteral("UnlockBtn")));
+    ScreenRules::setStateAllows(ui->LockBtn, any && !locked);
+    ScreenRules::setStateAllows(ui->UnlockBtn, any && locked);
 }
 
 void TCustomerManageFrm::setLock(bool locked)

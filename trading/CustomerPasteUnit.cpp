@@ -8,6 +8,7 @@
 #include "core/DbConnection.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
+#include "desk/RowNotes.h"
 #include "platform/MessageBox.h"
 #include "trading/CompanyFields.h"
 
@@ -82,6 +83,7 @@ int TCustomerPasteFrm::store()
         return -1;
     const TExcelGrid* g = ui->ExcelGrid1;
     int count = 0;
+    m_refused.clear();
     try {
         for (int r = 0; r < g->RowCount(); ++r) {
             QStringList cells;
@@ -95,8 +97,12 @@ int TCustomerPasteFrm::store()
             for (int f = 0; f < CompanyFields::kOptionalCount; ++f)
                 CompanyFields::setOptional(v, f, cells[2 + f]);
             v.CustomerType = CustomType;
-            if (!BllCustomer::ExistsByCode(CustomType, v.CompanyCode) && BllCustomer::AddCustomer(v))
+            if (BllCustomer::ExistsByCode(CustomType, v.CompanyCode))
+                continue;
+            if (BllCustomer::AddCustomer(v))
                 ++count;
+            else
+                m_refused << RowNotes::note(r + 1, v.CompanyCode + QLatin1Char(' ') + v.CompanyName);
         }
     } catch (const std::exception&) {
         return -1;
@@ -111,7 +117,10 @@ void TCustomerPasteFrm::OkBtnClick()
         platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("保存失败"), platform::MsgIcon::Error);
         return;
     }
-    platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存完成,共保存记录数：%1 条").arg(count));
+    QString summary = QStringLiteral("保存完成,共保存记录数：%1 条").arg(count);
+    if (!m_refused.isEmpty())
+        summary += QStringLiteral("\n数据库未能保存：%1 条\n").arg(m_refused.size()) + RowNotes::list(m_refused);
+    platform::messageBox(this, QStringLiteral("提示"), summary);
     BllOperateLog().AddLog(CustomType == 1 ? QStringLiteral("粘贴录入客户资料") : QStringLiteral("粘贴录入供应商资料"),
         QString(), QString(), 1, 1);
     accept();

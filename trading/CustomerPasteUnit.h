@@ -2,6 +2,8 @@
 
 #include "desk/BaseFormUnit.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace Ui
@@ -31,10 +33,12 @@ public slots:
     void ResetBtnClick();
 
 private:
-    /// Stores the grid's rows; the number stored, -1 after an error.
+    /// Stores the grid's rows; the number stored, -1 after an error. The
+    /// rows the database refused are named in `m_refused`.
     int store();
 
     std::unique_ptr<Ui::TCustomerPasteFrm> ui;
+    QStringList m_refused;
 };
 
 extern TCustomerPasteFrm* CustomerPasteFrm;

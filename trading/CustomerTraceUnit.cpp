@@ -6,6 +6,7 @@
 
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "desk/TextLimit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -17,6 +18,11 @@ TCustomerTraceFrm::TCustomerTraceFrm(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+    // Each editor holds what its column holds.
+    TextLimit::limit(ui->lbltitle, QStringLiteral("CustomTrace"), QStringLiteral("Title"), QStringLiteral("标题"));
+    TextLimit::limit(
+        ui->mmomessage, QStringLiteral("CustomTrace"), QStringLiteral("Message"), QStringLiteral("跟进描述"));
+    TextLimit::limit(ui->mmoremark, QStringLiteral("CustomTrace"), QStringLiteral("Remark"), QStringLiteral("备注"));
     connect(ui->SaveBtn, &QPushButton::clicked, this, &TCustomerTraceFrm::SaveBtnClick);
     connect(ui->CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     reset();
@@ -67,12 +73,17 @@ void TCustomerTraceFrm::FormShow()
 
 QString TCustomerTraceFrm::tooLong() const
 {
-    if (ui->lbltitle->text().size() > kTitleWidth)
-        return QStringLiteral("标题不能超过%1个字").arg(kTitleWidth);
-    if (ui->mmomessage->toPlainText().size() > kMessageWidth)
-        return QStringLiteral("跟进描述不能超过%1个字").arg(kMessageWidth);
-    if (ui->mmoremark->toPlainText().size() > kRemarkWidth)
-        return QStringLiteral("备注不能超过%1个字").arg(kRemarkWidth);
+    // A text put in by the program (a stored note) is checked once more.
+    const auto over = [](const QObject* edit, const QString& text) {
+        const int width = TextLimit::widthOf(edit);
+        return width > 0 && TextLimit::length(text) > width ? width : 0;
+    };
+    if (const int w = over(ui->lbltitle, ui->lbltitle->text()))
+        return TextLimit::tooLong(QStringLiteral("标题"), w);
+    if (const int w = over(ui->mmomessage, ui->mmomessage->toPlainText()))
+        return TextLimit::tooLong(QStringLiteral("跟进描述"), w);
+    if (const int w = over(ui->mmoremark, ui->mmoremark->toPlainText()))
+        return TextLimit::tooLong(QStringLiteral("备注"), w);
     return {};
 }
 

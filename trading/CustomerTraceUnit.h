@@ -27,10 +27,6 @@ public:
     /// True: the save changes `TraceID`; false: it adds a record.
     bool ismodified = false;
 
-    static constexpr int kTitleWidth = 50;
-    static constexpr int kMessageWidth = 5000;
-    static constexpr int kRemarkWidth = 2000;
-
     void FormShow() override;
     void done(int result) override;
 

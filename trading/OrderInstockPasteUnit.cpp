@@ -15,19 +15,6 @@
 
 TOrderinstockpasteForm* OrderinstockpasteForm = nullptr;
 
-namespace
-{
-
-/// A date cell: the date it names at midnight, else now.
-QDateTime dateOrNow(const QString& text)
-{
-    if (!text.trimmed().isEmpty() && IsDateStr(text))
-        return QDateTime(ParseShortDate(text.trimmed()), QTime(0, 0));
-    return platform::now();
-}
-
-} // namespace
-
 TOrderinstockpasteForm::TOrderinstockpasteForm(QWidget* parent)
     : OrderPasteBase(parent)
     , ui(std::make_unique<Ui::TOrderinstockpasteForm>())
@@ -64,7 +51,8 @@ TModelInstockEx TOrderinstockpasteForm::orderOfRow(int row) const
     o.OrderCode = cell(colOrderCode, row);
     o.CompanyCode = cell(colCode, row);
     o.CompanyName = cell(colName, row);
-    o.InStockDate = dateOrNow(cell(colDate, row));
+    // The save reads no row whose date cannot be read.
+    o.InStockDate = orderDate(row).value_or(now);
     o.BuyerUserName = cell(colBuyer, row);
     o.PayStatus = 1;
     o.PayCurrency = 1;

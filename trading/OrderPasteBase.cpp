@@ -3,6 +3,8 @@
 #include "controls/ExcelGrid.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "desk/RowNotes.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -46,6 +48,29 @@ void OrderPasteBase::ClearGrid()
 QString OrderPasteBase::cell(int col, int row) const
 {
     return col < m_grid->ColCount() ? m_grid->Cells(col, row) : QString();
+}
+
+std::optional<QDateTime> OrderPasteBase::orderDate(int row) const
+{
+    const QString text = cell(colOrderDate, row);
+    if (text.trimmed().isEmpty())
+        return platform::now();
+    return ParseSheetDateTime(text);
+}
+
+bool OrderPasteBase::datesReadable(const QList<int>& rows)
+{
+    QStringList unread;
+    for (int row : rows)
+        if (!orderDate(row))
+            unread << RowNotes::note(row + 1, cell(colOrderDate, row).trimmed());
+    if (unread.isEmpty())
+        return true;
+    platform::messageBox(this, QStringLiteral("提示"),
+        QStringLiteral("以下行的%1无法识别，请改为“2011-03-15”这样的日期后再保存，本次没有保存任何记录：\n%2")
+            .arg(m_grid->Columns()[colOrderDate]->Title(), RowNotes::list(unread)),
+        platform::MsgIcon::Warning);
+    return false;
 }
 
 void OrderPasteBase::FormShow()
@@ -124,6 +149,8 @@ int OrderPasteBase::saveRows()
         platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("没有正确的记录"));
         return 0;
     }
+    if (!datesReadable(rows))
+        return 0;
     if (!settleRepeatedNumbers(rows))
         return 0;
     if (rows.isEmpty()) {

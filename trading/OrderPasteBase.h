@@ -2,10 +2,13 @@
 
 #include "desk/BaseFormUnit.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QCheckBox;
 class QPushButton;
@@ -19,13 +22,15 @@ class TExcelGrid;
 /// stored already (a second save of the same rows among them) or repeat an
 /// earlier row are asked about before anything is stored.
 ///
-/// The order number, model and quantity columns are the same on both
-/// screens: 1, 4 and 8.
+/// The date, order number, model and quantity columns are the same on both
+/// screens: 0, 1, 4 and 8. A date is read in the forms spreadsheets copy; a
+/// row whose date cannot be read is named and nothing is stored.
 class OrderPasteBase : public TbaseDialog
 {
     Q_OBJECT
 public:
     static constexpr int kStartRows = 5;
+    static constexpr int colOrderDate = 0;
     static constexpr int colOrderCode = 1;
     static constexpr int colModel = 4;
     static constexpr int colQuantity = 8;
@@ -71,6 +76,10 @@ protected:
 
     /// A cell's text as it stands (empty past the grid's columns).
     [[nodiscard]] QString cell(int col, int row) const;
+    /// The order date of grid row `row`: the date its date cell names (at
+    /// midnight unless it gives a time), now when the cell is blank, none
+    /// when it cannot be read.
+    [[nodiscard]] std::optional<QDateTime> orderDate(int row) const;
 
     void done(int result) override;
 
@@ -80,6 +89,9 @@ private:
     /// earlier row's; asks whether to store them too. False when the user
     /// cancels the save.
     bool settleRepeatedNumbers(QList<int>& rows);
+    /// Names the rows to store whose date cannot be read. True when there
+    /// are none.
+    bool datesReadable(const QList<int>& rows);
 
     TExcelGrid* m_grid = nullptr;
     QCheckBox* m_stockBox = nullptr;

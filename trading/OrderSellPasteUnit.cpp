@@ -8,6 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderUnit.h"
 #include "desk/StockEntryGrid.h"
 #include "platform/Clock.h"
@@ -50,8 +51,8 @@ TModelSellOrderEx TOrderSellPasteForm::orderOfRow(int row) const
     TModelSellOrderEx o;
     o.SalesOrderGUID = NewGuidText();
     o.OrderCode = cell(colOrderCode, row);
-    const QString date = cell(colDate, row);
-    o.SalesDate = IsDateStr(date) ? QDateTime(ParseShortDate(date.trimmed()), QTime(0, 0)) : now;
+    // The save reads no row whose date cannot be read.
+    o.SalesDate = orderDate(row).value_or(now);
     o.SalesStatus = 1;
     o.SalesUserName = cell(colSeller, row);
     o.OrderDate = now;
@@ -83,6 +84,8 @@ TModelSellOrderEx TOrderSellPasteForm::orderOfRow(int row) const
     d.PaymentAmount = number(cell(colAmount, row));
     d.PaymentTaxAmount = d.PaymentAmount;
     o.Stocks << d;
+    // Fully received: the amount due is the line's amount, as received.
+    o.NeedPay = OrderMoney::due(o);
     return o;
 }
 

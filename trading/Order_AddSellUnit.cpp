@@ -10,6 +10,7 @@
 #include "core/Guid.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/AppPaths.h"
@@ -158,6 +159,8 @@ void TOrder_AddSellForm::Dispdata(const TModelSellOrderEx& value)
     ui->Edtstatus->setCurrentIndex(value.SalesStatus - 1);
     ui->edtreleaseType->setCurrentText(value.ReleaseMethod);
     ui->edtSendman->setCurrentText(value.Deliveryman);
+    if (ui->edtSeller->findText(value.SalesUserName) < 0 && !value.SalesUserName.isEmpty())
+        ui->edtSeller->addItem(value.SalesUserName);
     ui->edtSeller->setCurrentIndex(ui->edtSeller->findText(value.SalesUserName));
     ui->edtOrderdate->setDateTime(value.OrderDate);
     ui->EdtDeliverdate->setDateTime(value.Deliverdate);
@@ -219,7 +222,24 @@ void TOrder_AddSellForm::FormShow()
     } else {
         BllOperateLog().AddLog(QStringLiteral("进入修改销售单") + ui->edtordernum->text(), QString(), QString(), 0, 0);
     }
-    fillUserNames({ ui->edtSeller, ui->edtSendman, ui->edtReceMoneyman });
+    // The staff lists are read anew. A new order is the signed-in person's
+    // to deliver, sell and collect; a stored order keeps the names it has.
+    const QList<QComboBox*> staff { ui->edtSendman, ui->edtSeller, ui->edtReceMoneyman };
+    QStringList names;
+    for (QComboBox* box : staff)
+        names << (opertype == OTAdd ? CurUserName : box->currentText());
+    fillUserNames(staff);
+    for (int i = 0; i < staff.size(); ++i) {
+        QComboBox* box = staff.at(i);
+        if (names.at(i).isEmpty()) {
+            if (opertype != OTAdd)
+                box->setCurrentIndex(-1);
+            continue;
+        }
+        if (box->findText(names.at(i)) < 0)
+            box->addItem(names.at(i));
+        box->setCurrentIndex(box->findText(names.at(i)));
+    }
     setEditorsEnabled(true);
     if (opertype == OTLook) {
         ui->BtnSubmit->setText(QStringLiteral("修改"));
@@ -299,7 +319,6 @@ void TOrder_AddSellForm::RecalcAmounts()
     const std::optional<double> rate = numberOf(ui->EdtRate->text());
     if (!rate)
         return;
-    const double factor = *rate / 100 + 1;
     TExcelGrid* g = ui->ExcelGrid1;
     for (int r = 0; r < g->RowCount(); ++r) {
         const QString p = g->Cells(colPrice, r).trimmed();
@@ -309,15 +328,17 @@ void TOrder_AddSellForm::RecalcAmounts()
             price = numberOf(p);
             if (!price)
                 return; // a text that is no number stops the recalculation
-            g->setCells(colTaxPrice, r, numberText(RoundDecimal(4, factor * *price)));
+            g->setCells(colTaxPrice, r, numberText(RoundDecimal(4, OrderMoney::withTax(*rate) * *price)));
         }
-        if (!p.isEmpty() && !q.isEmpty()) {
+        // Only a row that a save stores as a line has an amount: what the
+        // amount columns show adds up to the total and the amount due.
+        if (rowIsLine(r)) {
             const std::optional<double> quantity = numberOf(q);
             if (!quantity)
                 return;
             const double amount = *price * *quantity;
             g->setCells(colAmount, r, numberText(amount));
-            g->setCells(colTaxAmount, r, numberText(RoundDecimal(2, factor * amount)));
+            g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, *rate)));
         } else {
             g->setCells(colAmount, r, QStringLiteral("0"));
             g->setCells(colTaxAmount, r, QStringLiteral("0"));
@@ -325,14 +346,14 @@ void TOrder_AddSellForm::RecalcAmounts()
     }
     double total = 0;
     for (int r = 0; r < g->RowCount(); ++r) {
-        const QString t = g->Cells(colTaxAmount, r).trimmed();
-        if (t.isEmpty())
+        if (!rowIsLine(r))
             continue;
-        const std::optional<double> v = numberOf(t);
+        const std::optional<double> v = numberOf(g->Cells(colTaxAmount, r));
         if (!v)
             return;
         total += *v;
     }
+    total = RoundDecimal(4, total);
     totalmoney = total;
     double need = total;
     for (QLineEdit* e : { ui->EdtFreight, ui->EdtOthermoney }) {
@@ -343,6 +364,7 @@ void TOrder_AddSellForm::RecalcAmounts()
             return;
         need += *v;
     }
+    need = RoundDecimal(4, need);
     ui->edtneed->setText(numberText(need));
     ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(total));
     const QString payedText = ui->EdtPayed->text().trimmed();
@@ -549,7 +571,6 @@ TModelSellOrderEx TOrder_AddSellForm::headerFromScreen(bool& ok)
     o.TaxRate = editNumber(ui->EdtRate, QStringLiteral("税率"), ok);
     o.CarriageAmount = editNumber(ui->EdtFreight, QStringLiteral("运费"), ok);
     o.OthersAmount = editNumber(ui->EdtOthermoney, QStringLiteral("其他费用"), ok);
-    o.NeedPay = numberOf(ui->edtneed->text()).value_or(0);
     o.ReceMoneyman = ui->edtReceMoneyman->currentText();
     if (IsDateStr(ui->lbledtGetMoneydate->text().trimmed()))
         o.Recvmoneydate = ParseShortDate(ui->lbledtGetMoneydate->text());
@@ -560,15 +581,22 @@ TModelSellOrderEx TOrder_AddSellForm::headerFromScreen(bool& ok)
     return o;
 }
 
+bool TOrder_AddSellForm::rowIsLine(int row) const
+{
+    const TExcelGrid* g = ui->ExcelGrid1;
+    return !g->Cells(colModel, row).trimmed().isEmpty() && !g->Cells(colPrice, row).trimmed().isEmpty()
+        && !g->Cells(colQuantity, row).trimmed().isEmpty();
+}
+
 QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
     const QString& orderGuid, int& skipped, bool& ok, bool check)
 {
     QList<TModelSellOrderDetail> lines;
     skipped = 0;
+    const double rate = numberOf(ui->EdtRate->text()).value_or(0);
     const TExcelGrid* g = ui->ExcelGrid1;
     for (int r = 0; r < g->RowCount(); ++r) {
-        if (g->Cells(colModel, r).trimmed().isEmpty() || g->Cells(colPrice, r).trimmed().isEmpty()
-            || g->Cells(colQuantity, r).trimmed().isEmpty()) {
+        if (!rowIsLine(r)) {
             ++skipped;
             continue;
         }
@@ -589,8 +617,10 @@ QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
             ok = false;
             return {};
         }
-        d.PaymentAmount = numberOf(g->Cells(colAmount, r)).value_or(0);
-        d.PaymentTaxAmount = numberOf(g->Cells(colTaxAmount, r)).value_or(0);
+        // The amounts as the recalculation shows them, worked out from the
+        // numbers the line stores.
+        d.PaymentAmount = d.PPrice * d.PQuantity;
+        d.PaymentTaxAmount = OrderMoney::taxAmount(d.PaymentAmount, rate);
         d.StoreLocation = g->Cells(colLocation, r);
         d.PRemark = g->Cells(colRemark, r);
         d.CompanyCode = g->Cells(colCompanyCode, r);
@@ -610,6 +640,7 @@ TModelSellOrderEx TOrder_AddSellForm::orderOnScreen() const
     int skipped = 0;
     ok = false;
     order.Stocks = self->linesFromScreen(order.SalesOrderGUID, skipped, ok, false);
+    order.NeedPay = OrderMoney::due(order);
     return order;
 }
 
@@ -673,6 +704,8 @@ void TOrder_AddSellForm::BtnSubmitClick()
     order.Stocks = linesFromScreen(order.SalesOrderGUID, skipped, ok, true);
     if (!ok)
         return;
+    // The amount due is what the stored lines and the charges make.
+    order.NeedPay = OrderMoney::due(order);
     if (!confirmLines(int(order.Stocks.size()), skipped))
         return;
 

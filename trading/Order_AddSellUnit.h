@@ -78,8 +78,11 @@ public:
     void FormShow() override;
 
     [[nodiscard]] TExcelGrid* grid() const;
-    /// The order total (sum of the tax-inclusive line amounts).
+    /// The order total (sum of the tax-inclusive amounts of the lines).
     [[nodiscard]] double totalMoney() const { return totalmoney; }
+    /// Whether grid row `row` is a line of the order: model, price and
+    /// quantity filled. Only lines are stored, summed and printed.
+    [[nodiscard]] bool rowIsLine(int row) const;
     /// The order the screen holds now, lines taken as a save takes them
     /// (for printing without saving); no checks, nothing stored.
     [[nodiscard]] TModelSellOrderEx orderOnScreen() const;

@@ -210,9 +210,10 @@ void TOrder_addStockForm::RecalcAmounts()
     for (int r = 0; r < g->RowCount(); ++r) {
         const QString q = g->Cells(colQuantity, r).trimmed();
         const QString c = g->Cells(colCostPrice, r).trimmed();
-        if (q.isEmpty() || c.isEmpty()) {
+        if (q.isEmpty() || c.isEmpty() || !rowIsLine(r)) {
             // A row that lost its quantity or cost keeps no amount of
-            // before.
+            // before, and a row a save does not store has none: the amounts
+            // shown add up to the total.
             const QString none = (q.isEmpty() && c.isEmpty()) ? QString() : QStringLiteral("0");
             g->setCells(colAmount, r, none);
             g->setCells(colTaxAmount, r, none);
@@ -227,13 +228,10 @@ void TOrder_addStockForm::RecalcAmounts()
         g->setCells(colTaxAmount, r, numberText(RoundDecimal(2, (*rate / 100 + 1) * amount)));
     }
     double total = 0;
-    for (int r = 0; r < g->RowCount(); ++r) {
-        const QString t = g->Cells(colTaxAmount, r).trimmed();
-        if (t.isEmpty())
-            continue;
-        total += numberOf(t).value_or(0);
-    }
-    ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(total));
+    for (int r = 0; r < g->RowCount(); ++r)
+        if (rowIsLine(r))
+            total += numberOf(g->Cells(colTaxAmount, r)).value_or(0);
+    ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(RoundDecimal(4, total)));
 }
 
 void TOrder_addStockForm::ExcelGrid1KeyPress(QChar& key)
@@ -311,6 +309,13 @@ TModelInstockEx TOrder_addStockForm::headerFromScreen(bool& ok)
     return o;
 }
 
+bool TOrder_addStockForm::rowIsLine(int row) const
+{
+    const TExcelGrid* g = ui->ExcelGrid1;
+    return !g->Cells(colModel, row).trimmed().isEmpty() && !g->Cells(colProductor, row).trimmed().isEmpty()
+        && !g->Cells(colQuantity, row).trimmed().isEmpty();
+}
+
 QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
     const QString& orderGuid, const QString& supplier, int& skipped, bool& ok)
 {
@@ -318,8 +323,7 @@ QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
     skipped = 0;
     const TExcelGrid* g = ui->ExcelGrid1;
     for (int r = 0; r < g->RowCount(); ++r) {
-        if (g->Cells(colModel, r).trimmed().isEmpty() || g->Cells(colProductor, r).trimmed().isEmpty()
-            || g->Cells(colQuantity, r).trimmed().isEmpty()) {
+        if (!rowIsLine(r)) {
             ++skipped;
             continue;
         }

@@ -54,8 +54,11 @@ public:
     Q_INVOKABLE void ClearAllData();
     /// Shows a stored order.
     void Dispdata(const TModelInstockEx& value);
-    /// Runs the line amounts and the total.
+    /// Runs the line amounts and the total (of the lines a save stores).
     void RecalcAmounts();
+    /// Whether grid row `row` is a line of the order: model, brand and
+    /// quantity filled.
+    [[nodiscard]] bool rowIsLine(int row) const;
 
     void FormShow() override;
 

@@ -12,12 +12,11 @@
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SaleReturnUnit.h"
+#include "desk/TextLimit.h"
 #include "platform/MessageBox.h"
 #include "trading/OrderEntryBase.h"
 
 #include <QHash>
-#include <QSignalBlocker>
-#include <QTextCursor>
 
 TOrder_ReturnForm* Order_ReturnForm = nullptr;
 
@@ -55,7 +54,7 @@ TOrder_ReturnForm::TOrder_ReturnForm(QWidget* parent)
     g->OnKeyUp = [this](TExcelGrid*, int&, Qt::KeyboardModifiers) { ExcelGrid1KeyUp(); };
 
     connect(ui->btnSumit, &QPushButton::clicked, this, &TOrder_ReturnForm::btnSumitClick);
-    connect(ui->Resultmemo, &QPlainTextEdit::textChanged, this, &TOrder_ReturnForm::ResultmemoChange);
+    TextLimit::limit(ui->Resultmemo, kMaxReason, QStringLiteral("退货原因"));
 
     applyPriceColumns();
     if (!Order_ReturnForm)
@@ -149,17 +148,6 @@ void TOrder_ReturnForm::ExcelGrid1KeyUp()
     const std::optional<double> quantity = TOrderEntryBase::numberOf(g->Cells(colQuantity, row));
     if (returned && quantity && *returned > *quantity)
         g->setCells(colReturn, row, g->Cells(colQuantity, row));
-}
-
-void TOrder_ReturnForm::ResultmemoChange()
-{
-    QPlainTextEdit* memo = ui->Resultmemo;
-    const QString text = memo->toPlainText();
-    if (text.size() <= kMaxReason)
-        return;
-    const QSignalBlocker block(memo);
-    memo->setPlainText(text.left(kMaxReason));
-    memo->moveCursor(QTextCursor::End);
 }
 
 std::optional<QList<double>> TOrder_ReturnForm::returnQuantities()

@@ -42,7 +42,7 @@ public:
         colReturn = 8,
         kColumnCount = 9
     };
-    /// The longest reason kept.
+    /// The longest reason taken (a longer one is refused, never cut).
     static constexpr int kMaxReason = 500;
 
     explicit TOrder_ReturnForm(QWidget* parent = nullptr);
@@ -71,7 +71,6 @@ protected:
 private:
     void ExcelGrid1KeyPress(QChar& key);
     void ExcelGrid1KeyUp();
-    void ResultmemoChange();
     void applyPriceColumns();
     /// The return quantities of the rows, checked: every typed quantity a
     /// number above 0 and at most its line's quantity. None after a refusal

@@ -41,7 +41,7 @@ void RegisterPrintScreens()
     TOrder_AddSellForm::Printing printing;
     printing.sheet = [](TOrder_AddSellForm& form, const TModelSellOrderEx& order) {
         TPrintSellForm* sheet = layout(QStringLiteral("PrintSellForm"), PrintSellForm);
-        if (sheet && sheet->FillSheet(form, order, form.totalMoney()))
+        if (sheet && sheet->FillSheet(form, order))
             sheet->Preview();
     };
     printing.contract = [](TOrder_AddSellForm& form) {

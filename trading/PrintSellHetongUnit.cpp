@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
+#include "core/bll/OrderMoney.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "trading/Order_AddSellUnit.h"
@@ -153,8 +154,11 @@ bool Tprintsellhetongform::FillContract(const TOrder_AddSellForm& form)
         if (!settings.LoadSellHetong())
             return false;
     }
+    // The contract lists the order's lines (the rows a save stores) and
+    // adds up to them.
+    const double total = OrderMoney::linesTotal(form.orderOnScreen().Stocks);
     try {
-        (void)MoneyToChinese(form.totalMoney());
+        (void)MoneyToChinese(total);
     } catch (const AppError& e) {
         platform::messageBox(QApplication::activeWindow(), QStringLiteral("提示"), e.message());
         return false;
@@ -162,6 +166,8 @@ bool Tprintsellhetongform::FillContract(const TOrder_AddSellForm& form)
     ClearData();
     const TExcelGrid* g = form.grid();
     for (int r = 0; r < g->RowCount(); ++r) {
+        if (!form.rowIsLine(r))
+            continue;
         const auto cell = [&](int c) { return g->Cells(c, r).trimmed(); };
         const QString replaced = cell(TOrder_AddSellForm::colReplaceModel);
         ds.append({ replaced.isEmpty() ? cell(TOrder_AddSellForm::colModel) : replaced,
@@ -189,7 +195,7 @@ bool Tprintsellhetongform::FillContract(const TOrder_AddSellForm& form)
     values.contract = MySellHetong;
     values.signDate = FormatShortDate(platform::now().date());
     values.logo = loadLogo();
-    values.total = form.totalMoney();
+    values.total = total;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
 #include "core/bll/AccountUnit.h"
+#include "core/bll/OrderMoney.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "trading/Order_AddSellUnit.h"
@@ -173,8 +174,9 @@ TPrintSellForm::~TPrintSellForm()
         PrintSellForm = nullptr;
 }
 
-bool TPrintSellForm::FillSheet(const TOrder_AddSellForm& form, const TModelSellOrderEx& order, double totalmoney)
+bool TPrintSellForm::FillSheet(const TOrder_AddSellForm& form, const TModelSellOrderEx& order)
 {
+    const double totalmoney = OrderMoney::linesTotal(order.Stocks);
     const TOrder_AddSellForm::PrintTexts texts = form.printTexts();
     const std::optional<double> rate
         = texts.rate.trimmed().isEmpty() ? std::optional<double>(0) : TOrder_AddSellForm::numberOf(texts.rate);

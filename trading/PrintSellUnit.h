@@ -54,10 +54,10 @@ public:
     void CreateFieldColumns(int N) { ds.CreateFieldColumns(N); }
 
     /// Fills the sheet with an order and the texts of the sales order
-    /// screen and `totalmoney` (the screen's total). False, after a box
-    /// saying why, when the tax rate is no number or the total cannot be
-    /// written in capitals.
-    bool FillSheet(const TOrder_AddSellForm& form, const TModelSellOrderEx& order, double totalmoney);
+    /// screen; the total is the sum of the order's lines, so the sheet adds
+    /// up to what it lists. False, after a box saying why, when the tax rate
+    /// is no number or the total cannot be written in capitals.
+    bool FillSheet(const TOrder_AddSellForm& form, const TModelSellOrderEx& order);
     /// The sheet as it prints now.
     [[nodiscard]] report::Report Report() const;
     /// Opens the print preview of the sheet.

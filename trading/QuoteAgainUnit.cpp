@@ -6,10 +6,10 @@
 
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
-#include "core/bll/BllText.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/QuotePriceUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/TextLimit.h"
 #include "platform/MessageBox.h"
 #include "trading/ChoseCustomerUnit.h"
 
@@ -31,6 +31,13 @@ TQuoteAgainFrm::TQuoteAgainFrm(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     ui->lblprice->installEventFilter(this);
+    // Each editor holds what its column of the quotes holds.
+    const QString quotes = QStringLiteral("QuoteBao");
+    TextLimit::limit(ui->lblprice, quotes, QStringLiteral("QuotePrice"), QStringLiteral("报价"));
+    TextLimit::limit(ui->lblremark, quotes, QStringLiteral("Remark"), QStringLiteral("备注"));
+    TextLimit::limit(ui->edtcode, quotes, QStringLiteral("BaoCmpCode"), QStringLiteral("报价公司编码"));
+    TextLimit::limit(ui->lbllinkman, quotes, QStringLiteral("BaoLinkMan"), QStringLiteral("报价联系人"));
+    TextLimit::limit(ui->lbltel, quotes, QStringLiteral("BaoPhone"), QStringLiteral("报价联系电话"));
     connect(ui->edtcode, &QLineEdit::textChanged, this, &TQuoteAgainFrm::edtcodeChange);
     QAction* pick
         = ui->edtcode->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
@@ -83,8 +90,21 @@ void TQuoteAgainFrm::edtcodeChange()
     } catch (const std::exception&) {
         return; // the pool showed its box
     }
-    ui->lbllinkman->setText(c.LinkMan);
-    ui->lbltel->setText(c.Phone);
+    if (!c.CustomerGuid.isEmpty()) {
+        ui->lbllinkman->setText(c.LinkMan);
+        ui->lbltel->setText(c.Phone);
+        m_foundMan = c.LinkMan;
+        m_foundTel = c.Phone;
+        return;
+    }
+    // No supplier has this code (yet: it may be typed on). What the user
+    // typed stays; what a previous look-up filled in goes with its code.
+    if (!m_foundMan.isEmpty() && ui->lbllinkman->text() == m_foundMan)
+        ui->lbllinkman->clear();
+    if (!m_foundTel.isEmpty() && ui->lbltel->text() == m_foundTel)
+        ui->lbltel->clear();
+    m_foundMan.clear();
+    m_foundTel.clear();
 }
 
 void TQuoteAgainFrm::edtcodeRightButtonClick()
@@ -100,33 +120,38 @@ void TQuoteAgainFrm::edtcodeRightButtonClick()
 
 void TQuoteAgainFrm::btnsaveClick()
 {
+    // Each missing field is named, as the other entries do.
     const QString price = ui->lblprice->text();
-    if (price.trimmed().isEmpty() || !IsFloatStr(price)) {
-        ui->lblprice->setFocus();
+    const auto refuse = [this](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        platform::messageBox(this, kCaption, text);
+    };
+    if (price.trimmed().isEmpty()) {
+        refuse(ui->lblprice, QStringLiteral("报价必须输入"));
+        return;
+    }
+    if (!IsFloatStr(price)) {
+        refuse(ui->lblprice, QStringLiteral("报价必须是数字"));
         return;
     }
     if (ui->edtcode->text().trimmed().isEmpty()) {
-        ui->edtcode->setFocus();
+        refuse(ui->edtcode, QStringLiteral("报价公司编码必须输入"));
         return;
     }
     if (ui->lbllinkman->text().trimmed().isEmpty()) {
-        ui->lbllinkman->setFocus();
+        refuse(ui->lbllinkman, QStringLiteral("报价联系人必须输入"));
         return;
     }
-    // The quote's columns hold these widths; a longer text is refused here
-    // rather than by the database.
-    const struct {
-        QLineEdit* edit;
-        int width;
-        const char* what;
-    } limits[] = { { ui->lblprice, 20, "报价" }, { ui->lblremark, 100, "备注" }, { ui->edtcode, 50, "报价公司编码" },
-        { ui->lbllinkman, 50, "报价联系人" }, { ui->lbltel, 50, "报价联系电话" } };
-    for (const auto& l : limits) {
-        if (BllText::cut(l.edit->text(), l.width).size() != l.edit->text().size()) {
-            l.edit->setFocus();
-            platform::messageBox(this, kCaption,
-                QStringLiteral("%1超过%2个字符，请改短后再保存").arg(QString::fromUtf8(l.what)).arg(l.width),
-                platform::MsgIcon::Warning);
+    // A text the program put in (the own company's data) is checked against
+    // its column once more; none is cut.
+    const std::pair<QLineEdit*, QString> fields[] = { { ui->lblprice, QStringLiteral("报价") },
+        { ui->lblremark, QStringLiteral("备注") }, { ui->edtcode, QStringLiteral("报价公司编码") },
+        { ui->lbllinkman, QStringLiteral("报价联系人") }, { ui->lbltel, QStringLiteral("报价联系电话") } };
+    for (const auto& [edit, field] : fields) {
+        const int width = TextLimit::widthOf(edit);
+        if (width > 0 && TextLimit::length(edit->text()) > width) {
+            edit->setFocus();
+            platform::messageBox(this, kCaption, TextLimit::tooLong(field, width), platform::MsgIcon::Warning);
             return;
         }
     }
@@ -150,6 +175,8 @@ void TQuoteAgainFrm::FormClose()
     quotepriceGuid.clear();
     for (QLineEdit* e : { ui->lblprice, ui->lblremark, ui->lbllinkman, ui->lbltel, ui->edtcode })
         e->clear();
+    m_foundMan.clear();
+    m_foundTel.clear();
 }
 
 void TQuoteAgainFrm::done(int result)

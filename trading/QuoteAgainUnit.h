@@ -39,6 +39,10 @@ private:
     void FormClose();
 
     std::unique_ptr<Ui::TQuoteAgainFrm> ui;
+    /// The contact and telephone the last supplier look-up put in: a code
+    /// that names no supplier takes away only these, never what was typed.
+    QString m_foundMan;
+    QString m_foundTel;
 };
 
 extern TQuoteAgainFrm* QuoteAgainFrm;

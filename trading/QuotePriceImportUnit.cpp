@@ -12,8 +12,10 @@
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/QuotePriceUnit.h"
 #include "desk/GridCsvExport.h"
+#include "desk/RowNotes.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "trading/QuotePriceSaving.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -157,7 +159,7 @@ void TQuotePriceImportForm::SubmitBtnClick()
         importFile(fileName);
     } catch (const std::exception& e) {
         platform::messageBox(this, QStringLiteral("错误"),
-            QStringLiteral("导入失败：%1").arg(QString::fromUtf8(e.what())), platform::MsgIcon::Error);
+            QStringLiteral("导入失败：%1").arg(PlainDbError(DbErrorText(e))), platform::MsgIcon::Error);
     }
     ui->SubmitBtn->setEnabled(true);
 }
@@ -200,11 +202,21 @@ void TQuotePriceImportForm::importFile(const QString& fileName)
     // Each inquiry is stored with its quote in a batch of its own, in file
     // order; one the database refuses is an error row like a row without a
     // model.
+    // Rows not stored are named by their line in the file (the title line
+    // is the first).
     int stored = 0;
+    QStringList notes;
     for (int r = 0; r < total; ++r) {
         std::optional<TModelQuotePrice> inquiry = inquiryOfRow(sheet, r);
-        if (inquiry && BllQuotePrice::AddQuotePrice(*inquiry))
+        const QString tooLong = inquiry ? QuotePriceSaving::widthError(*inquiry, r + 2) : QString();
+        if (!inquiry)
+            notes << RowNotes::note(r + 2, QStringLiteral("没有型号或数量"));
+        else if (!tooLong.isEmpty())
+            notes << tooLong; // refused whole rather than cut
+        else if (BllQuotePrice::AddQuotePrice(*inquiry))
             ++stored;
+        else
+            notes << RowNotes::note(r + 2, inquiry->PModel + QStringLiteral(" 数据库未能保存"));
         if (bar && (r % 50 == 0 || r + 1 == total))
             bar->setValue(r + 1);
     }
@@ -212,5 +224,6 @@ void TQuotePriceImportForm::importFile(const QString& fileName)
     const QString summary
         = QStringLiteral("记录总数：%1 正确的记录数：%2 异常记录数：%3").arg(total).arg(stored).arg(total - stored);
     BllOperateLog().AddLog(QStringLiteral("询报价文件方式导入完成"), QString(), summary, 0, 1);
-    platform::messageBox(this, QStringLiteral("提示"), summary);
+    platform::messageBox(
+        this, QStringLiteral("提示"), notes.isEmpty() ? summary : summary + QLatin1Char('\n') + RowNotes::list(notes));
 }

@@ -16,6 +16,7 @@
 #include "desk/ScreenRegistry.h"
 #include "desk/StockEntryGrid.h"
 #include "desk/StockQryGrid.h"
+#include "desk/TextLimit.h"
 #include "platform/MessageBox.h"
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/QuotePriceSaving.h"
@@ -90,6 +91,24 @@ TQuotePriceEntry::TQuotePriceEntry(int quotetype, QWidget* parent)
     ui->DBGridEh1->verticalHeader()->hide();
     ui->DBGridEh1->hide();
 
+    // Each editor holds what its column holds; a quote's remark and quoting
+    // party go to the quotes.
+    const QString inquiries = QStringLiteral("QuotePrice");
+    const QString quotes = QStringLiteral("QuoteBao");
+    const struct {
+        QLineEdit* edit;
+        const QString& table;
+        const char* column;
+        const char* field;
+    } limits[] = { { ui->lblpmodel, inquiries, "PModel", "型号" },
+        { ui->lblproductor, inquiries, "PProductor", "品牌" }, { ui->lblpackage, inquiries, "PPackage", "封装" },
+        { ui->lblproductdate, inquiries, "PProductDate", "年份" },
+        { ui->lblexpectprice, inquiries, "ExpectPrice", "期望价" }, { ui->lblprice, inquiries, "QuotePrice", "报价" },
+        { ui->lblhuoqi, inquiries, "huoqi", "货期" }, { ui->lblremark, quotes, "Remark", "备注" },
+        { ui->edtcode, inquiries, "CompanyCode", quotetype == 1 ? "客户编码" : "供应商编码" },
+        { ui->lbllinkman, inquiries, "Linkman", "联系人" }, { ui->lbltel, inquiries, "Phone", "联系电话" } };
+    for (const auto& l : limits)
+        TextLimit::limit(l.edit, l.table, QLatin1String(l.column), QString::fromUtf8(l.field));
     connect(ui->lblpmodel, &QLineEdit::textChanged, this, &TQuotePriceEntry::lblpmodelChange);
     ui->lblpmodel->installEventFilter(this);
     for (QLineEdit* e : { ui->lblexpectprice, ui->lblprice, ui->lblquantity })

@@ -120,11 +120,11 @@ void TQuotePricePairForm::FormShow()
     BllOperateLog().AddLog(
         look ? QStringLiteral("进入查看询报价配对记录窗体") : QStringLiteral("进入询报价配对记录窗体"), QString(),
         QString(), 0, 0);
-    // The privileges decide first; showing only disables the actions on top.
+    // Viewing takes the three actions away; the privileges and the mode
+    // decide together, whichever step runs last.
+    for (QPushButton* b : { ui->savebtn, ui->delbtn, ui->pairbtn })
+        ScreenRules::setStateAllows(b, !look);
     TbaseDialog::FormShow();
-    if (look)
-        for (QPushButton* b : { ui->savebtn, ui->delbtn, ui->pairbtn })
-            b->setEnabled(false);
     applyPriceColumn();
 }
 
@@ -313,6 +313,8 @@ void TQuotePricePairForm::RemoveQuote(const QString& quotePriceGuid)
 
 void TQuotePricePairForm::pairbtnClick()
 {
+    if (opertype == OTLook)
+        return;
     if (ui->ExcelGrid1->RowCount() >= 2
         && platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("您确定要重新配对吗?"),
                platform::MsgIcon::Question, QMessageBox::Yes | QMessageBox::No)
@@ -330,7 +332,7 @@ void TQuotePricePairForm::delbtnClick()
     TExcelGrid* g = ui->ExcelGrid1;
     const int row = g->Row();
     const RowKey key = rowKey(row);
-    if (g->RowCount() == 0 || key.guid.isEmpty())
+    if (opertype == OTLook || g->RowCount() == 0 || key.guid.isEmpty())
         return;
     m_levelBox->hide();
     // Only the list that saving stores changes; nothing is deleted from

@@ -5,6 +5,7 @@
 #include "trading/QuotePriceQryUnit.h"
 
 #include "core/DBModal.h"
+#include "core/Errors.h"
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/SqlDialect.h"
@@ -85,7 +86,8 @@ TQuotePriceQryForm::TQuotePriceQryForm(QWidget* parent)
             = same && ADOQuery1->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         ui->quotegrid->horizontalHeader()->setSortIndicator(column, order);
         if (!ADOQuery1->sortByColumn(column, order) && !ADOQuery1->lastError().isEmpty())
-            platform::messageBox(this, QStringLiteral("错误"), ADOQuery1->lastError(), platform::MsgIcon::Error);
+            platform::messageBox(this, QStringLiteral("错误"),
+                PlainDbError(DbErrorText(DbError(ADOQuery1->lastError()))), platform::MsgIcon::Error);
         showCount();
     });
     connect(g->verticalHeader(), &QHeaderView::sectionClicked, this, [this](int row) {
@@ -201,7 +203,8 @@ bool TQuotePriceQryForm::openList(const QString& condition, const SqlParams& par
     const bool ok = ADOQuery1->open(condition, params);
     showCount();
     if (!ok)
-        platform::messageBox(this, QStringLiteral("错误"), QStringLiteral("查询询报价失败：") + ADOQuery1->lastError(),
+        platform::messageBox(this, QStringLiteral("错误"),
+            QStringLiteral("查询询报价失败：") + PlainDbError(DbErrorText(DbError(ADOQuery1->lastError()))),
             platform::MsgIcon::Error);
     return ok;
 }
@@ -413,7 +416,7 @@ void TQuotePriceQryForm::loadQuotes()
         m_quotes = q;
     } catch (const std::exception& e) {
         platform::messageBox(this, QStringLiteral("错误"),
-            QStringLiteral("读取报价失败：") + QString::fromUtf8(e.what()), platform::MsgIcon::Error);
+            QStringLiteral("读取报价失败：") + PlainDbError(DbErrorText(e)), platform::MsgIcon::Error);
     }
     placeDetailPanel();
 }

@@ -2,44 +2,36 @@
 
 #include "core/DBModal.h"
 #include "core/bll/BllBatch.h"
-#include "core/bll/BllText.h"
 #include "core/bll/NoticeUnit.h"
 #include "core/bll/QuotePriceUnit.h"
+#include "desk/TextLimit.h"
 #include "platform/Clock.h"
 
 namespace QuotePriceSaving
 {
 
-namespace
-{
-
-bool fits(const QString& text, int width)
-{
-    return BllText::cut(text, width).size() == text.size();
-}
-
-} // namespace
-
 QString widthError(const TModelQuotePrice& inquiry, int rowNumber)
 {
-    struct Limit {
-        const QString* text;
-        int width;
-        const char* what;
-    };
-    QList<Limit> limits { { &inquiry.ExpectPrice, 20, "期望价" }, { &inquiry.QuotePrice, 20, "报价" },
-        { &inquiry.Huoqi, 20, "货期" } };
+    // Every text is checked against its column as the schema describes it:
+    // none is cut, so the inquiry is found again by what was typed.
+    using Limit = TextLimit::Field;
+    QList<Limit> limits { { &inquiry.PModel, "QuotePrice", "PModel", "型号" },
+        { &inquiry.PProductor, "QuotePrice", "PProductor", "品牌" },
+        { &inquiry.PPackage, "QuotePrice", "PPackage", "封装" },
+        { &inquiry.PProductDate, "QuotePrice", "PProductDate", "年份" },
+        { &inquiry.ExpectPrice, "QuotePrice", "ExpectPrice", "期望价" },
+        { &inquiry.QuotePrice, "QuotePrice", "QuotePrice", "报价" }, { &inquiry.Huoqi, "QuotePrice", "huoqi", "货期" },
+        { &inquiry.PMemo, "QuotePrice", "PMemo", "描述" },
+        { &inquiry.CompanyCode, "QuotePrice", "CompanyCode", "询价公司编码" },
+        { &inquiry.Linkman, "QuotePrice", "Linkman", "询价联系人" },
+        { &inquiry.Phone, "QuotePrice", "Phone", "询价联系电话" } };
     // A quoted inquiry writes its first quote with these.
     if (!inquiry.QuotePrice.trimmed().isEmpty())
-        limits << Limit { &inquiry.Remark, 100, "备注" } << Limit { &inquiry.Baocmpcode, 50, "报价公司编码" }
-               << Limit { &inquiry.BaoLinkman, 50, "报价人" } << Limit { &inquiry.Baophone, 50, "报价联系电话" };
-    for (const Limit& l : limits)
-        if (!fits(*l.text, l.width))
-            return QStringLiteral("第%1行的%2超过%3个字符，请改短后再保存")
-                .arg(rowNumber)
-                .arg(QString::fromUtf8(l.what))
-                .arg(l.width);
-    return {};
+        limits << Limit { &inquiry.Remark, "QuoteBao", "Remark", "备注" }
+               << Limit { &inquiry.Baocmpcode, "QuoteBao", "BaoCmpCode", "报价公司编码" }
+               << Limit { &inquiry.BaoLinkman, "QuoteBao", "BaoLinkMan", "报价人" }
+               << Limit { &inquiry.Baophone, "QuoteBao", "BaoPhone", "报价联系电话" };
+    return TextLimit::rowWidthError(rowNumber, limits);
 }
 
 Outcome storeInquiries(QList<TModelQuotePrice>& inquiries, int receiver, const QString& title)

@@ -15,9 +15,9 @@ namespace QuotePriceSaving
 {
 
 /// Why the inquiry of grid row `rowNumber` (counted from 1) cannot be
-/// stored as typed: a price or delivery time longer than its column holds,
-/// or a quote's remark or quoting party too long for the quotes. Empty when
-/// it fits. Texts the inquiry columns cut (model, brand, …) pass.
+/// stored as typed: a text longer than its column holds (model, brand,
+/// prices, delivery time, the asking party), or a quote's remark or quoting
+/// party too long for the quotes. Empty when it fits; nothing is ever cut.
 [[nodiscard]] QString widthError(const TModelQuotePrice& inquiry, int rowNumber);
 
 enum class Outcome { Stored, ReceiverGone, Failed };

@@ -11,6 +11,19 @@
 namespace BllText
 {
 
+/// The characters of `text` as the databases count them (a character
+/// outside the basic plane is one).
+inline int length(const QString& text)
+{
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++chars;
+    }
+    return chars;
+}
+
 /// The first `width` characters of `text`, counted as the databases count
 /// them (whole Unicode characters, never half of a surrogate pair).
 inline QString cut(const QString& text, int width)

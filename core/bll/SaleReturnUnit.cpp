@@ -7,6 +7,7 @@
 #include "core/PDataBaseMrg.h"
 #include "core/Utils.h"
 #include "core/bll/BllBatch.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
@@ -119,12 +120,6 @@ bool writeRows(TBaseDbMrg* given, const QString& sql, const SqlParams& params, i
     } catch (...) {
         return false;
     }
-}
-
-/// The multiplier of an amount with tax at `rate` percent.
-double withTax(double rate)
-{
-    return rate / 100 + 1;
 }
 
 } // namespace
@@ -253,7 +248,10 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
         BllSellOrder orders(program);
         const TModelSellOrderEx stored = orders.GetOrder(order.SalesOrderGUID);
         const double rate = stored.TaxRate;
-        double needPay = stored.NeedPay;
+        // The order as the return leaves it: its amount due is what the
+        // remaining lines and the charges make, so returns of parts of a
+        // line leave no rounding remainder behind.
+        TModelSellOrderEx remaining = stored;
         bool returned = false;
         for (qsizetype i = 0; i < quantities.size(); ++i) {
             const double r = quantities.at(i);
@@ -269,18 +267,15 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
                 connection->noteConflict();
                 return false;
             }
-            TModelSellOrderDetail line = *it;
-            line.PQuantity = line.PQuantity - r;
-            line.PaymentAmount = line.PQuantity * line.PPrice;
-            line.PaymentTaxAmount = RoundDecimal(2, line.PaymentAmount * withTax(rate));
-            needPay -= RoundDecimal(2, r * line.PPrice * withTax(rate));
+            TModelSellOrderDetail& line = remaining.Stocks[it - stored.Stocks.cbegin()];
+            line.PQuantity = RoundDecimal(2, line.PQuantity - r);
+            line.PaymentAmount = RoundDecimal(4, line.PQuantity * line.PPrice);
+            line.PaymentTaxAmount = OrderMoney::taxAmount(line.PaymentAmount, rate);
             if (!writeRows(program,
                     QStringLiteral("update SalesOrderDetail set PQuantity = :q, PaymentAmount = :a, "
                                    "PaymentTaxAmount = :t where SalesOrderDetailGUID = :k"),
-                    { { QStringLiteral("q"), RoundDecimal(2, line.PQuantity) },
-                        { QStringLiteral("a"), RoundDecimal(4, line.PaymentAmount) },
-                        { QStringLiteral("t"), RoundDecimal(4, line.PaymentTaxAmount) },
-                        { QStringLiteral("k"), lineKey } },
+                    { { QStringLiteral("q"), line.PQuantity }, { QStringLiteral("a"), line.PaymentAmount },
+                        { QStringLiteral("t"), line.PaymentTaxAmount }, { QStringLiteral("k"), lineKey } },
                     1))
                 return false;
 
@@ -295,7 +290,7 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
             back.PUnit = line.Punit;
             back.Pprice = line.PPrice;
             back.Amount = r * back.Pprice;
-            back.TaxAmount = RoundDecimal(2, back.Amount * withTax(rate));
+            back.TaxAmount = OrderMoney::taxAmount(back.Amount, rate);
             back.AddUserid = CurUserID;
             back.AddUsername = CurUserName;
             back.Remark = remark;
@@ -330,7 +325,7 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
         }
         if (returned
             && !writeRows(program, QStringLiteral("update SalesOrder set NeedPay = :n where SalesOrderGUID = :g"),
-                { { QStringLiteral("n"), RoundDecimal(4, needPay) }, { QStringLiteral("g"), stored.SalesOrderGUID } },
+                { { QStringLiteral("n"), OrderMoney::due(remaining) }, { QStringLiteral("g"), stored.SalesOrderGUID } },
                 1))
             return false;
         TModelSellOrderEx after = returned ? orders.GetOrder(order.SalesOrderGUID) : stored;

@@ -37,9 +37,11 @@ public:
     /// i with `quantities[i]` above 0, the line's quantity and amounts go
     /// down, a return row is written (reason `remark`) and the pieces go
     /// back to the stock line of the line's identity; the order's amount due
-    /// goes down by the returned amounts with tax. All or nothing: false
-    /// when the order was not stored, a quantity exceeds its line or any
-    /// statement fails, and then neither the database nor `order` changed.
+    /// becomes what its remaining lines and charges make, to the cent (a
+    /// line returned in parts leaves no rounding remainder). All or nothing:
+    /// false when the order was not stored, a quantity exceeds its line or
+    /// any statement fails, and then neither the database nor `order`
+    /// changed.
     /// Stock moves use the program's pool, so this needs it.
     bool submitReturn(TModelSellOrderEx& order, const QList<double>& quantities, const QString& remark);
 

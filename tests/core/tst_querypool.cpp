@@ -5,10 +5,13 @@
 #include "core/BulkRows.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
+#include "core/PMyBaseDebug.h"
 #include "core/SqlDialect.h"
+#include "platform/AppPaths.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -53,7 +56,7 @@ private slots:
         QCOMPARE(pool.ExecAnSql(QStringLiteral("delete from NoSuchTable"), {}, TBaseDbMrg::OnError::ShowBox), -1);
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("错误"));
-        QVERIFY(boxes.shown().first().text.startsWith(QStringLiteral("异常类型<DbError>;")));
+        QCOMPARE(boxes.shown().first().text, QStringLiteral("数据库操作没有完成，详细原因已记入当天的日志"));
     }
 
     void openDataset_data() { TestDb::addBackendRows(); }
@@ -98,7 +101,7 @@ private slots:
         QVERIFY(!bad->Active());
         QVERIFY(bad->IsEmpty());
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY(boxes.shown().first().text.startsWith(QStringLiteral("异常类型<DbError>;")));
+        QCOMPARE(boxes.shown().first().text, QStringLiteral("数据库操作没有完成，详细原因已记入当天的日志"));
 
         // A caller's own query.
         DbQuery own;
@@ -650,13 +653,24 @@ private slots:
         const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
         const QString insert = QStringLiteral("insert into OperationLog (OperateName, UserID) values (:n, 1)");
         QCOMPARE(pool.ExecAnSql(insert, { { QStringLiteral("n"), nul } }), -1);
+        // The user reads a plain sentence; the class and the driver's words
+        // go to the day log.
+        QFile dayLog(TDebugLogFile(platform::programFolder()).fileName());
+        const qint64 logged = dayLog.size();
         QCOMPARE(pool.ExecAnSql(insert, { { QStringLiteral("n"), nul } }, TBaseDbMrg::OnError::ShowBox), -1);
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("异常类型<DbError>;") + SqlDialect::nulCharError() });
+        QVERIFY(dayLog.open(QIODevice::ReadOnly));
+        dayLog.seek(logged);
+        QVERIFY(QString::fromUtf8(dayLog.readAll())
+                    .contains(QStringLiteral("DbError:异常类型<DbError>;") + SqlDialect::nulCharError()));
+        dayLog.close();
+        QCOMPARE(
+            boxes.texts(), QStringList { QStringLiteral("输入的文字中含有无法保存的空字符(U+0000)，请删去后再试") });
         boxes.clear();
         auto q = pool.OpenDataset(QStringLiteral("select count(*) as n from OperationLog where OperateName = :n"),
             { { QStringLiteral("n"), nul } });
         QVERIFY(!q->Active());
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("异常类型<DbError>;") + SqlDialect::nulCharError() });
+        QCOMPARE(
+            boxes.texts(), QStringList { QStringLiteral("输入的文字中含有无法保存的空字符(U+0000)，请删去后再试") });
 
         DbQuery sent(pool.GetConn());
         sent.setSQL(insert);

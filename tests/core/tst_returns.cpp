@@ -5,7 +5,9 @@
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/SqlDialect.h"
 #include "core/UpdateDataBase.h"
+#include "core/Utils.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -224,6 +226,76 @@ private slots:
 
     // A return for the second line only: that line, one return row and one
     // stock line change; then a return for a part with no stock line.
+    // Returns in parts: after each one the amount due is what the remaining
+    // lines and the charges make, to the cent, whatever each part's share
+    // rounds to; a line returned whole leaves nothing behind.
+    void partReturnsLeaveNoRemainder_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("charges");
+        QTest::addColumn<QList<double>>("returns");
+        QTest::addColumn<QList<double>>("needAfter");
+        struct Case {
+            const char* name;
+            double price;
+            double quantity;
+            double charges;
+            QList<double> returns;
+            QList<double> needAfter;
+        };
+        const Case cases[] = {
+            // 10 × 0.11 × 1.17 = 1.287 → 1.29; each half 0.6435 → 0.64.
+            { "two halves", 0.11, 10, 7, { 5, 5 }, { 7.64, 7 } },
+            { "three thirds", 1.23456, 3, 0, { 1, 1, 1 }, { 2.89, 1.44, 0 } },
+            { "a part only", 2.5, 10, 0, { 4 }, { 17.55 } },
+            { "sub-cent price", 0.0013, 1000, 2.5, { 333, 667 }, { 3.51, 2.5 } },
+        };
+        for (DbBackend b : TestDb::backends())
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", qPrintable(SqlDialect::backendName(b)), c.name)
+                    << int(b) << c.price << c.quantity << c.charges << c.returns << c.needAfter;
+    }
+    void partReturnsLeaveNoRemainder()
+    {
+        QFETCH(int, backend);
+        QFETCH(double, price);
+        QFETCH(double, quantity);
+        QFETCH(double, charges);
+        QFETCH(QList<double>, returns);
+        QFETCH(QList<double>, needAfter);
+        TestDb db { DbBackend(backend) };
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        QVERIFY(upgrade(*module));
+        ScriptedAnswerer boxes;
+        BllSellOrder orders;
+        TModelSellOrderEx o = twoLineOrder();
+        o.Stocks.removeLast();
+        TModelSellOrderDetail& d = o.Stocks.first();
+        d.PQuantity = quantity;
+        d.PPrice = price;
+        d.PaymentAmount = quantity * price;
+        d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * 1.17);
+        o.CarriageAmount = charges;
+        o.NeedPay = RoundDecimal(4, d.PaymentTaxAmount + charges);
+        QVERIFY(orders.AddOrder(o));
+        TModelSellOrderEx order = orders.GetOrder(o.SalesOrderGUID);
+        for (int i = 0; i < returns.size(); ++i) {
+            QVERIFY(BLLsaleReturn().submitReturn(order, { returns[i] }, QString()));
+            const TModelSellOrderEx after = orders.GetOrder(o.SalesOrderGUID);
+            QCOMPARE(after.NeedPay, needAfter[i]);
+            QCOMPARE(after.NeedPay, RoundDecimal(4, after.Stocks[0].PaymentTaxAmount + after.CarriageAmount));
+        }
+        const TModelSellOrderEx last = orders.GetOrder(o.SalesOrderGUID);
+        if (last.Stocks[0].PQuantity == 0) {
+            QCOMPARE(last.Stocks[0].PaymentAmount, 0.0);
+            QCOMPARE(last.Stocks[0].PaymentTaxAmount, 0.0);
+        }
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void returnMovesStockBack_data() { TestDb::addBackendRows(); }
     void returnMovesStockBack()
     {

@@ -153,7 +153,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, BllICLack::Getlist(QStringLiteral("NoSuchColumn = 1")));
         QCOMPARE(boxes.shown().size(), 1);
         QCOMPARE(boxes.shown().first().caption, QStringLiteral("错误"));
-        QVERIFY(boxes.shown().first().text.startsWith(QStringLiteral("异常类型<")));
+        QCOMPARE(boxes.shown().first().text, QStringLiteral("数据库操作没有完成，详细原因已记入当天的日志"));
 
         // A writer fails quietly.
         module->DBOperate->ExecAnSql(QStringLiteral("drop table IClack"));

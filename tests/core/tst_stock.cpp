@@ -1009,11 +1009,11 @@ private slots:
         QVERIFY(!f.module->DBOperate->GetConn()->InTransaction());
         boxes.clear();
 
-        // A look-up with such a text: the pool's box says why.
+        // A look-up with such a text: the pool's box says why, in a plain
+        // sentence.
         QVERIFY_THROWS_EXCEPTION(DbError, BllSimpleIC::IcExist(nul, {}, {}, {}, {}, {}));
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY2(
-            boxes.shown().first().text.contains(SqlDialect::nulCharError()), qPrintable(boxes.shown().first().text));
+        QCOMPARE(boxes.shown().first().text, QStringLiteral("输入的文字中含有无法保存的空字符(U+0000)，请删去后再试"));
     }
 
     // "Contains" finds a keyword of one or two characters also when they

@@ -222,6 +222,44 @@ private slots:
             QCOMPARE(ParseShortDate(FormatShortDate(date)), date);
     }
 
+    // Dates as spreadsheets copy them.
+    void sheetDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("read"); // invalid: not read
+        const QDate d(2026, 3, 15);
+        QTest::newRow("ISO") << "2026-03-15" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("ISO one digit") << "2026-3-5" << QDateTime(QDate(2026, 3, 5), QTime(0, 0));
+        QTest::newRow("ISO with minutes") << "2026-03-15 10:20" << QDateTime(d, QTime(10, 20));
+        QTest::newRow("ISO with T and seconds") << "2026-03-15T10:20:30" << QDateTime(d, QTime(10, 20, 30));
+        QTest::newRow("milliseconds") << "2026-03-15 10:20:30.5" << QDateTime(d, QTime(10, 20, 30, 500));
+        QTest::newRow("slashes") << " 2026/3/15 " << QDateTime(d, QTime(0, 0));
+        QTest::newRow("slashes with time") << "2026/03/15 8:05" << QDateTime(d, QTime(8, 5));
+        QTest::newRow("Chinese") << "2026年3月15日" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("day first") << "15/03/2026" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("day first with dots") << "15.3.2026" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("month first") << "3/15/2026" << QDateTime(d, QTime(0, 0));
+        QTest::newRow("either way round") << "03/04/2026" << QDateTime();
+        QTest::newRow("same both ways") << "05/05/2026" << QDateTime(QDate(2026, 5, 5), QTime(0, 0));
+        QTest::newRow("mixed separators") << "2026-03/15" << QDateTime();
+        QTest::newRow("no such day") << "2026-02-30" << QDateTime();
+        QTest::newRow("no such hour") << "2026-03-15 24:00" << QDateTime();
+        QTest::newRow("two-digit year") << "26-3-15" << QDateTime();
+        QTest::newRow("words") << "明天" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+
+    void sheetDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, read);
+        platform::setClock([] { return QDateTime(QDate(2026, 6, 1), QTime(10, 0)); });
+        const std::optional<QDateTime> got = ParseSheetDateTime(text);
+        QCOMPARE(got.has_value(), read.isValid());
+        if (got)
+            QCOMPARE(*got, read);
+    }
+
     void fileVersion()
     {
         const TFileVersionRec own = GetFileVersionRec(QCoreApplication::applicationFilePath());

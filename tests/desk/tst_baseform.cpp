@@ -252,6 +252,57 @@ private slots:
         QVERIFY(!ScreenRules::isScreen(form.tabs));
     }
 
+    // A command's state (view mode, a row's status) and the user's privilege
+    // decide together, in whichever order they are applied: at creation, at
+    // show, at a change of operator, or when the state changes.
+    void stateAndPrivilegeTogether_data()
+    {
+        QTest::addColumn<bool>("privileged");
+        QTest::addColumn<bool>("stateAllows");
+        QTest::addColumn<bool>("stateFirst");
+        for (bool privileged : {false, true})
+            for (bool state : {false, true})
+                for (bool first : {false, true})
+                    QTest::addRow("%s, state %s, %s", privileged ? "key held" : "no key", state ? "on" : "off",
+                        first ? "state before the privilege steps" : "state after them")
+                        << privileged << state << first;
+    }
+    void stateAndPrivilegeTogether()
+    {
+        QFETCH(bool, privileged);
+        QFETCH(bool, stateAllows);
+        QFETCH(bool, stateFirst);
+        login(0, privileged ? QStringList{QStringLiteral("TestFormbtnsave"), QStringLiteral("TestFormactdelete")}
+                            : QStringList{});
+        TestForm form;
+        if (stateFirst) {
+            ScreenRules::setStateAllows(form.btnsave, stateAllows);
+            ScreenRules::setStateAllows(form.actdelete, stateAllows);
+            ScreenRules::setStateAllows(form.btnfree, stateAllows);
+        }
+        runPosted(); // the step queued at creation
+        form.show();
+        if (!stateFirst) {
+            ScreenRules::setStateAllows(form.btnsave, stateAllows);
+            ScreenRules::setStateAllows(form.actdelete, stateAllows);
+            ScreenRules::setStateAllows(form.btnfree, stateAllows);
+        }
+        ScreenRules::ChangeOperator(&form);
+        const bool expected = privileged && stateAllows;
+        QCOMPARE(form.btnsave->isEnabled(), expected);
+        QCOMPARE(form.actdelete->isEnabled(), expected);
+        // A command that is no privilege item follows its state alone.
+        QCOMPARE(form.btnfree->isEnabled(), stateAllows);
+        QCOMPARE(ScreenRules::privilegeAllows(form.btnfree), true);
+        QCOMPARE(ScreenRules::privilegeAllows(form.btnsave), privileged);
+        // The administrator passes the privilege, never the state.
+        login(1, {});
+        ScreenRules::ChangeOperator(&form);
+        form.hide();
+        form.show();
+        QCOMPARE(form.btnsave->isEnabled(), stateAllows);
+    }
+
     void mainWindowWithDockedScreens()
     {
         // The main window is no base form of its own: it takes the helper.

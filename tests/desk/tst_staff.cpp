@@ -217,6 +217,37 @@ private slots:
 
     // The list shows every account, disabled ones in red; "启用帐号" and
     // "停用帐号" follow the row's status and the user's privilege together.
+    // A name holding U+0000 is refused in a plain sentence: no exception
+    // class, no driver text.
+    void accountNameWithNulRefusedPlainly_data() { TestDb::addBackendRows(); }
+    void accountNameWithNulRefusedPlainly()
+    {
+        QVERIFY(connectDb());
+        ScriptedAnswerer boxes;
+        ModalScript modal;
+        TEmpManageFrm* list = openList();
+        modal.on(QStringLiteral("EmpEditFrm"), [&](QDialog* d) {
+            d->show();
+            child<QLineEdit>(d, QStringLiteral("edtusername"))
+                ->setText(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+            child<QLineEdit>(d, QStringLiteral("edtpassword"))->setText(QStringLiteral("Secret#2026"));
+            child<QLineEdit>(d, QStringLiteral("edtconfirmpassword"))->setText(QStringLiteral("Secret#2026"));
+            child<QPushButton>(d, QStringLiteral("btnSave"))->click();
+            d->hide();
+            return int(QDialog::Rejected);
+        });
+        click(list, QStringLiteral("AddBtn"));
+        QVERIFY(!boxes.texts().isEmpty());
+        for (const QString& text : boxes.texts()) {
+            QVERIFY2(!text.contains(QStringLiteral("异常类型")), qPrintable(text));
+            QVERIFY2(!text.contains(QChar(0)), qPrintable(text));
+        }
+        QCOMPARE(boxes.texts().first(), QStringLiteral("输入的文字中含有无法保存的空字符(U+0000)，请删去后再试"));
+        auto q = pool().OpenDataset(QStringLiteral("select count(*) as n from UserAccount"));
+        QCOMPARE(q->AsInteger(QStringLiteral("n")), 1);
+        q->Close();
+    }
+
     void listAndStatusButtons_data() { TestDb::addBackendRows(); }
     void listAndStatusButtons()
     {
@@ -238,6 +269,10 @@ private slots:
         // The privileges applied after construction leave the status rule in force.
         QCoreApplication::processEvents();
         QVERIFY(!enabled(list, QStringLiteral("btnEnabled")));
+        // So does a change of operator.
+        ScreenRules::ChangeOperator(list);
+        QVERIFY(!enabled(list, QStringLiteral("btnEnabled")));
+        QVERIFY(enabled(list, QStringLiteral("BtnDisabled")));
         // The password and company dialogs open modally through the registry.
         {
             ModalScript modal;

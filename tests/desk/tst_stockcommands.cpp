@@ -13,6 +13,7 @@
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/SqlDialect.h"
 #include "core/bll/AccountUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/ChoseOptionUnit.h"
@@ -235,6 +236,26 @@ public:
 };
 
 /// Shows a dialog as the modal loop would, runs `work`, closes it.
+/// Makes the database refuse `event` ("delete on ic") for the rows `when`
+/// picks (a condition on old or new; empty: every row), through a trigger
+/// named `name`.
+bool refuse(DbBackend backend, const QString& name, const QString& event, const QString& when = {})
+{
+    TBaseDbMrg* pool = DataModule1->DBOperate.get();
+    if (backend == DbBackend::SQLite)
+        return pool->ExecAnSql(QStringLiteral("create trigger %1 before %2%3 begin select raise(abort, 'kept'); end")
+                                   .arg(name, event, when.isEmpty() ? QString() : QStringLiteral(" when ") + when))
+            >= 0;
+    return pool->ExecAnSql(QStringLiteral("create function %1() returns trigger language plpgsql as $$ begin raise "
+                                          "exception 'kept'; end $$")
+                               .arg(name))
+        >= 0
+        && pool->ExecAnSql(
+               QStringLiteral("create trigger %1 before %2 for each row%3 execute function %1()")
+                   .arg(name, event, when.isEmpty() ? QString() : QStringLiteral(" when (") + when + QLatin1Char(')')))
+        >= 0;
+}
+
 int drive(QDialog* d, const std::function<void()>& work)
 {
     d->show();
@@ -760,19 +781,8 @@ private slots:
             addLine({ QStringLiteral("C"), q });
         // The database refuses to delete BOOM lines: the second group fails
         // after the first was merged.
-        auto* pool = DataModule1->DBOperate.get();
-        if (f.db.backend() == DbBackend::SQLite) {
-            QVERIFY(pool->ExecAnSql(QStringLiteral("create trigger keep_boom before delete on ic when old.PModel = "
-                                                   "'BOOM' begin select raise(abort, 'kept'); end"))
-                >= 0);
-        } else {
-            QVERIFY(pool->ExecAnSql(QStringLiteral("create function keep_boom() returns trigger language plpgsql as "
-                                                   "$$ begin raise exception 'kept'; end $$"))
-                >= 0);
-            QVERIFY(pool->ExecAnSql(QStringLiteral("create trigger keep_boom before delete on ic for each row when "
-                                                   "(old.PModel = 'BOOM') execute function keep_boom()"))
-                >= 0);
-        }
+        QVERIFY(refuse(f.db.backend(), QStringLiteral("keep_boom"), QStringLiteral("delete on ic"),
+            QStringLiteral("old.PModel = 'BOOM'")));
         const QStringList before = quantities();
         ScriptedAnswerer boxes;
         ModalScript modal;
@@ -1049,6 +1059,52 @@ private slots:
         QCOMPARE(e->ExcelGrid1()->RowCount(), 10); // cleared when it closed
     }
 
+    // A pasted text longer than its stock column is refused with its row
+    // and field named; nothing of the block is stored, nothing is cut.
+    void pasteEntryRefusesLongTexts_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("field");
+        const struct {
+            int column;
+            int width;
+            const char* field;
+        } cases[] = { { StockEntryGrid::ColModel, 50, "型号" }, { StockEntryGrid::ColPackage, 50, "封装" },
+            { StockEntryGrid::ColMemo, 100, "备注" }, { StockEntryGrid::ColCompanyCode, 30, "供应商编码" },
+            { StockEntryGrid::ColReplaceModel, 50, "替代型号" } };
+        for (DbBackend b : TestDb::backends())
+            for (const auto& c : cases)
+                QTest::addRow("%s, %s", qPrintable(SqlDialect::backendName(b)), c.field)
+                    << int(b) << c.column << c.width << QString::fromUtf8(c.field);
+    }
+    void pasteEntryRefusesLongTexts()
+    {
+        QFETCH(int, column);
+        QFETCH(int, width);
+        QFETCH(QString, field);
+        FIXTURE(f);
+        auto* e = static_cast<TStockTypeInputForm*>(
+            screens::prepared(QStringLiteral("StockTypeInputForm"), { { QStringLiteral("opertype"), int(OTAdd) } }));
+        QVERIFY(e);
+        ScriptedAnswerer boxes(QMessageBox::Yes);
+        drive(e, [&] {
+            TExcelGrid* g = e->ExcelGrid1();
+            const QStringList good { QStringLiteral("LM358"), QStringLiteral("ST"), QStringLiteral("SOP8"),
+                QStringLiteral("5") };
+            for (int c = 0; c < good.size(); ++c) {
+                g->setCells(c, 0, good[c]);
+                g->setCells(c, 1, good[c]);
+            }
+            g->setCells(column, 1, QString(width + 1, QChar(0x957F)));
+            e->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
+            QVERIFY(e->isVisible());
+        });
+        QCOMPARE(boxes.texts().last(), QStringLiteral("第2行的%1超过%2个字符，请改短后再保存").arg(field).arg(width));
+        QCOMPARE(count(QStringLiteral("select count(*) from ic")), 0);
+    }
+
     void pasteManyRows_data() { TestDb::addBackendRows(); }
     void pasteManyRows()
     {
@@ -1153,6 +1209,31 @@ private slots:
         bllSet().ReadVirtualStocksetting();
         QCOMPARE(VirtualPPriceType, 1);
         QCOMPARE(VirtualCostPriceAdd, 100000);
+
+        // A save the database refuses changes nothing in memory either: this
+        // run's uploads keep the stored mark-ups.
+        QVERIFY(refuse(f.db.backend(), QStringLiteral("keep_set"), QStringLiteral("update on virtualset")));
+        ScriptedAnswerer boxes;
+        modal.on(QStringLiteral("Setform"), [&](QDialog* d) {
+            return drive(d, [&] {
+                d->findChild<QSpinBox*>(QStringLiteral("se1"))->setValue(55);
+                d->findChild<QRadioButton*>(QStringLiteral("rb3"))->click();
+                d->findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+                QVERIFY(d->isVisible());
+                d->reject();
+            });
+        });
+        f.button(QStringLiteral("btnuploadsetup"))->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存失败：上传设置未能保存到数据库"));
+        // The database's words stay in the day log.
+        QVERIFY(!boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("异常类型")));
+        QVERIFY(!boxes.texts().join(QLatin1Char('\n')).contains(QStringLiteral("kept")));
+        QCOMPARE(VirtualQuantityType, 0);
+        QCOMPARE(VirtualQuantityAdd, 100);
+        QCOMPARE(VirtualCostPriceType, 1);
+        QCOMPARE(VirtualCostPriceAdd, 100000);
+        QCOMPARE(VirtualPPriceType, 1);
+        QCOMPARE(VirtualPPriceAdd, 30);
     }
 };
 

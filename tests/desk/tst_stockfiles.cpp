@@ -215,7 +215,10 @@ private slots:
         form->findChild<QLineEdit*>(QStringLiteral("Filepathedit"))->setText(f.file(QStringLiteral("stock.csv")));
         ScriptedAnswerer boxes;
         form->SubmitBtnClick();
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2") });
+        // The rows not stored are named by their line in the file.
+        QCOMPARE(boxes.texts(),
+            QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2\n第5行：没有型号或数量\n"
+                                         "第6行：没有型号或数量") });
         QCOMPARE(stock(),
             (QStringList { QStringLiteral("LM358=15/1.5/2.5/S01"), QStringLiteral("NE555=0/1/2/S02"),
                 QStringLiteral("TL431=0/0/0/S02"), QStringLiteral("原装芯片=12.5/0/0/") }));

@@ -137,6 +137,10 @@ private slots:
         QCOMPARE(men[0].Msn, QStringLiteral("msn"));
         QCOMPARE(men[0].CustomerContactGUID.size(), 38);
         QCOMPARE(logTexts(), QStringList { QStringLiteral("编辑供应商资料") });
+        // The log names the company as it was stored: trimmed.
+        QCOMPARE(f.count(QStringLiteral("select count(*) from OperationLog where OldData = :d"),
+                     { { QStringLiteral("d"), QStringLiteral("名称深圳供应") } }),
+            1);
 
         // Going on adding: an empty editor that starts again from the first
         // rating and an unticked box.
@@ -293,6 +297,10 @@ private slots:
         QVERIFY(!child<QComboBox>(editor, "LevelBox")->isEnabled());
         QVERIFY(!child<QCheckBox>(editor, "IsProviderChk")->isEnabled());
         QVERIFY(!child<QPushButton>(editor, "BtnSubmit")->isVisible());
+        QCOMPARE(logTexts(), QStringList { QStringLiteral("查看供应商资料") });
+        // However the save is reached in view mode, nothing is written.
+        QVERIFY(QMetaObject::invokeMethod(editor, "BtnSubmitClick"));
+        QVERIFY(boxes.shown().isEmpty());
         QCOMPARE(logTexts(), QStringList { QStringLiteral("查看供应商资料") });
         editor->hide();
 

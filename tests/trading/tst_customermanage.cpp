@@ -6,6 +6,7 @@
 #include "core/GlobalUnit.h"
 #include "core/bll/CustomerUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/TextLimit.h"
 #include "platform/AppPaths.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
@@ -638,7 +639,7 @@ private slots:
         QCOMPARE(n001.AddUserName, QStringLiteral("张三"));
         QCOMPARE(f.count(QStringLiteral("select count(*) from Customer where CompanyCode = 'S001'")), 2);
         QCOMPARE(lastLogNewData(QStringLiteral("导入客户资料")),
-            QStringLiteral("文件:客户.csv；记录总数:6；导入成功:2；编码或名称为空:2；编码已存在:2"));
+            QStringLiteral("文件:客户.csv；记录总数:6；导入成功:2；编码或名称为空:2；编码已存在:2；数据库未能保存:0"));
 
         // The workbook's first sheet, only "电话" ticked: the third column is
         // the phone.
@@ -651,6 +652,28 @@ private slots:
             QStringList { QStringLiteral("文件导入完成，记录总数：5\n符合规则导入成功：2\n编码或名称为空未导入：2") });
         QCOMPARE(BllCustomer::GetCustomerByCode(QStringLiteral("X001"), 1).Phone, QStringLiteral(" 陈一 "));
         QCOMPARE(BllCustomer::GetCustomerByCode(QStringLiteral("1003"), 1).CompanyName, QStringLiteral("数字编码"));
+
+        // Rows the database refuses are named by their line in the file and
+        // counted; the others are stored.
+        boxes.clear();
+        QVERIFY(failWrites(DbBackend(backend), QStringLiteral("Customer"), QStringLiteral("insert"),
+            QStringLiteral("CompanyCode"), QStringLiteral("BAD1")));
+        file = dir.filePath(QStringLiteral("refused.csv"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QStringEncoder gbk("GBK");
+            out.write(gbk.encode(QStringLiteral("编码,名称\r\nN010,好的\r\nBAD1,被拒绝的\r\nN011,也好\r\n")));
+        }
+        child<QPushButton>(&dialog, "BrowserBtn")->click();
+        child<QCheckBox>(&dialog, "Telbox")->setChecked(false);
+        dialog.ImportBtnClick();
+        QCOMPARE(boxes.texts(),
+            QStringList { QStringLiteral("文件导入完成，记录总数：3\n符合规则导入成功：2\n编码或名称为空未导入：0\n"
+                                         "数据库未能保存：1\n第3行：BAD1 被拒绝的") });
+        QCOMPARE(f.count(QStringLiteral("select count(*) from Customer where CompanyCode in ('N010', 'N011')")), 2);
+        QVERIFY(lastLogNewData(QStringLiteral("导入客户资料")).endsWith(QStringLiteral("数据库未能保存:1")));
+        dropFailure(DbBackend(backend), QStringLiteral("Customer"));
 
         // More ticked fields than columns, and files that give no rows.
         const struct {
@@ -724,6 +747,21 @@ private slots:
         QVERIFY(logTexts().contains(QStringLiteral("粘贴录入供应商资料")));
         QVERIFY(!dialog.isVisible());
 
+        // A row the database refuses is named; the others are stored.
+        QVERIFY(failWrites(DbBackend(backend), QStringLiteral("Customer"), QStringLiteral("insert"),
+            QStringLiteral("CompanyCode"), QStringLiteral("P04")));
+        boxes.clear();
+        dialog.show();
+        grid->setCells(0, 0, QStringLiteral("P03"));
+        grid->setCells(1, 0, QStringLiteral("第三家"));
+        grid->setCells(0, 2, QStringLiteral("P04"));
+        grid->setCells(1, 2, QStringLiteral("第四家"));
+        child<QPushButton>(&dialog, "OkBtn")->click();
+        QCOMPARE(boxes.texts(),
+            QStringList { QStringLiteral("保存完成,共保存记录数：1 条\n数据库未能保存：1 条\n第3行：P04 第四家") });
+        QCOMPARE(f.count(QStringLiteral("select count(*) from Customer where CompanyCode = 'P03'")), 1);
+        dropFailure(DbBackend(backend), QStringLiteral("Customer"));
+
         // Reset empties the grid to five rows.
         dialog.CustomType = 1;
         dialog.show();
@@ -755,7 +793,7 @@ private slots:
         const QDateTime written(QDate(2026, 3, 2), QTime(10, 0));
         QString title = QStringLiteral("第一次拜访");
         QString caption;
-        modal.on(QStringLiteral("CustomerTraceFrm"), [&](QDialog* d) {
+        const auto fillAndSave = [&](QDialog* d) {
             caption = d->windowTitle();
             edit(d, "lbltitle")->setText(title);
             child<QPlainTextEdit>(d, "mmomessage")->setPlainText(QStringLiteral("谈了价格"));
@@ -763,7 +801,8 @@ private slots:
             boxes.queue(QMessageBox::Ok);
             child<QPushButton>(d, "SaveBtn")->click();
             return d->result();
-        });
+        };
+        modal.on(QStringLiteral("CustomerTraceFrm"), fillAndSave);
         {
             FixedClock clock(written);
             tab.traceAdd(0);
@@ -774,12 +813,25 @@ private slots:
                      { { QStringLiteral("c"), id } }),
             1);
 
-        // A text longer than its column is refused with a message.
+        // A text longer than its column is refused as it is put in, with the
+        // field named: the editor keeps what it held, nothing is cut.
         boxes.clear();
-        title = QString(51, QLatin1Char('x'));
+        QString kept;
+        modal.on(QStringLiteral("CustomerTraceFrm"), [&](QDialog* d) {
+            edit(d, "lbltitle")->setText(QStringLiteral("短标题"));
+            edit(d, "lbltitle")->setText(QString(51, QLatin1Char('x')));
+            kept = edit(d, "lbltitle")->text();
+            child<QPlainTextEdit>(d, "mmoremark")->setPlainText(QString(2001, QLatin1Char('y')));
+            kept += child<QPlainTextEdit>(d, "mmoremark")->toPlainText();
+            return int(QDialog::Rejected);
+        });
         tab.traceAdd(0);
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("标题不能超过50个字") });
+        QCOMPARE(kept, QStringLiteral("短标题"));
+        QCOMPARE(boxes.texts(),
+            (QStringList {
+                TextLimit::tooLong(QStringLiteral("标题"), 50), TextLimit::tooLong(QStringLiteral("备注"), 2000) }));
         QCOMPARE(f.count(QStringLiteral("select count(*) from CustomTrace")), 1);
+        modal.on(QStringLiteral("CustomerTraceFrm"), fillAndSave);
 
         // 李四 changes it through the list: the author and the creation
         // time stay.

@@ -138,10 +138,18 @@ private slots:
         TExcelGrid* g = form.grid();
         g->setCells(TOrder_addStockForm::colAmount, 0, before);
         g->setCells(TOrder_addStockForm::colTaxAmount, 0, before);
+        g->setCells(TOrder_addStockForm::colModel, 0, QStringLiteral("LM358"));
+        g->setCells(TOrder_addStockForm::colProductor, 0, QStringLiteral("TI"));
         g->setCells(TOrder_addStockForm::colQuantity, 0, quantity);
         g->setCells(TOrder_addStockForm::colCostPrice, 0, cost);
+        // A row without a brand is no line: it has no amount and is not in
+        // the total.
+        g->setCells(TOrder_addStockForm::colModel, 1, QStringLiteral("NE555"));
+        g->setCells(TOrder_addStockForm::colQuantity, 1, QStringLiteral("10"));
+        g->setCells(TOrder_addStockForm::colCostPrice, 1, QStringLiteral("7"));
         edit(&form, "EdtRate")->setText(rate);
         form.RecalcAmounts();
+        QCOMPARE(g->Cells(TOrder_addStockForm::colAmount, 1), QStringLiteral("0"));
         QCOMPARE(edit(&form, "EdtRate")->text(), rate.isEmpty() ? QStringLiteral("0") : rate);
         QTEST(g->Cells(TOrder_addStockForm::colAmount, 0), "amount");
         QTEST(g->Cells(TOrder_addStockForm::colTaxAmount, 0), "taxAmount");

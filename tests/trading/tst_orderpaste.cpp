@@ -8,6 +8,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/PDataBaseMrg.h"
+#include "core/SqlDialect.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/ScreenRegistry.h"
@@ -23,6 +24,8 @@
 #include <QClipboard>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 namespace
 {
@@ -124,7 +127,7 @@ private slots:
             { kPurchaseTitles,
                 QStringLiteral(
                     "2026/12/1\tRK1\tS01\t深圳供应商\tLM358\tTI\tSOP8\t2025\t5\t1.5\t3\t7.5\tA1\tM1\t备注\t王五"),
-                QStringLiteral("不是日期\tRK2\tS02\t\tNE555\tST\tDIP8\t2024\t3\tabc\t\t\tB2\t\t\t"),
+                QStringLiteral("\tRK2\tS02\t\tNE555\tST\tDIP8\t2024\t3\tabc\t\t\tB2\t\t\t"),
                 QStringLiteral("\tRK3\t\t\t \t\t\t\t4"), QStringLiteral("\t \t\t\tLM324\t\t\t\t4") });
         // What is no number in the quantity and price columns shows as 0,
         // the title row among them.
@@ -263,8 +266,9 @@ private slots:
         const TModelSellOrderEx& o = orders.first();
         QCOMPARE(o.SalesDate, QDateTime(QDate(2026, 12, 2), QTime(0, 0)));
         QCOMPARE(o.OrderDate, kNow);
+        // Received in full: the amount due is the line's amount.
         QCOMPARE(o.PayAmount, 100.0);
-        QCOMPARE(o.NeedPay, 0.0);
+        QCOMPARE(o.NeedPay, 100.0);
         QCOMPARE(o.PayStatus, 1);
         QCOMPARE(o.SalesStatus, 1);
         QCOMPARE(o.DataFrom, 2);
@@ -306,6 +310,81 @@ private slots:
         child<QPushButton>(&form, "btnclose")->click();
         QCOMPARE(logTexts().last(), QStringLiteral("退出批量添加销售单"));
         QCOMPARE(form.grid()->RowCount(), 5);
+    }
+
+    // The date forms spreadsheets copy, on both screens: each is read (at
+    // midnight unless it carries a time); a date that cannot be read names
+    // its row and nothing of the block is stored.
+    void pastedDateForms_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("sales");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        const QDate day(2026, 3, 15);
+        const struct {
+            const char* name;
+            QString cell;
+            QDateTime stored;
+        } cases[] = {
+            { "ISO", QStringLiteral("2026-03-15"), QDateTime(day, QTime(0, 0)) },
+            { "ISO one digit", QStringLiteral("2026-3-15"), QDateTime(day, QTime(0, 0)) },
+            { "ISO with time", QStringLiteral("2026-03-15 10:20"), QDateTime(day, QTime(10, 20)) },
+            { "ISO with seconds", QStringLiteral("2026-03-15T10:20:30"), QDateTime(day, QTime(10, 20, 30)) },
+            { "slashes", QStringLiteral("2026/3/15"), QDateTime(day, QTime(0, 0)) },
+            { "slashes with time", QStringLiteral("2026/03/15 8:05"), QDateTime(day, QTime(8, 5)) },
+            { "day first", QStringLiteral("15/03/2026"), QDateTime(day, QTime(0, 0)) },
+            { "month first", QStringLiteral("3/15/2026"), QDateTime(day, QTime(0, 0)) },
+            { "Chinese", QStringLiteral("2026年3月15日"), QDateTime(day, QTime(0, 0)) },
+            { "blank is now", QStringLiteral(" "), kNow },
+            { "either way round", QStringLiteral("03/04/2026"), QDateTime() },
+            { "no such day", QStringLiteral("2026-02-30"), QDateTime() },
+            { "words", QStringLiteral("明天"), QDateTime() },
+            { "time out of range", QStringLiteral("2026-03-15 25:00"), QDateTime() },
+        };
+        for (DbBackend b : TestDb::backends())
+            for (bool sales : { false, true })
+                for (const auto& c : cases)
+                    QTest::addRow(
+                        "%s, %s, %s", qPrintable(SqlDialect::backendName(b)), sales ? "sales" : "purchase", c.name)
+                        << int(b) << sales << c.cell << c.stored;
+    }
+    void pastedDateForms()
+    {
+        QFETCH(int, backend);
+        QFETCH(bool, sales);
+        QFETCH(QString, cell);
+        QFETCH(QDateTime, stored);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        ScriptedAnswerer boxes;
+        std::unique_ptr<OrderPasteBase> form;
+        if (sales)
+            form = std::make_unique<TOrderSellPasteForm>();
+        else
+            form = std::make_unique<TOrderinstockpasteForm>();
+        form->show();
+        // A good row first: a bad date further down still stores nothing.
+        paste(form->grid(),
+            { QStringLiteral("2026-01-02\tN1\tC01\t\tLM358\tTI\t\t\t1"),
+                cell + QStringLiteral("\tN2\tC01\t\tNE555\tTI\t\t\t2") });
+        clickSave(form.get(), boxes);
+        const QString table = sales ? QStringLiteral("SalesOrder") : QStringLiteral("InStockOrder");
+        const QString column = sales ? QStringLiteral("SalesDate") : QStringLiteral("InStockDate");
+        if (!stored.isValid()) {
+            QCOMPARE(boxes.shown().size(), 2);
+            const QString text = boxes.shown().last().text;
+            QVERIFY2(text.contains(QStringLiteral("第2行：") + cell.trimmed()), qPrintable(text));
+            QVERIFY(text.contains(sales ? QStringLiteral("销售日期") : QStringLiteral("入库日期")));
+            QCOMPARE(f.count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+            return;
+        }
+        QCOMPARE(boxes.shown().last().text, QStringLiteral("成功保存了2条记录"));
+        auto q = DataModule1->DBOperate->OpenDataset(
+            QStringLiteral("select %1 from %2 where OrderCode = 'N2'").arg(column, table));
+        QCOMPARE(q->AsDateTime(column), stored);
+        q->Close();
     }
 
     // A row whose stock move fails leaves neither its order nor any stock

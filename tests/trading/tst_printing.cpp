@@ -470,7 +470,7 @@ private slots:
             fillLine(form, r, QStringLiteral("LM%1").arg(r), QStringLiteral("1"), QStringLiteral("1"));
         TPrintSellForm sheet;
         FixedClock clock(kNow);
-        QVERIFY(sheet.FillSheet(form, form.orderOnScreen(), form.totalMoney()));
+        QVERIFY(sheet.FillSheet(form, form.orderOnScreen()));
         QCOMPARE(sheet.ds.RecordCount(), 6);
         const QStringList first = sheet.ds.record(0);
         QCOMPARE(first.value(0), QStringLiteral("BU406"));
@@ -520,7 +520,7 @@ private slots:
             QStringLiteral("C01"), QDate(2026, 12, 1), QStringLiteral("CK1"), 5, 0) };
         for (const QDate day : { QDate(2026, 12, 17), QDate(2026, 12, 18) }) {
             FixedClock clock(QDateTime(day, QTime(23, 59)));
-            QVERIFY(sheet.FillSheet(form, form.orderOnScreen(), form.totalMoney()));
+            QVERIFY(sheet.FillSheet(form, form.orderOnScreen()));
             QVERIFY(contract.FillContract(form));
             QVERIFY(statement.FillStatement(rows));
             const QString shown = FormatShortDate(day);

@@ -17,6 +17,8 @@
 #include "trading/QuotePriceInputUnit.h"
 #include "trading/TradingScreens.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableView>
@@ -74,6 +76,17 @@ class TestQuoteEntry : public QObject
         m_colleague = addAccount(QStringLiteral("buyer"), QStringLiteral("x"));
         TradingFixture::signIn(clerk, QStringLiteral("user7"), 0);
         CurUserRules = { QStringLiteral("QuotePriceInputFrmbtnsave"), QStringLiteral("quotemypriceFrmbtnsave") };
+    }
+
+    /// The reply quote opened for a new inquiry of the colleague's; the
+    /// inquiry's key.
+    QString openReplyQuote(TQuoteAgainFrm& form, int quotetype)
+    {
+        const QString guid = addInquiry(QStringLiteral("LM358"), m_colleague);
+        form.quotepriceGuid = guid;
+        form.quotetype = short(quotetype);
+        form.show();
+        return guid;
     }
 
 private slots:
@@ -232,6 +245,177 @@ private slots:
         QCOMPARE(boxes.texts().last(), message);
         QVERIFY(form.isVisible());
         QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 0);
+    }
+
+    // Texts longer than their columns: a grid cell is refused at saving with
+    // its row and field named, an editor takes no paste longer than its
+    // column and stops typing at its width. Nothing is ever cut.
+    void longTextsRefusedNotCut_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("field");
+        const struct {
+            int column;
+            int width;
+            const char* field;
+        } cases[] = { { 0, 50, "型号" }, { 2, 50, "品牌" }, { 3, 50, "封装" }, { 4, 50, "年份" }, { 5, 20, "期望价" },
+            { 8, 20, "货期" } };
+        for (DbBackend b : TestDb::backends())
+            for (const auto& c : cases)
+                QTest::addRow("%s, %s", qPrintable(SqlDialect::backendName(b)), c.field)
+                    << int(b) << c.column << c.width << QString::fromUtf8(c.field);
+    }
+    void longTextsRefusedNotCut()
+    {
+        QFETCH(int, backend);
+        QFETCH(int, column);
+        QFETCH(int, width);
+        QFETCH(QString, field);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        users();
+        TQuotePriceInputFrm form;
+        form.show();
+        fillCustomer(&form);
+        fillRow(form.grid(), row(QStringLiteral("LM358"), QStringLiteral("100")));
+        QStringList cells = row(QStringLiteral("NE555"), QStringLiteral("5"));
+        const QString fits(width, QChar(0x4E2D));
+        cells[column] = fits + QLatin1Char('X');
+        fillRow(form.grid(), cells);
+        ScriptedAnswerer boxes(QMessageBox::Yes);
+        form.findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("第2行的%1超过%2个字符，请改短后再保存").arg(field).arg(width));
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 0);
+        // At the width the row is stored whole, and found by its whole text.
+        form.grid()->setCells(column, 1, fits);
+        boxes.clear();
+        form.findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
+        const char* const stored[]
+            = { "PModel", nullptr, "PProductor", "PPackage", "PProductDate", "ExpectPrice", nullptr, nullptr, "huoqi" };
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from QuotePrice where %1 = :t").arg(QLatin1String(stored[column])),
+                { { QStringLiteral("t"), fits } }),
+            1);
+
+        // The editor of the same column: a longer paste is refused whole and
+        // named; typing stops at the width.
+        const char* const editors[] = { "lblpmodel", nullptr, "lblproductor", "lblpackage", "lblproductdate",
+            "lblexpectprice", nullptr, nullptr, "lblhuoqi" };
+        form.show();
+        QLineEdit* e = edit(&form, editors[column]);
+        e->setText(QStringLiteral("1"));
+        e->setFocus();
+        e->end(false);
+        boxes.clear();
+        QApplication::clipboard()->setText(QString(width, QLatin1Char('2')));
+        e->paste();
+        QCOMPARE(e->text(), QStringLiteral("1"));
+        QCOMPARE(boxes.texts(),
+            QStringList { QStringLiteral("%1最多只能有%2个字，输入的内容太长，没有被接受").arg(field).arg(width) });
+        e->setText(QString(width - 1, QLatin1Char('3')));
+        e->end(false);
+        QTest::keyClicks(e, QStringLiteral("45"));
+        QCOMPARE(e->text(), QString(width - 1, QLatin1Char('3')) + QLatin1Char('4'));
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
+    // The reply quote names each missing field, as the other entries do;
+    // nothing is stored until all are there.
+    void replyQuoteNamesWhatIsMissing_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("man");
+        QTest::addColumn<QString>("message");
+        for (DbBackend b : TestDb::backends()) {
+            const QByteArray name = SqlDialect::backendName(b).toLatin1();
+            QTest::newRow(name + " no price") << int(b) << " "
+                                              << "S01"
+                                              << "赵六"
+                                              << "报价必须输入";
+            QTest::newRow(name + " price no number") << int(b) << "1..2"
+                                                     << "S01"
+                                                     << "赵六"
+                                                     << "报价必须是数字";
+            QTest::newRow(name + " no code") << int(b) << "1.5"
+                                             << ""
+                                             << "赵六"
+                                             << "报价公司编码必须输入";
+            QTest::newRow(name + " no contact") << int(b) << "1.5"
+                                                << "S01"
+                                                << " "
+                                                << "报价联系人必须输入";
+            QTest::newRow(name + " all there") << int(b) << "1.5"
+                                               << "S01"
+                                               << "赵六"
+                                               << "保存报价成功!";
+        }
+    }
+    void replyQuoteNamesWhatIsMissing()
+    {
+        QFETCH(int, backend);
+        QFETCH(QString, price);
+        QFETCH(QString, code);
+        QFETCH(QString, man);
+        QFETCH(QString, message);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        users();
+        TQuoteAgainFrm form;
+        openReplyQuote(form, 2);
+        edit(&form, "edtcode")->setText(code);
+        edit(&form, "lbllinkman")->setText(man);
+        edit(&form, "lblprice")->setText(price);
+        ScriptedAnswerer boxes;
+        form.btnsaveClick();
+        QCOMPARE(boxes.texts(), QStringList { message });
+        const bool stored = message == QStringLiteral("保存报价成功!");
+        QCOMPARE(count(QStringLiteral("select count(*) from QuoteBao")), stored ? 1 : 0);
+        QCOMPARE(form.isVisible(), !stored);
+    }
+
+    // A code that names no supplier keeps the contact the user typed; what
+    // a supplier's look-up filled in goes when the code changes to none.
+    void replyQuoteKeepsTypedContact_data() { TestDb::addBackendRows(); }
+    void replyQuoteKeepsTypedContact()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        users();
+        TModelcustomer supplier;
+        supplier.CompanyCode = QStringLiteral("S01");
+        supplier.CompanyName = QStringLiteral("供应商");
+        supplier.LinkMan = QStringLiteral("钱七");
+        supplier.Phone = QStringLiteral("0755-7");
+        supplier.CustomerType = 2;
+        QVERIFY(BllCustomer::AddCustomer(supplier));
+        TQuoteAgainFrm form;
+        openReplyQuote(form, 2);
+        QLineEdit* code = edit(&form, "edtcode");
+        QLineEdit* man = edit(&form, "lbllinkman");
+        QLineEdit* tel = edit(&form, "lbltel");
+        man->setText(QStringLiteral("赵六"));
+        tel->setText(QStringLiteral("138"));
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("X9"));
+        QCOMPARE(man->text(), QStringLiteral("赵六"));
+        QCOMPARE(tel->text(), QStringLiteral("138"));
+        code->setText(QStringLiteral("S01"));
+        QCOMPARE(man->text(), QStringLiteral("钱七"));
+        QCOMPARE(tel->text(), QStringLiteral("0755-7"));
+        // Typed on past the supplier's code: its data goes, a telephone the
+        // user typed over it stays.
+        tel->setText(QStringLiteral("139"));
+        QTest::keyClicks(code, QStringLiteral("0"));
+        QCOMPARE(code->text(), QStringLiteral("S010"));
+        QCOMPARE(man->text(), QString());
+        QCOMPARE(tel->text(), QStringLiteral("139"));
+        form.reject();
     }
 
     void receiverDisabledMeanwhile_data() { TestDb::addBackendRows(); }
@@ -401,11 +585,8 @@ private slots:
         TradingFixture f { DbBackend(backend) };
         REQUIRE_FIXTURE(f);
         users();
-        const QString guid = addInquiry(QStringLiteral("LM358"), m_colleague);
         TQuoteAgainFrm form;
-        form.quotepriceGuid = guid;
-        form.quotetype = 1;
-        form.show();
+        const QString guid = openReplyQuote(form, 1);
         QCOMPARE(edit(&form, "edtcode")->text(), QStringLiteral("OWN"));
         QCOMPARE(edit(&form, "lbllinkman")->text(), QStringLiteral("user7"));
         QCOMPARE(edit(&form, "lbltel")->text(), QStringLiteral("0755-1"));

@@ -122,8 +122,14 @@ private slots:
         child<QPushButton>(&form, "SubmitBtn")->click();
         // Six rows: no model, letters or a lone "-" as quantity, and a quote
         // longer than its column are errors.
+        // The rows not stored are named after the counts, one a line.
         const QString summary = QStringLiteral("记录总数：6 正确的记录数：2 异常记录数：4");
-        QCOMPARE(boxes.texts(), QStringList { summary });
+        QCOMPARE(boxes.texts().size(), 1);
+        const QStringList lines = boxes.texts().first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), summary);
+        QCOMPARE(lines.size(), 5);
+        for (const QString& line : lines.mid(1))
+            QVERIFY2(line.startsWith(QStringLiteral("第")), qPrintable(line));
         QCOMPARE(boxes.shown().last().caption, QStringLiteral("提示"));
         QCOMPARE(logTexts().last(), QStringLiteral("询报价文件方式导入完成"));
         QCOMPARE(f.count(QStringLiteral("select count(*) from OperationLog where NewData = :s"),
@@ -174,7 +180,8 @@ private slots:
                                             "NE555,1a,,,,,,\r\n")));
         edit(&form, "Filepathedit")->setText(eight);
         child<QPushButton>(&form, "SubmitBtn")->click();
-        QCOMPARE(boxes.texts(), QStringList { QStringLiteral("记录总数：2 正确的记录数：1 异常记录数：1") });
+        QCOMPARE(boxes.texts(),
+            QStringList { QStringLiteral("记录总数：2 正确的记录数：1 异常记录数：1\n第3行：没有型号或数量") });
         QCOMPARE(f.count(QStringLiteral("select count(*) from QuotePrice where PModel = 'LM358' and Linkman = :l and "
                                         "PQuantity = 12 and (Phone is null or Phone = '')"),
                      { { QStringLiteral("l"), QStringLiteral("李四") } }),

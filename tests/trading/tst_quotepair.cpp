@@ -330,6 +330,70 @@ private slots:
         QCOMPARE(q.pairlist[0].PQuantity, 4.0);
     }
 
+    // The mode and the privileges decide the three actions together,
+    // whichever step runs last: the privilege step queued at creation, a
+    // second show and a change of operator bring none of them back in view
+    // mode, and a call that still reaches an action changes nothing.
+    void viewModeHoldsAgainstPrivileges_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("look");
+        for (DbBackend b : TestDb::backends())
+            for (bool admin : { false, true })
+                for (bool look : { false, true })
+                    QTest::addRow("%s, %s, %s", qPrintable(SqlDialect::backendName(b)), admin ? "admin" : "clerk",
+                        look ? "view only" : "modify")
+                        << int(b) << admin << look;
+    }
+    void viewModeHoldsAgainstPrivileges()
+    {
+        QFETCH(int, backend);
+        QFETCH(bool, admin);
+        QFETCH(bool, look);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        if (admin)
+            TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        else
+            signInClerk();
+        const QString a = storedInquiry(QStringLiteral("LM358"), { QStringLiteral("{P1}") });
+        ScriptedAnswerer boxes(QMessageBox::Yes);
+        Form form;
+        if (look)
+            form.opertype = OTLook;
+        QVERIFY(form.LoadQuoteList({ a }));
+        form.show();
+        const auto check = [&](const char* step) {
+            for (const char* b : kButtons)
+                QVERIFY2(button(&form, b)->isEnabled() == !look, step);
+        };
+        check("shown");
+        QCoreApplication::processEvents();
+        check("after the queued privilege step");
+        ScreenRules::ChangeOperator(&form);
+        check("after a change of operator");
+        form.hide();
+        form.show();
+        check("shown again");
+        // A user without the keys has none of them, whatever the mode.
+        TradingFixture::signIn(9, QStringLiteral("user9"), 0);
+        ScreenRules::ChangeOperator(&form);
+        for (const char* b : kButtons)
+            QVERIFY(!button(&form, b)->isEnabled());
+        if (!look)
+            return;
+        const int rows = form.grid()->RowCount();
+        form.grid()->setRow(0);
+        form.delbtnClick();
+        form.pairbtnClick();
+        form.savebtnClick();
+        QCOMPARE(form.grid()->RowCount(), rows);
+        QCOMPARE(logRows(QStringLiteral("删除配对记录")), 0);
+        QCOMPARE(logRows(QStringLiteral("执行重新配对")), 0);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     // New inquiries are added with their pairs, once; stored ones are
     // rewritten with their pairs replaced; an inquiry that fails is named,
     // its stored pairs stay, and nothing claims success.

@@ -16,6 +16,7 @@
 #include "desk/MainUnit.h"
 #include "desk/PagedListModel.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/TextLimit.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -490,9 +491,16 @@ private slots:
     void memoAndPriceColumns()
     {
         TOrder_ReturnForm form;
+        // A reason longer than is kept is refused whole, with the field
+        // named; one that fits is taken.
         auto* memo = child<QPlainTextEdit>(&form, "Resultmemo");
-        memo->setPlainText(QString(600, QLatin1Char('x')));
-        QCOMPARE(memo->toPlainText().size(), TOrder_ReturnForm::kMaxReason);
+        {
+            ScriptedAnswerer boxes;
+            memo->setPlainText(QString(TOrder_ReturnForm::kMaxReason, QLatin1Char('x')));
+            memo->setPlainText(QString(600, QLatin1Char('y')));
+            QCOMPARE(memo->toPlainText(), QString(TOrder_ReturnForm::kMaxReason, QLatin1Char('x')));
+            QCOMPARE(boxes.texts(), QStringList { TextLimit::tooLong(QStringLiteral("退货原因"), 500) });
+        }
         QVERIFY(form.grid()->Columns()[TOrder_ReturnForm::colCostPrice]->Visible());
         TradingFixture::signIn(8, QStringLiteral("李四"), 0, {});
         ScreenRules::ChangeOperator(&form);

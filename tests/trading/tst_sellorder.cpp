@@ -19,6 +19,7 @@
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/ChoseCustomerUnit.h"
 #include "trading/Order_AddSellUnit.h"
+#include "trading/PrintSellUnit.h"
 #include "trading/TradingScreens.h"
 
 #include <QAction>
@@ -237,6 +238,7 @@ private slots:
         QFETCH(QString, payed);
         TOrder_AddSellForm form;
         TExcelGrid* g = form.grid();
+        g->setCells(0, 0, QStringLiteral("LM358"));
         g->setCells(6, 0, price);
         g->setCells(7, 0, quantity);
         edit(&form, "EdtRate")->setText(rate);
@@ -259,12 +261,12 @@ private slots:
     {
         TOrder_AddSellForm form;
         TExcelGrid* g = form.grid();
-        fillRow(g, 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("1") });
+        fillRow(g, 0, { QStringLiteral("LM358"), {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("1") });
         form.RecalcAmounts();
         QCOMPARE(edit(&form, "edtneed")->text(), QStringLiteral("10"));
         // Two full stops in row 2: the total and the amount due stay.
-        fillRow(g, 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("20"), QStringLiteral("1") });
-        fillRow(g, 1, { {}, {}, {}, {}, {}, {}, QStringLiteral("1..2"), QStringLiteral("1") });
+        fillRow(g, 0, { QStringLiteral("LM358"), {}, {}, {}, {}, {}, QStringLiteral("20"), QStringLiteral("1") });
+        fillRow(g, 1, { QStringLiteral("NE555"), {}, {}, {}, {}, {}, QStringLiteral("1..2"), QStringLiteral("1") });
         form.RecalcAmounts();
         QCOMPARE(g->Cells(9, 0), QStringLiteral("20"));
         QCOMPARE(edit(&form, "edtneed")->text(), QStringLiteral("10"));
@@ -275,7 +277,8 @@ private slots:
     {
         FixedClock clock(kNow);
         TOrder_AddSellForm form;
-        fillRow(form.grid(), 0, { {}, {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("2") });
+        fillRow(
+            form.grid(), 0, { QStringLiteral("LM358"), {}, {}, {}, {}, {}, QStringLiteral("10"), QStringLiteral("2") });
         edit(&form, "EdtRate")->setText(QStringLiteral("0"));
         edit(&form, "lbledtGetMoneydate")->setText(QStringLiteral("2027/1/1"));
         form.RecalcAmounts();
@@ -360,6 +363,141 @@ private slots:
     }
 
     // ----- saving -----
+
+    void storedLinesMakeTheMoney_data()
+    {
+        // Grid rows as model|price|quantity; a row without a model is no
+        // line: it is neither stored nor counted nor printed.
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("freight");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("needPay");
+        struct Case {
+            const char* name;
+            QStringList rows;
+            const char* rate;
+            const char* freight;
+            const char* other;
+            int lines;
+            double total;
+            double needPay;
+        };
+        const Case cases[] = {
+            { "row without model left out", { "LM358|10|3", "|20|1" }, "17", "5", "2", 1, 35.1, 42.1 },
+            { "every row a line", { "LM358|10|3", "NE555|20|1" }, "17", "5", "2", 2, 58.5, 65.5 },
+            { "sub-cent shares", { "LM358|0.333|3", "NE555|0.125|7", "|9.99|9" }, "13", "", "0.5", 2, 2.12, 2.62 },
+            { "row without price left out", { "LM358|2.5|4", "NE555||4" }, "0", "1", "", 1, 10, 11 },
+        };
+        for (DbBackend b : TestDb::backends())
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", qPrintable(SqlDialect::backendName(b)), c.name)
+                    << int(b) << c.rows << QString::fromLatin1(c.rate) << QString::fromLatin1(c.freight)
+                    << QString::fromLatin1(c.other) << c.lines << c.total << c.needPay;
+    }
+    void storedLinesMakeTheMoney()
+    {
+        QFETCH(int, backend);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, rate);
+        QFETCH(QString, freight);
+        QFETCH(QString, other);
+        QFETCH(int, lines);
+        QFETCH(double, total);
+        QFETCH(double, needPay);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358"), QStringLiteral("NE555") });
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList cell = rows[r].split(QLatin1Char('|'));
+            fillRow(form.grid(), r, line(cell[0], cell[1], cell[2]));
+            if (cell[0].isEmpty())
+                form.grid()->setCells(TOrder_AddSellForm::colModel, r, QString());
+        }
+        edit(&form, "EdtRate")->setText(rate);
+        edit(&form, "EdtFreight")->setText(freight);
+        edit(&form, "EdtOthermoney")->setText(other);
+        form.RecalcAmounts();
+        // What the screen shows adds up to what is stored.
+        QCOMPARE(form.totalMoney(), total);
+        QCOMPARE(edit(&form, "edtneed")->text(), Formats::formatFloat(needPay));
+        double shown = 0;
+        for (int r = 0; r < form.grid()->RowCount(); ++r)
+            shown += form.grid()->Cells(TOrder_AddSellForm::colTaxAmount, r).toDouble();
+        QCOMPARE(RoundDecimal(4, shown), total);
+        const TModelSellOrderEx onScreen = form.orderOnScreen();
+        QCOMPARE(int(onScreen.Stocks.size()), lines);
+        QCOMPARE(onScreen.NeedPay, needPay);
+
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("保存完毕"));
+        const QList<TModelSellOrderEx> orders = BllSellOrder().GetOrderList(QString());
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(int(orders[0].Stocks.size()), lines);
+        QCOMPARE(orders[0].NeedPay, needPay);
+        double stored = 0;
+        for (const TModelSellOrderDetail& d : orders[0].Stocks)
+            stored += d.PaymentTaxAmount;
+        QCOMPARE(RoundDecimal(4, stored), total);
+        QCOMPARE(RoundDecimal(4, stored + orders[0].CarriageAmount + orders[0].OthersAmount), needPay);
+
+        // The sheet prints the stored lines under their sum.
+        TPrintSellForm sheet;
+        QVERIFY(sheet.FillSheet(form, orders[0]));
+        QCOMPARE(sheet.values.total, total);
+        int printed = 0;
+        for (const QStringList& record : sheet.ds.records())
+            printed += record.value(0).trimmed().isEmpty() ? 0 : 1;
+        QCOMPARE(printed, lines);
+    }
+
+    void staffPresetToTheSignedInPerson_data() { TestDb::addBackendRows(); }
+    void staffPresetToTheSignedInPerson()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        stockAndCustomer({ QStringLiteral("LM358") });
+        // Two active accounts besides the administrator; 张三 signs in.
+        const int zhang = addAccount(QStringLiteral("张三"), QStringLiteral("pw"));
+        addAccount(QStringLiteral("李四"), QStringLiteral("pw"));
+        TradingFixture::signIn(zhang, QStringLiteral("张三"), 0, { QStringLiteral("1001"), QStringLiteral("1006") });
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        openForAdding(form);
+        const char* const staff[] = { "edtSendman", "edtSeller", "edtReceMoneyman" };
+        for (const char* name : staff)
+            QCOMPARE(child<QComboBox>(&form, name)->currentText(), QStringLiteral("张三"));
+        // The seller is changed; the stored order keeps each name, also when
+        // shown again later.
+        child<QComboBox>(&form, "edtSeller")->setCurrentText(QStringLiteral("李四"));
+        edit(&form, "EdtCode")->setText(QStringLiteral("C01"));
+        fillRow(form.grid(), 0, line(QStringLiteral("LM358"), QStringLiteral("2"), QStringLiteral("1")));
+        child<QPushButton>(&form, "BtnSubmit")->click();
+        const QList<TModelSellOrderEx> orders = BllSellOrder().GetOrderList(QString());
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders[0].Deliveryman, QStringLiteral("张三"));
+        QCOMPARE(orders[0].SalesUserName, QStringLiteral("李四"));
+        QCOMPARE(orders[0].ReceMoneyman, QStringLiteral("张三"));
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        form.opertype = OTmodi;
+        form.ClearAllData();
+        form.OldSellstockEx = BllSellOrder().GetOrder(orders[0].SalesOrderGUID);
+        form.Dispdata(*form.OldSellstockEx);
+        form.show();
+        QCOMPARE(child<QComboBox>(&form, "edtSendman")->currentText(), QStringLiteral("张三"));
+        QCOMPARE(child<QComboBox>(&form, "edtSeller")->currentText(), QStringLiteral("李四"));
+        QCOMPARE(child<QComboBox>(&form, "edtReceMoneyman")->currentText(), QStringLiteral("张三"));
+    }
 
     void addSavesOrderAndStock_data() { TestDb::addBackendRows(); }
     void addSavesOrderAndStock()
@@ -646,6 +784,14 @@ private slots:
         QVERIFY(!form.grid()->Enabled());
         QVERIFY(submit->isEnabled());
         QCOMPARE(logTexts(), QStringList { QStringLiteral("进入修改销售单CK202612010001") });
+        // Neither the privilege step queued at creation nor a change of
+        // operator brings an editor back in view mode.
+        QCoreApplication::processEvents();
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        ScreenRules::ChangeOperator(&form);
+        QVERIFY(!edit(&form, "EdtCode")->isEnabled());
+        QVERIFY(!child<QComboBox>(&form, "BoxPayStatus")->isEnabled());
+        QVERIFY(!form.grid()->Enabled());
 
         // The first click only turns the screen to modify mode, before any
         // check of the fields.

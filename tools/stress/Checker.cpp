@@ -122,6 +122,7 @@ struct StoredOrder {
     QString code;
     bool moves = true;
     double needPay = 0;
+    double linesDue = 0; // sales: what the stored lines and charges make
     QList<LineRow> lines;
 };
 
@@ -132,13 +133,19 @@ QHash<QString, StoredOrder> storedOrders(DbConnection& c, bool sales)
     const QString detail = sales ? QStringLiteral("SalesOrderDetail") : QStringLiteral("InStockOrderDetail");
     const QString lineKey = sales ? QStringLiteral("SalesOrderDetailGUID") : QStringLiteral("InStockDetailGUID");
     QHash<QString, StoredOrder> orders;
+    const QString due = sales
+        ? QStringLiteral("coalesce((select sum(d.PaymentTaxAmount) from %1 d where d.%2 = h.%2), 0) + "
+                         "coalesce(h.CarriageAmount, 0) + coalesce(h.OthersAmount, 0)")
+              .arg(detail, key)
+        : QStringLiteral("0");
     DbQuery q = read(c,
-        QStringLiteral("select %2 as k, OrderCode as code, %3 as need, StockMoved as moved from %1")
-            .arg(header, key, sales ? QStringLiteral("NeedPay") : QStringLiteral("0")));
+        QStringLiteral("select h.%2 as k, h.OrderCode as code, %3 as need, %4 as due, h.StockMoved as moved from %1 h")
+            .arg(header, key, sales ? QStringLiteral("h.NeedPay") : QStringLiteral("0"), due));
     for (q.First(); !q.Eof(); q.Next()) {
         StoredOrder o;
         o.code = q.AsString(QStringLiteral("code"));
         o.needPay = q.AsFloat(QStringLiteral("need"));
+        o.linesDue = q.AsFloat(QStringLiteral("due"));
         o.moves = q.IsNull(QStringLiteral("moved")) || q.AsInteger(QStringLiteral("moved")) != 0;
         orders.insert(q.AsString(QStringLiteral("k")), o);
     }
@@ -365,13 +372,13 @@ CheckResult check(const QString& connectionString, const QString& folder)
         }
 
         // Returns: each row made by a return the desk was told was stored
-        // (or never heard about), never past what was sold, the line and
-        // the amount due lowered by exactly what the stored returns took.
+        // (or never heard about), never past what was sold, the line
+        // lowered by exactly what the stored returns took, and the amount
+        // due what the lines left make (each line to the cent), never the
+        // sale less each return's own rounded share.
         QHash<QString, double> returnedOfLine;
-        QHash<QString, double> taxOfLine;
         for (const ReturnRow& r : returns) {
             returnedOfLine[r.line] += r.qty;
-            taxOfLine[r.line] += r.tax;
             const auto op = ops.constFind(r.remark);
             if (op == ops.cend() || op->kind() != QLatin1String("return")) {
                 v << QStringLiteral("return of line %1 stored by no desk").arg(r.line);
@@ -394,10 +401,10 @@ CheckResult check(const QString& connectionString, const QString& folder)
             for (const QJsonValue& l : writer->intent.value(QStringLiteral("lines")).toArray())
                 sold.insert(l.toObject().value(QStringLiteral("guid")).toString(),
                     l.toObject().value(QStringLiteral("qty")).toDouble());
-            double tax = 0;
+            bool anyReturned = false;
             for (const LineRow& line : it->lines) {
                 const double back = returnedOfLine.value(line.guid);
-                tax += taxOfLine.value(line.guid);
+                anyReturned = anyReturned || back > 0;
                 if (back > sold.value(line.guid) + kTolerance)
                     v << QStringLiteral("line %1: %2 returned of %3 sold")
                              .arg(line.guid)
@@ -410,9 +417,10 @@ CheckResult check(const QString& connectionString, const QString& folder)
                              .arg(back)
                              .arg(sold.value(line.guid));
             }
-            const double expected = writer->intent.value(QStringLiteral("needPay")).toDouble() - tax;
+            const double expected
+                = anyReturned ? it->linesDue : writer->intent.value(QStringLiteral("needPay")).toDouble();
             if (!same(it->needPay, expected, 0.005))
-                v << QStringLiteral("order %1 is due %2, sold and returned give %3")
+                v << QStringLiteral("order %1 is due %2, its lines give %3")
                          .arg(it.key())
                          .arg(it->needPay)
                          .arg(expected);
