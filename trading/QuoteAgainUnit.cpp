@@ -61,6 +61,12 @@ void TQuoteAgainFrm::FormShow()
     ui->lblprice->setFocus();
 }
 
+void TQuoteAgainFrm::showInquiry(const QString& text)
+{
+    ui->lblinquiry->setText(text);
+    ui->lblinquiry->setVisible(!text.isEmpty());
+}
+
 bool TQuoteAgainFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->lblprice && event->type() == QEvent::KeyPress) {
@@ -148,6 +154,7 @@ void TQuoteAgainFrm::btnsaveClick()
 void TQuoteAgainFrm::FormClose()
 {
     quotepriceGuid.clear();
+    showInquiry(QString());
     for (QLineEdit* e : { ui->lblprice, ui->lblremark, ui->lbllinkman, ui->lbltel, ui->edtcode })
         e->clear();
 }
