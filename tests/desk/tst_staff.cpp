@@ -11,20 +11,14 @@
 #include "desk/ICQryHistoryUnit.h"
 #include "desk/LogUnit.h"
 #include "desk/MainUnit.h"
-#include "desk/PopupUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
-#include "desk/StockQryCommands.h"
-#include "desk/StockQryUnit.h"
-#include "desk/UploadSiteForm.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
-#include "trading/PrintScreens.h"
-#include "trading/TradingScreens.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -951,12 +945,7 @@ private slots:
     {
         QVERIFY(connectTo(DbBackend::SQLite));
         auto* mainWindow = new TMainForm;
-        RegisterTradingScreens();
-        RegisterPrintScreens();
-        RegisterReminders();
-        RegisterStockQryScreen();
-        RegisterStockScreens();
-        RegisterUploadScreens();
+        RegisterProgramScreens();
         const QMap<QString, QStringList> expected {
             { QStringLiteral("ChangePwdFrm"), { QStringLiteral("Submitbtn") } },
             { QStringLiteral("CompanyInfoForm"), { QStringLiteral("SaveBtn") } },

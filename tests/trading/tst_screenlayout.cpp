@@ -13,18 +13,15 @@
 #include "desk/MainUnit.h"
 #include "desk/PopupUnit.h"
 #include "desk/ScreenRegistry.h"
-#include "desk/StockQryCommands.h"
-#include "desk/StockQryUnit.h"
+#include "desk/Screens.h"
 #include "desk/frm_AccessExmain.h"
 #include "platform/AppPaths.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 #include "trading/PrintDuiMoneyUnit.h"
-#include "trading/PrintScreens.h"
 #include "trading/PrintSellHetongUnit.h"
 #include "trading/PrintSellUnit.h"
-#include "trading/TradingScreens.h"
 #include "trading/report/BandReport.h"
 
 #include <QAbstractItemView>
@@ -416,11 +413,7 @@ private slots:
         signInUser(1, 1, {}, {});
         CurUserName = QStringLiteral("admin");
         m_main = new TMainForm;
-        RegisterTradingScreens();
-        RegisterPrintScreens();
-        RegisterReminders();
-        RegisterStockQryScreen();
-        RegisterStockScreens();
+        RegisterProgramScreens();
         qInfo().noquote() << "screen" << QGuiApplication::primaryScreen()->availableGeometry();
     }
 
