@@ -314,22 +314,29 @@ QList<Texts> textCases()
     };
 }
 
-report::Report sellSheet(const Texts& t)
+/// The own company's and the customer's texts, as every layout has them.
+template <typename Values> Values parties(const Texts& t)
 {
-    SellSheetValues v;
+    Values v;
     v.companyName = t.company;
-    v.engName = t.eng;
     v.address = t.address;
     v.tel = t.tel;
     v.fax = t.fax;
+    v.customer = t.customer;
+    v.phone = t.tel;
+    return v;
+}
+
+report::Report sellSheet(const Texts& t)
+{
+    auto v = parties<SellSheetValues>(t);
+    v.engName = t.eng;
     v.web = t.longTexts ? QStringLiteral("https://www.molte-electronics-shenzhen.example.cn/products/index.html")
                         : QStringLiteral("www.example.cn");
     v.orderCode = t.longTexts ? QStringLiteral("XS202612180001-ABCDEFGHIJ") : QStringLiteral("XS20261218001");
     v.date = QStringLiteral("2026-12-18");
     v.issuer = QStringLiteral("张三");
-    v.customer = t.customer;
     v.linkman = t.longTexts ? QStringLiteral("欧阳先生（采购部经理）") : QStringLiteral("李四");
-    v.phone = t.tel;
     v.customerAddress = t.address;
     v.memo = t.longTexts
         ? QStringList { QStringLiteral("1、货物请当面点清，签收后本公司不再负责数量短缺，如有质量问题请于七日内"
@@ -344,19 +351,13 @@ report::Report sellSheet(const Texts& t)
 
 report::Report contract(const Texts& t)
 {
-    SellContractValues v;
-    v.companyName = t.company;
+    auto v = parties<SellContractValues>(t);
     v.engName = t.eng;
-    v.address = t.address;
-    v.tel = t.tel;
-    v.fax = t.fax;
     v.orderCode = QStringLiteral("XS20261218001");
     v.orderDate = QStringLiteral("2026-12-18");
     v.signDate = QStringLiteral("2026-12-18");
-    v.customer = t.customer;
     v.customerAddress = t.address;
     v.linkman = QStringLiteral("李四");
-    v.phone = t.tel;
     v.customerFax = t.fax;
     v.contract = t.longTexts ? QString(QStringLiteral("一、质量要求：原厂原装正品，假一罚十。\r\n")).repeated(30)
                              : QStringLiteral("一、质量要求：原装正品。\r\n二、交货期：三天。");
@@ -369,13 +370,7 @@ report::Report contract(const Texts& t)
 
 report::Report statement(const Texts& t)
 {
-    StatementValues v;
-    v.companyName = t.company;
-    v.address = t.address;
-    v.tel = t.tel;
-    v.fax = t.fax;
-    v.customer = t.customer;
-    v.phone = t.tel;
+    auto v = parties<StatementValues>(t);
     v.customerFax = t.fax;
     v.linkman = QStringLiteral("李四");
     v.date = QStringLiteral("2026-12-18");
