@@ -266,6 +266,10 @@ private slots:
         QTest::newRow("left and right") << QList<report::Item> { label("a", "左", 0, 0, 300, 14),
             label("b", "右", 0, 5, 300, 14, 12, false, right) }
                                         << QList<double> { 0, 5 } << 40.0;
+        // Placed before the band's left edge (an English name centred under
+        // a shorter company name): kept on the band.
+        QTest::newRow("before the edge") << QList<report::Item> { label("a", "Molte Electronics", -30, 0, -1, 14) }
+                                         << QList<double> { 0 } << 40.0;
         // Too wide for its place: wrapped in it (four lines), the item below
         // moves down.
         QTest::newRow("wrapped") << QList<report::Item> { label("a", QString(30, QChar(0x7535)), 0, 0, 100, 14),
@@ -284,9 +288,11 @@ private slots:
         QTEST(settled.height, "height");
         // The full-height rule follows the band.
         QCOMPARE(settled.items.last().rect.height(), settled.height);
-        for (const report::Item& item : settled.items)
+        for (const report::Item& item : settled.items) {
+            QVERIFY(item.rect.left() >= 0);
             QVERIFY(item.kind == report::ItemKind::Line
                 || report::textWidth(item.lines.value(0), item.pixelSize) <= item.rect.width() + 0.5);
+        }
     }
 
     // What would print wrongly is named: items over each other, a text cut

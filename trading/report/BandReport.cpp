@@ -410,8 +410,8 @@ Band settle(Band band, double width)
     for (Item& item : band.items) {
         if (item.kind != ItemKind::Text || item.vertical || item.text().trimmed().isEmpty())
             continue;
-        if (item.rect.left() > width - 2 * item.pixelSize)
-            item.rect.moveLeft(0); // no room left on its row: it goes on below
+        if (item.rect.left() < 0 || item.rect.left() > width - 2 * item.pixelSize)
+            item.rect.moveLeft(0); // before the band's edge, or no room left on its row: it goes on below
         if (item.rect.right() > width + kEps)
             item.rect.setRight(width);
         if (widestLine(item) <= item.rect.width() + 0.5)

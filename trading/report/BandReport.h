@@ -116,8 +116,9 @@ struct Page {
     [[nodiscard]] const Item* first(const QString& name) const;
 };
 
-/// A band made fit to print `width` units wide: a text wider than its place
-/// (or than the band) is wrapped there and grows downwards; an item that
+/// A band made fit to print `width` units wide: a text starting before the
+/// band's left edge starts at it; a text wider than its place (or than the
+/// band) is wrapped there and grows downwards; an item that
 /// would print over one above it moves down below it, together with
 /// everything lower in the band (items on its own row keep their row), and
 /// the band grows by as much. Lines that run the band's full height follow
