@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSet>
+#include <QStyle>
 #include <QtDebug>
 
 TEmpEditFrm* EmpEditFrm = nullptr;
@@ -75,7 +76,10 @@ QList<TRuleItem> LoadRuleItems()
     QList<QWidget*> forms;
     for (const QString& name : screens::names()) {
         try {
-            if (QWidget* screen = screens::instance(name); screen && !forms.contains(screen))
+            // Only screens that carry privileges: a plain window's Tags are
+            // no privilege items.
+            if (QWidget* screen = screens::instance(name);
+                screen && ScreenRules::isScreen(screen) && !forms.contains(screen))
                 forms << screen;
         } catch (const std::exception& e) {
             qWarning().noquote() << "screen" << name << "could not be created:" << exceptionMessage(e);
@@ -108,6 +112,7 @@ TEmpEditFrm::TEmpEditFrm(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     ui->Rulelist->setWrapping(true);
+    ui->Rulelist->setTextElideMode(Qt::ElideNone);
     ui->Rulelist->setMinimumHeight(260);
     ui->Rulelist->viewport()->installEventFilter(this);
     connect(ui->btnSave, &QPushButton::clicked, this, &TEmpEditFrm::btnSaveClick);
@@ -128,10 +133,8 @@ TEmpEditFrm::~TEmpEditFrm()
 
 bool TEmpEditFrm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Rulelist->viewport() && event->type() == QEvent::Resize) {
-        const int width = ui->Rulelist->viewport()->width() / 2 - 1;
-        ui->Rulelist->setGridSize(QSize(qMax(width, 80), ui->Rulelist->fontMetrics().height() + 8));
-    }
+    if (watched == ui->Rulelist->viewport() && event->type() == QEvent::Resize)
+        fitRuleColumns();
     return TbaseDialog::eventFilter(watched, event);
 }
 
@@ -140,6 +143,15 @@ QList<QCheckBox*> TEmpEditFrm::dataBoxes() const
     // In the order of the data codes.
     return { ui->chkInprice, ui->chkPPrice, ui->chkmodiinprice, ui->chkmodipprice, ui->chksaleprice,
         ui->chkmodisaleprice, ui->chkdispcustomer, ui->chkdispprovider };
+}
+
+void TEmpEditFrm::fitRuleColumns()
+{
+    // Two columns when both hold their widest item whole, else one as wide
+    // as that item (the list then scrolls sideways rather than cut a text).
+    QListWidget* list = ui->Rulelist;
+    const int half = list->viewport()->width() / 2 - 1;
+    list->setGridSize(QSize(std::max(half, m_ruleWidth), list->fontMetrics().height() + 8));
 }
 
 void TEmpEditFrm::ClearRuleList()
@@ -156,9 +168,19 @@ void TEmpEditFrm::LoadRuleList()
         item->setCheckState(Qt::Unchecked);
         item->setData(ItemNameRole, rule.ItemName);
         item->setData(CnNameRole, rule.CnName);
+        item->setToolTip(rule.Text);
     }
     ui->Rulelist->setSortingEnabled(true);
     ui->Rulelist->sortItems();
+    // Every item's whole text shows: the columns are as wide as the widest
+    // item, and the list at least as wide as one such column.
+    m_ruleWidth = 80;
+    for (int i = 0; i < ui->Rulelist->count(); ++i)
+        m_ruleWidth
+            = std::max(m_ruleWidth, ui->Rulelist->sizeHintForIndex(ui->Rulelist->model()->index(i, 0)).width() + 12);
+    ui->Rulelist->setMinimumWidth(m_ruleWidth + 2 * ui->Rulelist->frameWidth()
+        + ui->Rulelist->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    fitRuleColumns();
 }
 
 void TEmpEditFrm::FormShow()

@@ -24,9 +24,9 @@ struct TRuleItem {
 };
 
 /// Every function privilege of the program: the Tagged buttons of every
-/// registered screen (created when needed, so a screen registered later
-/// brings its items) and of every other screen window that exists (the main
-/// window), sorted by their text. A screen's buttons are its own plain push
+/// registered screen that carries privileges (a ScreenRules screen, created
+/// when needed, so a screen registered later brings its items) and of every
+/// other screen window that exists (the main window), sorted by their text. A screen's buttons are its own plain push
 /// buttons and group boxes whose "Tag" is above 0 and whose caption is not
 /// blank; another screen placed inside it keeps its own. Keys longer than
 /// the privilege table holds are left out (they could not be stored).
@@ -61,7 +61,8 @@ public:
     void LoadRuleList();
 
 protected:
-    /// Keeps the privilege list in two columns of half its width.
+    /// Keeps the privilege list in two columns of half its width, each at
+    /// least as wide as its widest item.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -73,8 +74,10 @@ private:
     void tickStored();
     [[nodiscard]] int chosenType() const;
     [[nodiscard]] QList<QCheckBox*> dataBoxes() const;
+    void fitRuleColumns();
 
     std::unique_ptr<Ui::TEmpEditFrm> ui;
+    int m_ruleWidth = 80; // the widest privilege item with its box
 };
 
 extern TEmpEditFrm* EmpEditFrm;

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 
 TLoginForm* LoginForm = nullptr;
 
@@ -40,6 +41,10 @@ TLoginForm::TLoginForm(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    // The box is as large as its two fields and the button row need: no
+    // empty band between the password and the buttons.
+    ui->Uname_box->setMinimumWidth(240);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(ui->btnlogin, &QPushButton::clicked, this, &TLoginForm::LogbtnClick);
     connect(ui->Logbtn, &QPushButton::clicked, this, &TLoginForm::LogbtnClick);
     // Enter anywhere in the box (the password box, the name list) presses

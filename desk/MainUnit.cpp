@@ -317,7 +317,7 @@ bool TMainForm::askConnection(const QString& reason)
 {
     if (!frmConset)
         new TfrmConset(this);
-    frmConset->setReason(reason);
+    frmConset->setFailure(reason);
     if (platform::showModal(frmConset) == QDialog::Accepted && DataModule1 && DataModule1->ADOConnection1->Connected())
         return true;
     if (DataModule1) {

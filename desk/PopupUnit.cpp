@@ -16,8 +16,12 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 Tnoticeform* noticeform = nullptr;
 
@@ -64,7 +68,6 @@ Tnoticeform::Tnoticeform(QWidget* parent)
     , ui(std::make_unique<Ui::Tnoticeform>())
 {
     ui->setupUi(this);
-    setFixedSize(327, 252);
     m_model = new ReminderModel({ { QStringLiteral("msgtype"), QStringLiteral("类型") },
                                     { QStringLiteral("title"), QStringLiteral("内容"), false, true },
                                     { QStringLiteral("createtime"), QStringLiteral("时间"), true } },
@@ -75,9 +78,20 @@ Tnoticeform::Tnoticeform(QWidget* parent)
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->verticalHeader()->hide();
-    g->setColumnWidth(0, 68);
-    g->setColumnWidth(1, 168);
-    g->setColumnWidth(2, 66);
+    // Each column as wide as its longest kind of text needs (the kind, a
+    // model of about 20 characters, the date), at least its design width;
+    // the box as wide as its columns.
+    const QFontMetrics metrics = g->fontMetrics();
+    const int pad = 3 * metrics.horizontalAdvance(QLatin1Char(' ')) + 8;
+    const int widths[] = { std::max(68, metrics.horizontalAdvance(QStringLiteral("询价未报价")) + pad),
+        std::max(168, metrics.horizontalAdvance(QStringLiteral("admin添加型号是：MAX3232ECDR-TR")) + pad),
+        std::max(66, metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + pad) };
+    for (int c = 0; c < 3; ++c)
+        g->setColumnWidth(c, widths[c]);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int width = widths[0] + widths[1] + widths[2] + 2 * g->frameWidth()
+        + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins.left() + margins.right() + 4;
+    setFixedSize(std::max(327, width), 252);
     connect(g, &QTableView::doubleClicked, this, &Tnoticeform::DBGridEh1DblClick);
     connect(ui->chkhide, &QCheckBox::clicked, this, &Tnoticeform::chkhideClick);
     if (!noticeform)
@@ -99,8 +113,9 @@ void Tnoticeform::FormShow()
 {
     Tbaseform::FormShow();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.width() - width() - 5, area.height() - height() - 18);
+        // The bottom right corner of the desktop, clear of the task bar.
+        const QRect area = screen->availableGeometry();
+        move(area.right() + 1 - width() - 5, area.bottom() + 1 - height() - 18);
     }
 }
 

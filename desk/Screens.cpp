@@ -9,7 +9,13 @@
 #include "desk/FileImportUnit.h"
 #include "desk/ICQryHistoryUnit.h"
 #include "desk/LogUnit.h"
+#include "desk/PopupUnit.h"
 #include "desk/ScreenRegistry.h"
+#include "desk/StockQryCommands.h"
+#include "desk/StockQryUnit.h"
+#include "desk/UploadSiteForm.h"
+#include "trading/PrintScreens.h"
+#include "trading/TradingScreens.h"
 
 void RegisterShellScreens()
 {
@@ -36,4 +42,14 @@ void RegisterShellScreens()
                 = values.value(QStringLiteral("defaultusername")).toString();
         });
     registerScreen(QStringLiteral("LogForm"), [] { return LogForm ? LogForm : new TLogForm; });
+}
+
+void RegisterProgramScreens()
+{
+    RegisterTradingScreens();
+    RegisterPrintScreens();
+    RegisterReminders();
+    RegisterStockQryScreen();
+    RegisterStockScreens();
+    RegisterUploadScreens();
 }

@@ -148,14 +148,7 @@ void TStock_lackForm::FormShow()
 {
     if (!m_open) {
         m_open = true;
-        ui->EdtBuyer->clear();
-        ui->EdtBuyer->addItem(kAll);
-        try {
-            ui->EdtBuyer->addItems(BLLAccount().GetUserNameList());
-        } catch (const std::exception&) {
-            // the pool showed its box; the list offers "全部" alone
-        }
-        ui->EdtBuyer->setCurrentIndex(0);
+        loadOperators();
         m_settingTime = true;
         ui->datetime2->setDateTime(QDateTime(platform::now().date(), QTime(23, 59)));
         ui->datetime1->setTime(QTime(0, 0));
@@ -168,6 +161,18 @@ void TStock_lackForm::FormShow()
         applyPriceColumns();
     }
     Tbaseform::FormShow();
+}
+
+void TStock_lackForm::loadOperators()
+{
+    ui->EdtBuyer->clear();
+    ui->EdtBuyer->addItem(kAll);
+    try {
+        ui->EdtBuyer->addItems(BLLAccount().GetUserNameList());
+    } catch (const std::exception&) {
+        // the pool showed its box; the list offers "全部" alone
+    }
+    ui->EdtBuyer->setCurrentIndex(0);
 }
 
 void TStock_lackForm::hideEvent(QHideEvent* event)
@@ -213,8 +218,11 @@ void TStock_lackForm::closeWork()
 
 void TStock_lackForm::OperatorChanged()
 {
-    // The rows were read for the previous user.
+    // The rows were read for the previous user; the operator list is read
+    // again, as at the tab's first showing (accounts may have changed).
     LackQry->close();
+    if (m_open)
+        loadOperators();
     applyPriceColumns();
 }
 

@@ -44,6 +44,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    /// Fills the operator list: "全部" and the active accounts, "全部" chosen.
+    void loadOperators();
     void datetime1Change();
     void datetime2Change();
     void applyPriceColumns();

@@ -8,6 +8,7 @@
 #include "core/DesEx.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
+#include "core/PMyBaseDebug.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBox.h"
@@ -48,6 +49,9 @@ void TfrmConset::FormCreate()
     const DbBackend saved
         = SqlDialect::backendFromName(ini.readString(QStringLiteral("system"), QStringLiteral("provider")));
     ui->cbbProvider->setCurrentIndex(ui->cbbProvider->findData(int(saved)));
+    // The server (or file) the settings named is offered again, "." (this
+    // machine) included.
+    ui->edtComputer->setText(ini.readString(QStringLiteral("system"), QStringLiteral("servername")).trimmed());
     providerChanged();
 }
 
@@ -55,6 +59,45 @@ void TfrmConset::setReason(const QString& text)
 {
     ui->lblReason->setText(text);
     ui->lblReason->setVisible(!text.isEmpty());
+}
+
+void TfrmConset::setFailure(const QString& driverText)
+{
+    try {
+        TDebugLogFile(platform::programFolder()).AddLog(QStringLiteral("数据库连接失败：") + driverText);
+    } catch (const std::exception&) {
+        // a day log that cannot be written leaves the dialog as it is
+    }
+    setReason(failureInWords(driverText));
+}
+
+QString TfrmConset::failureInWords(const QString& driverText)
+{
+    const auto has = [&driverText](std::initializer_list<const char*> parts) {
+        for (const char* part : parts)
+            if (driverText.contains(QString::fromUtf8(part), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const QString details = QStringLiteral("（详细原因已记入当天的日志）");
+    // The database first: its message may also name the server.
+    if (has({ "does not exist", "不存在" }) && has({ "database", "数据库" }) && !has({ "role", "角色", "用户" }))
+        return QStringLiteral("数据库服务器上没有数据库 doverud，请先在服务器上建立它。") + details;
+    if (has({ "authentication failed", "no password supplied", "pg_hba.conf", "role", "认证失败", "角色",
+            "permission denied", "权限不够" }))
+        return QStringLiteral("数据库服务器拒绝了登录，请检查用户名和密码。") + details;
+    if (has({ "could not connect", "connection refused", "could not translate host name", "timeout expired",
+            "timed out", "no route to host", "network is unreachable", "server closed the connection",
+            "unable to connect", "无法连接", "连接被拒绝", "超时" }))
+        return QStringLiteral("连接不到数据库服务器，请检查服务器名、端口和网络，并确认服务器已经启动。") + details;
+    if (has({ "not a hex string" }))
+        return QStringLiteral("setting.ini 中保存的数据库密码已经损坏，请重新输入用户名和密码。") + details;
+    if (has({ "unable to open database file", "out of memory", "not a database", "disk i/o" }))
+        return QStringLiteral("不能打开数据文件，请检查文件名、文件夹和它的权限。") + details;
+    for (const QChar c : driverText)
+        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF)
+            return driverText;
+    return QStringLiteral("不能建立与数据服务器的链接。") + details;
 }
 
 DbBackend TfrmConset::chosenBackend() const
@@ -119,7 +162,7 @@ void TfrmConset::btnLoginClick()
         if (!settings.write(ini, LoadInstallSettings().DesKey))
             throw AppError(ini.lastError());
     } catch (const std::exception& e) {
-        setReason(exceptionMessage(e));
+        setFailure(exceptionMessage(e));
         platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("不能建立与数据服务器的链接，程序将中止！！"),
             platform::MsgIcon::Error);
         return;

@@ -25,6 +25,17 @@ public:
 
     /// Why the connection at start-up failed, shown under the fields.
     void setReason(const QString& text);
+    /// A connection that failed with the driver's text `driverText`: the
+    /// dialog says in plain words what failed (failureInWords) and the
+    /// driver's own text goes to the day log of the program folder.
+    void setFailure(const QString& driverText);
+
+    /// What failed, in the user's words, from the text of a failed
+    /// connection: the server was not reached, it refused the login, the
+    /// database is missing on it, or the database file cannot be opened. A
+    /// text of our own (Chinese) is kept as it is; anything else reads as a
+    /// failed connection.
+    static QString failureInWords(const QString& driverText);
 
     /// The settings the dialog connected with (valid after OK).
     [[nodiscard]] const ConnectionSettings& connected() const { return m_connected; }

@@ -5,16 +5,11 @@
 #include "desk/FirstStart.h"
 #include "desk/LoginUnit.h"
 #include "desk/MainUnit.h"
-#include "desk/PopupUnit.h"
 #include "desk/ScreenRegistry.h"
-#include "desk/StockQryCommands.h"
-#include "desk/StockQryUnit.h"
-#include "desk/UploadSiteForm.h"
+#include "desk/Screens.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/PrintScreens.h"
-#include "trading/TradingScreens.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -65,12 +60,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     // The other long-lived screens, in their creation order.
-    RegisterTradingScreens();
-    RegisterPrintScreens();
-    RegisterReminders();
-    RegisterStockQryScreen();
-    RegisterStockScreens();
-    RegisterUploadScreens();
+    RegisterProgramScreens();
     screens::createAtStart();
     mainForm->show();
     const int rc = QApplication::exec();

@@ -24,6 +24,7 @@ constexpr int kRows = 6;
 constexpr double kMemoPitch = 15;
 constexpr double kFooterPitch = 13;
 constexpr double kInner = kSellWidth - 8; // width of the summary's texts
+constexpr double kTelFaxGap = 16;
 
 void addPaymentSquares(Report& r, double top)
 {
@@ -97,8 +98,10 @@ Band titleBand(const SellSheetValues& v)
         address->lineHeight = 13.5;
     }
 
+    // Fax follows the telephone with a clear gap, so that the two captions
+    // never read as one ("Tel:Fax:") when the numbers are empty.
     Item* tel = t.find(QStringLiteral("lbltel"));
-    t.find(QStringLiteral("lblfax"))->rect.moveLeft(tel->rect.left() + tel->rect.width() + 2);
+    t.find(QStringLiteral("lblfax"))->rect.moveLeft(tel->rect.left() + tel->rect.width() + kTelFaxGap);
     return t;
 }
 

@@ -68,6 +68,12 @@ void TQuoteAgainFrm::FormShow()
     ui->lblprice->setFocus();
 }
 
+void TQuoteAgainFrm::showInquiry(const QString& text)
+{
+    ui->lblinquiry->setText(text);
+    ui->lblinquiry->setVisible(!text.isEmpty());
+}
+
 bool TQuoteAgainFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->lblprice && event->type() == QEvent::KeyPress) {
@@ -173,6 +179,7 @@ void TQuoteAgainFrm::btnsaveClick()
 void TQuoteAgainFrm::FormClose()
 {
     quotepriceGuid.clear();
+    showInquiry(QString());
     for (QLineEdit* e : { ui->lblprice, ui->lblremark, ui->lbllinkman, ui->lbltel, ui->edtcode })
         e->clear();
     m_foundMan.clear();

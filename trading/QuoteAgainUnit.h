@@ -23,6 +23,9 @@ public:
 
     QString quotepriceGuid;
     qint16 quotetype = 1;
+    /// Shows at the dialog's top which inquiry is answered, in words
+    /// (model, quantity, asking party); emptied on close.
+    void showInquiry(const QString& text);
 
     void FormShow() override;
 

@@ -323,6 +323,15 @@ void TQuotePriceQryForm::btnmodifyClick()
         return;
     dialog->quotepriceGuid = ADOQuery1->fieldText(row, QStringLiteral("QuotePriceGUID"));
     dialog->quotetype = qint16(MemDataSet::toInteger(ADOQuery1->fieldValue(row, QStringLiteral("quotetype"))));
+    const auto field = [this, row](const char* name) { return ADOQuery1->fieldText(row, QLatin1String(name)); };
+    dialog->showInquiry(
+        QStringLiteral("型号：%1    数量：%2    品牌：%3    询价编码：%4    询价人：%5")
+            .arg(field("PModel"), field("PQuantity"), field("PProductor"), field("CompanyCode"), field("Linkman")));
+    // Owned by the inquiry list's window, so that it opens centred over the
+    // list and stays above it whoever opened it: a reminder in the screen's
+    // corner is not its owner.
+    if (dialog->parentWidget() != window())
+        dialog->setParent(window(), dialog->windowFlags());
     platform::showModal(dialog);
 }
 
@@ -446,9 +455,13 @@ void TQuotePriceQryForm::placeDetailPanel()
         m_quotes, table);
     table->setModel(m_detailModel);
     layout->addWidget(table);
-    // Each quote's remark carries the button that deletes the quote.
+    // Each quote's remark carries the button that deletes the quote. The
+    // cell widget paints its own background: the remark shows once, on it,
+    // not also in the cell underneath.
     for (int r = 0; r < m_quotes.RecordCount(); ++r) {
         auto* cell = new QWidget;
+        cell->setAutoFillBackground(true);
+        cell->setBackgroundRole(QPalette::Base);
         auto* cellLayout = new QHBoxLayout(cell);
         cellLayout->setContentsMargins(2, 0, 0, 0);
         cellLayout->addWidget(new QLabel(m_detailModel->data(m_detailModel->index(r, 6)).toString(), cell), 1);

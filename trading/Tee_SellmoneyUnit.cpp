@@ -22,16 +22,36 @@ TTee_SellMoneyForm* Tee_SellMoneyForm = nullptr;
 namespace
 {
 
-/// A round upper end for the value axis above `value`.
-double niceMaximum(double value)
+/// A value axis over the bars: round ticks (1, 2, 2.5 or 5 times a power
+/// of ten) from a multiple of the step at or below the lowest bar (0 when
+/// there is no loss) to one above the highest with room for its value mark.
+struct Scale {
+    double low = 0;
+    double high = 1;
+    int ticks = 6;
+};
+
+Scale niceScale(double lowest, double highest)
 {
-    if (value <= 0)
-        return 1;
-    const double step = std::pow(10.0, std::floor(std::log10(value)));
-    for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 })
-        if (m * step >= value * 1.05)
-            return m * step;
-    return 10 * step;
+    const double low = std::min(lowest, 0.0);
+    const double high = std::max(highest, 0.0);
+    if (high - low <= 0)
+        return {};
+    const double rough = (high - low) / 6;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * magnitude;
+    for (double m : { 1.0, 2.0, 2.5, 5.0 })
+        if (m * magnitude >= rough) {
+            step = m * magnitude;
+            break;
+        }
+    Scale scale;
+    scale.low = low < 0 ? std::floor(low * 1.05 / step) * step : 0;
+    scale.high = high > 0 ? std::ceil(high * 1.05 / step) * step : 0;
+    if (scale.high <= scale.low)
+        scale.high = scale.low + step;
+    scale.ticks = int(std::lround((scale.high - scale.low) / step)) + 1;
+    return scale;
 }
 
 } // namespace
@@ -126,9 +146,16 @@ void TTee_SellMoneyForm::showBars(const QStringList& labels, const QList<double>
         ui->ChartLegend->addItem(labels[i] + QStringLiteral("  ") + Formats::formatFloat(values[i]));
     }
     // The value axis starts at 0; a loss lies below it, so the axis goes
-    // down as far as the lowest bar.
-    const double bottom = low < 0 ? -niceMaximum(-low) : 0;
-    m_left->setRange(bottom, fixedMaximum ? std::max(bottom + 1, 0.0) : niceMaximum(high));
+    // down as far as the lowest bar. Ticks fall on round values, so every
+    // tick label is short and whole.
+    const Scale scale = niceScale(low, high);
+    if (fixedMaximum) {
+        m_left->setRange(scale.low, std::max(scale.low + 1, 0.0));
+        m_left->setTickCount(5);
+    } else {
+        m_left->setRange(scale.low, scale.high);
+        m_left->setTickCount(scale.ticks);
+    }
 }
 
 void TTee_SellMoneyForm::ClearItems()

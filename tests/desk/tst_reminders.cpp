@@ -13,7 +13,11 @@
 #include "trading/QuoteAgainUnit.h"
 #include "trading/TradingScreens.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -191,6 +195,20 @@ private slots:
         ModalScript modal;
         const int notices = count(QStringLiteral("select count(*) from NoticeInfo where receuserid = 2"));
         QCOMPARE(notices, 2);
+        // Every kind, model and time shows whole in its column, and the
+        // columns fit the box.
+        box.show();
+        QApplication::processEvents();
+        QTableView* grid = box.grid();
+        int columns = 0;
+        for (int c = 0; c < 3; ++c) {
+            columns += grid->columnWidth(c);
+            for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                const QString text = grid->model()->index(r, c).data().toString();
+                QVERIFY2(grid->fontMetrics().horizontalAdvance(text) + 6 <= grid->columnWidth(c), qPrintable(text));
+            }
+        }
+        QVERIFY(columns <= grid->viewport()->width() + grid->verticalScrollBar()->sizeHint().width());
 
         // Without the inquiry tab's key nothing opens and the notice stays.
         box.openLine(lineOf(box, QStringLiteral("用户:user3向你发送询价")));
@@ -198,9 +216,22 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from NoticeInfo where receuserid = 2")), 2);
 
         CurUserRules = { QStringLiteral("MainFormbtnquoteqry"), QStringLiteral("QuotePriceQryFormbtnmodify") };
+        // The quote dialog says which inquiry it answers and opens over the
+        // inquiry list (its owner), not over the reminder in its corner.
+        QString answers;
+        QWidget* owner = nullptr;
+        modal.on(QStringLiteral("QuoteAgainFrm"), [&](QDialog* dialog) {
+            dialog->show();
+            answers = dialog->findChild<QLabel*>(QStringLiteral("lblinquiry"))->text();
+            owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            dialog->hide();
+            return int(QDialog::Rejected);
+        });
         // Kind 3: listed and offered for a quote; nothing changes.
         box.openLine(lineOf(box, QStringLiteral("user2添加型号是：LM358")));
         QCOMPARE(modal.shown(), QStringList { QStringLiteral("QuoteAgainFrm") });
+        QVERIFY2(answers.contains(QStringLiteral("LM358")), qPrintable(answers));
+        QCOMPARE(owner, screens::existing(QStringLiteral("QuotePriceQryForm"))->window());
         QCOMPARE(count(QStringLiteral("select count(*) from NoticeInfo where receuserid = 2")), 2);
         // Kind 6: the same, and the notice goes.
         box.openLine(lineOf(box, QStringLiteral("用户:user3向你发送询价")));

@@ -10,6 +10,7 @@
 #include "desk/EmpManageUnit.h"
 #include "desk/ICQryHistoryUnit.h"
 #include "desk/LogUnit.h"
+#include "desk/MainUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/Screens.h"
 #include "platform/AppPaths.h"
@@ -156,7 +157,11 @@ class TestStaff : public QObject
     bool connectDb()
     {
         QFETCH(int, backend);
-        m_db = std::make_unique<TestDb>(DbBackend(backend));
+        return connectTo(DbBackend(backend));
+    }
+    bool connectTo(DbBackend backend)
+    {
+        m_db = std::make_unique<TestDb>(backend);
         if (!m_db->ok())
             return false;
         m_module = m_db->connect();
@@ -208,8 +213,8 @@ private slots:
     void init() { signOutUser(); }
     void cleanup()
     {
-        screens::unregisterScreen(QStringLiteral("ZzStandIn"));
         screens::destroyAll();
+        screens::unregisterScreen(QStringLiteral("ZzStandIn"));
         m_module.reset();
         m_db.reset();
         platform::setProgramFolder({});
@@ -966,6 +971,97 @@ private slots:
         QVERIFY(again.completed);
         QVERIFY(!again.applied.contains(QStringLiteral("UserAccount.UserName unique")));
         QCOMPARE(nameOf(activeBob), QStringLiteral("BOB"));
+    }
+
+    // Every screen of the program contributes its privilege items to the
+    // editor's list: the buttons and panels each screen's commands carry
+    // (21 screens, 95 items).
+    void privilegeItemsPerScreen()
+    {
+        QVERIFY(connectTo(DbBackend::SQLite));
+        auto* mainWindow = new TMainForm;
+        RegisterProgramScreens();
+        const QMap<QString, QStringList> expected {
+            { QStringLiteral("ChangePwdFrm"), { QStringLiteral("Submitbtn") } },
+            { QStringLiteral("CompanyInfoForm"), { QStringLiteral("SaveBtn") } },
+            { QStringLiteral("CustomerManageFrm"),
+                { QStringLiteral("BtnFind"), QStringLiteral("LockBtn"), QStringLiteral("UnlockBtn"),
+                    QStringLiteral("DelBTN"), QStringLiteral("PnlQuotePrice"), QStringLiteral("pnlmove") } },
+            { QStringLiteral("CustomerPasteFrm"), { QStringLiteral("OkBtn"), QStringLiteral("ResetBtn") } },
+            { QStringLiteral("CustomerProvider"), { QStringLiteral("BtnFind") } },
+            { QStringLiteral("CustomerTraceManageFrm"),
+                { QStringLiteral("DelBtn"), QStringLiteral("ModiBtn"), QStringLiteral("AddBtn") } },
+            { QStringLiteral("EmpManageFrm"),
+                { QStringLiteral("BtnModi"), QStringLiteral("BtnDelete"), QStringLiteral("BtnDisabled"),
+                    QStringLiteral("BtnHistory"), QStringLiteral("btnEnabled"), QStringLiteral("AddBtn"),
+                    QStringLiteral("btnchangepwd") } },
+            { QStringLiteral("FrmICQryHistory"), { QStringLiteral("btnQry") } },
+            { QStringLiteral("LogForm"),
+                { QStringLiteral("btnFind"), QStringLiteral("btndelete"), QStringLiteral("btnoutput") } },
+            { QStringLiteral("MainForm"),
+                { QStringLiteral("btnaddstockorder"), QStringLiteral("btnaddsaleorder"),
+                    QStringLiteral("btncompanyinfo"), QStringLiteral("btnaddCustomer"),
+                    QStringLiteral("btnaddProvider"), QStringLiteral("btnempmanage"), QStringLiteral("btnlogmanage"),
+                    QStringLiteral("btnchangepwd"), QStringLiteral("btnstockOrdermanager"),
+                    QStringLiteral("btnsaleordermanage"), QStringLiteral("btnreturnmanage"),
+                    QStringLiteral("btnProvidermanage"), QStringLiteral("btnCustomermanage"),
+                    QStringLiteral("btnquoteqry"), QStringLiteral("btnquotepaste"), QStringLiteral("btnquoteimport"),
+                    QStringLiteral("btnstockqry"), QStringLiteral("btnstockimport"), QStringLiteral("Button3"),
+                    QStringLiteral("btnstockclear"), QStringLiteral("btnlackmanage") } },
+            { QStringLiteral("Order_QryReturnForm"),
+                { QStringLiteral("BtnFind"), QStringLiteral("btndelete"), QStringLiteral("btnoutput"),
+                    QStringLiteral("btnimport") } },
+            { QStringLiteral("Order_QrySellForm"),
+                { QStringLiteral("btndelete"), QStringLiteral("btnmodify"), QStringLiteral("btnoutput"),
+                    QStringLiteral("btnAdd"), QStringLiteral("btnimport"), QStringLiteral("btnReturn"),
+                    QStringLiteral("btnPairMoney"), QStringLiteral("BtnFind"), QStringLiteral("BtnCount") } },
+            { QStringLiteral("Order_QrystockForm"),
+                { QStringLiteral("btndelete"), QStringLiteral("btnmodify"), QStringLiteral("btnoutput"),
+                    QStringLiteral("btnadd"), QStringLiteral("btnimport"), QStringLiteral("BtnFind") } },
+            { QStringLiteral("QuotePriceInputFrm"), { QStringLiteral("btnsave") } },
+            { QStringLiteral("QuotePricePairForm"),
+                { QStringLiteral("delbtn"), QStringLiteral("pairbtn"), QStringLiteral("savebtn") } },
+            { QStringLiteral("QuotePriceQryForm"),
+                { QStringLiteral("BtnDel"), QStringLiteral("btnreset"), QStringLiteral("btnadd"),
+                    QStringLiteral("btnmodify"), QStringLiteral("btnsellorder"), QStringLiteral("BtnFind") } },
+            { QStringLiteral("quotemypriceFrm"), { QStringLiteral("btnsave") } },
+            { QStringLiteral("StockQryForm"),
+                { QStringLiteral("qryfind"), QStringLiteral("PnlQuotePrice"), QStringLiteral("PnlSales"),
+                    QStringLiteral("btnwarn"), QStringLiteral("btndel"), QStringLiteral("btnmodify"),
+                    QStringLiteral("btnadd"), QStringLiteral("btnmerge"), QStringLiteral("btnsplit"),
+                    QStringLiteral("btncopy"), QStringLiteral("btnCountmoney"), QStringLiteral("btnupload"),
+                    QStringLiteral("btnoutput"), QStringLiteral("btnuploadsetup") } },
+            { QStringLiteral("StockTypeInputForm"), { QStringLiteral("SaveBtn") } },
+            { QStringLiteral("Stock_LackAddForm"), { QStringLiteral("btnsubmit") } },
+            { QStringLiteral("Stock_lackForm"),
+                { QStringLiteral("btndelete"), QStringLiteral("btnmodify"), QStringLiteral("btnadd") } },
+        };
+        QMap<QString, QStringList> found;
+        const QList<TRuleItem> items = LoadRuleItems();
+        for (const TRuleItem& item : items) {
+            QString screen;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                if (item.ItemName.startsWith(it.key()) && it.key().size() > screen.size()
+                    && it.value().contains(item.ItemName.mid(it.key().size())))
+                    screen = it.key();
+            found[screen.isEmpty() ? item.ItemName : screen] << item.ItemName.mid(screen.size());
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QStringList want = it.value();
+            QStringList have = found.value(it.key());
+            want.sort();
+            have.sort();
+            QVERIFY2(have == want,
+                qPrintable(QStringLiteral("%1: %2 instead of %3")
+                               .arg(it.key(), have.join(QLatin1Char(',')), want.join(QLatin1Char(',')))));
+        }
+        QStringList others;
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            if (!expected.contains(it.key()))
+                others << it.key();
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char(','))));
+        QCOMPARE(items.size(), 95);
+        delete mainWindow;
     }
 };
 

@@ -27,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -94,16 +95,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logged");
         QTest::newRow("password not hexadecimal")
             << QByteArray("[system]\r\nprovider=sqlite\r\nservername=x.db\r\npassword=zz-not-hex\r\n")
-            << QStringLiteral("Error: not a Hex String");
-        QTest::newRow("unreachable server") << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n")
-                                            << QStringLiteral("Unable to connect");
+            << QStringLiteral("数据库密码已经损坏") << QStringLiteral("Error: not a Hex String");
+        QTest::newRow("unreachable server")
+            << QByteArray("[system]\r\nservername=127.0.0.1,1\r\nusername=sa\r\n")
+            << QStringLiteral("连接不到数据库服务器") << QStringLiteral("Unable to connect");
         QTest::newRow("bad port") << QByteArray("[system]\r\nservername=127.0.0.1,http\r\n")
-                                  << QStringLiteral("服务器端口不正确");
+                                  << QStringLiteral("服务器端口不正确") << QStringLiteral("服务器端口不正确");
         QTest::newRow("sqlite file in a missing folder")
             << QByteArray("[system]\r\nprovider=sqlite\r\nservername=/nonexistent/folder/x.db\r\n")
-            << QStringLiteral("unable to open database file");
+            << QStringLiteral("不能打开数据文件") << QStringLiteral("unable to open database file");
     }
     void connectionFailures()
     {
@@ -126,6 +129,58 @@ private slots:
         QVERIFY2(reason.contains(expected), qPrintable(reason));
         QVERIFY(boxes.shown().isEmpty());
         QVERIFY(!DataModule1);
+        // The user reads plain words; the driver's own text is in the day log.
+        QFETCH(QString, logged);
+        QFile log(m_dir->filePath(platform::now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(logged));
+    }
+
+    // Failed connections in the user's words, from the texts the drivers
+    // give (English and Chinese client messages).
+    void failureInWords_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("words");
+        const QString unreached = QStringLiteral("连接不到数据库服务器");
+        const QString refused = QStringLiteral("数据库服务器拒绝了登录");
+        const QString missing = QStringLiteral("数据库服务器上没有数据库 doverud");
+        QTest::newRow("refused port") << QStringLiteral(
+            "could not connect to server: Connection refused\n\tIs the server running on host \"db1\"? "
+            "QPSQL: Unable to connect")
+                                      << unreached;
+        QTest::newRow("unknown host") << QStringLiteral(
+            "could not translate host name \"db9\" to address: Name or service not known QPSQL: Unable to connect")
+                                      << unreached;
+        QTest::newRow("time-out") << QStringLiteral("timeout expired QPSQL: Unable to connect") << unreached;
+        QTest::newRow("wrong password") << QStringLiteral(
+            "FATAL:  password authentication failed for user \"sa\" QPSQL: Unable to connect")
+                                        << refused;
+        QTest::newRow("unknown login") << QStringLiteral("FATAL:  role \"bob\" does not exist QPSQL: Unable to connect")
+                                       << refused;
+        QTest::newRow("not allowed from here")
+            << QStringLiteral("FATAL:  no pg_hba.conf entry for host \"10.0.0.9\", user \"sa\", database \"doverud\"")
+            << refused;
+        QTest::newRow("no database") << QStringLiteral(
+            "FATAL:  database \"doverud\" does not exist QPSQL: Unable to connect")
+                                     << missing;
+        QTest::newRow("no database, Chinese client")
+            << QStringLiteral("致命错误:  数据库 \"doverud\" 不存在") << missing;
+        QTest::newRow("wrong password, Chinese client")
+            << QStringLiteral("致命错误:  用户 \"sa\" Password 认证失败") << refused;
+        QTest::newRow("file") << QStringLiteral("unable to open database file Error opening database")
+                              << QStringLiteral("不能打开数据文件");
+        QTest::newRow("our own words") << QStringLiteral("服务器端口不正确: http")
+                                       << QStringLiteral("服务器端口不正确: http");
+        QTest::newRow("anything else") << QStringLiteral("SSL SYSCALL error: EOF detected")
+                                       << QStringLiteral("不能建立与数据服务器的链接");
+    }
+    void failureInWords()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, words);
+        const QString said = TfrmConset::failureInWords(driver);
+        QVERIFY2(said.startsWith(words), qPrintable(said));
     }
 
     void connectionDialogThenLogin()
@@ -180,6 +235,27 @@ private slots:
         QCOMPARE(second.shown(), QStringList { QStringLiteral("LoginForm") });
     }
 
+    // The dialog offers the server (or database file) the settings name.
+    void serverFieldFromSettings_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("this machine") << QByteArray("[system]\r\nservername=.\r\n") << QStringLiteral(".");
+        QTest::newRow("server and port") << QByteArray("[system]\r\nservername= db1,5432 \r\n")
+                                         << QStringLiteral("db1,5432");
+        QTest::newRow("database file") << QByteArray("[system]\r\nprovider=sqlite\r\nservername=data/x.db\r\n")
+                                       << QStringLiteral("data/x.db");
+        QTest::newRow("none") << QByteArray("[system]\r\n") << QString();
+    }
+    void serverFieldFromSettings()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, server);
+        writeSettings(settings);
+        TfrmConset dialog;
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("edtComputer"))->text(), server);
+    }
+
     void serverPortRule_data()
     {
         QTest::addColumn<int>("backend");
@@ -217,6 +293,8 @@ private slots:
         dialog.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("wrong password"));
         dialog.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
         QCOMPARE(boxes.texts(), QStringList { QStringLiteral("不能建立与数据服务器的链接，程序将中止！！") });
+        const QString reason = dialog.findChild<QLabel*>(QStringLiteral("lblReason"))->text();
+        QVERIFY2(reason.startsWith(QStringLiteral("数据库服务器拒绝了登录")), qPrintable(reason));
         QVERIFY(dialog.result() != QDialog::Accepted);
         QVERIFY(!module->ADOConnection1->Connected());
         const platform::IniFile ini(m_dir->filePath(QStringLiteral("setting.ini")));

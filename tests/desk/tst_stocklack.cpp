@@ -11,6 +11,7 @@
 #include "core/Guid.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/ICLackUnit.h"
+#include "desk/BaseFormUnit.h"
 #include "desk/PagedListModel.h"
 #include "desk/ScreenRegistry.h"
 #include "desk/StockQryCommands.h"
@@ -252,6 +253,14 @@ private slots:
         QCOMPARE(buyer->itemText(0), QStringLiteral("全部"));
         QVERIFY(buyer->findText(QStringLiteral("张三")) > 0);
         QCOMPARE(logTexts(), QStringList { QStringLiteral("进入缺货记录管理") });
+        // After a change of operator the list is read again: an account
+        // added meanwhile is offered, "全部" chosen.
+        addAccount(QStringLiteral("李四"), QStringLiteral("pw"));
+        buyer->setCurrentIndex(buyer->findText(QStringLiteral("张三")));
+        QCOMPARE(buyer->findText(QStringLiteral("李四")), -1);
+        ScreenRules::ChangeOperator(&t);
+        QVERIFY(buyer->findText(QStringLiteral("李四")) > 0);
+        QCOMPARE(buyer->currentIndex(), 0);
         // A moved and widened column is where the user left it next time.
         QHeaderView* header = t.grid()->horizontalHeader();
         header->moveSection(header->visualIndex(1), 5);

@@ -26,12 +26,15 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 namespace
 {
@@ -1123,6 +1126,62 @@ private slots:
         form.DispItems({});
         QVERIFY(form.barLabels().isEmpty());
         QCOMPARE(form.axisMinimum(), 0.0);
+        form.close();
+    }
+
+    // A small loss beside a large profit: the value axis runs over round
+    // values from below the loss, every tick label shows whole, and the
+    // axis title stays clear of the labels.
+    void chartAxisWithALoss_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("loss of 5, profit of 500") << QList<double> { -5, 500, 247.5 };
+        QTest::newRow("large loss") << QList<double> { -12000, 300 };
+        QTest::newRow("small values") << QList<double> { 0.3, 0.05 };
+        QTest::newRow("profit only") << QList<double> { 1200.5, 300 };
+    }
+    void chartAxisWithALoss()
+    {
+        QFETCH(QList<double>, values);
+        TTee_SellMoneyForm form;
+        QList<TchartItem> items;
+        for (double v : values)
+            items << TchartItem { QStringLiteral("组%1").arg(items.size()), v };
+        form.ditems = items;
+        form.DispItems(items);
+        form.show();
+        QApplication::processEvents();
+        const double low = *std::min_element(values.cbegin(), values.cend());
+        const double high = *std::max_element(values.cbegin(), values.cend());
+        QVERIFY(form.axisMinimum() <= std::min(low, 0.0));
+        QVERIFY(form.axisMaximum() >= high);
+        auto* axis = qobject_cast<QValueAxis*>(form.chart()->axes(Qt::Vertical).constFirst());
+        QVERIFY(axis);
+        // Ticks on round values: each one a whole multiple of the step.
+        const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+        for (int i = 0; i < axis->tickCount(); ++i) {
+            const double tick = axis->min() + i * step;
+            QVERIFY2(std::abs(tick / step - std::round(tick / step)) < 1e-9, qPrintable(QString::number(tick)));
+        }
+        QStringList texts;
+        QList<QRectF> labels;
+        QRectF title;
+        for (QGraphicsItem* item : form.chart()->scene()->items()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                const QString plain = text->toPlainText();
+                texts << plain;
+                if (plain == axis->titleText())
+                    title = text->sceneBoundingRect();
+                else if (!plain.isEmpty() && (plain.at(0).isDigit() || plain.at(0) == QLatin1Char('-')))
+                    labels << text->sceneBoundingRect();
+            }
+        }
+        for (const QString& t : std::as_const(texts))
+            QVERIFY2(!t.endsWith(QStringLiteral("...")), qPrintable(t));
+        QVERIFY(!title.isNull());
+        for (const QRectF& label : std::as_const(labels))
+            QVERIFY(!title.intersects(label));
+        form.close();
     }
 };
 

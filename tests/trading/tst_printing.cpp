@@ -239,6 +239,86 @@ private slots:
 
     // ----- geometry -----
 
+    // A band's items never print over each other: an item that would moves
+    // down under the one above it, with everything lower in the band; a
+    // text wider than its place wraps there. Tops and band height after.
+    void settleMovesItemsDown_data()
+    {
+        QTest::addColumn<QList<report::Item>>("items");
+        QTest::addColumn<QList<double>>("tops");
+        QTest::addColumn<double>("height");
+        using report::label;
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        QTest::newRow("clear") << QList<report::Item> { label("a", "甲", 0, 0, -1, 14),
+            label("b", "乙", 0, 20, -1, 14) }
+                               << QList<double> { 0, 20 } << 40.0;
+        // b overlaps a by 4; c on b's row and d below move with b.
+        QTest::newRow("rows") << QList<report::Item> { label("a", "网址:www.example.cn", 0, 10, 300, 14, 12, false,
+                                                           right),
+            label("b", "开单日期：2026-12-18", 0, 20, 300, 14, 12, false, right), label("c", "销售单", 0, 20, 100, 14),
+            label("d", "客户", 0, 34, 100, 14) }
+                              << QList<double> { 10, 25, 25, 39 } << 53.0;
+        // Side by side on one row: the later one goes on under the first.
+        QTest::newRow("same row") << QList<report::Item> { label("a", "Tel:0755-12345678-0755-87654321", 0, 0, -1, 14),
+            label("b", "Fax:0755", 100, 0, -1, 14), label("c", "下一行", 0, 20, -1, 14) }
+                                  << QList<double> { 0, 15, 35 } << 55.0;
+        // Aligned texts count where they print: no clash.
+        QTest::newRow("left and right") << QList<report::Item> { label("a", "左", 0, 0, 300, 14),
+            label("b", "右", 0, 5, 300, 14, 12, false, right) }
+                                        << QList<double> { 0, 5 } << 40.0;
+        // Placed before the band's left edge (an English name centred under
+        // a shorter company name): kept on the band.
+        QTest::newRow("before the edge") << QList<report::Item> { label("a", "Molte Electronics", -30, 0, -1, 14) }
+                                         << QList<double> { 0 } << 40.0;
+        // Too wide for its place: wrapped in it (four lines), the item below
+        // moves down.
+        QTest::newRow("wrapped") << QList<report::Item> { label("a", QString(30, QChar(0x7535)), 0, 0, 100, 14),
+            label("b", "下", 0, 16, 100, 14) }
+                                 << QList<double> { 0, 57 } << 81.0;
+    }
+    void settleMovesItemsDown()
+    {
+        QFETCH(QList<report::Item>, items);
+        QFETCH(QList<double>, tops);
+        report::Band band { QStringLiteral("B"), 40, items, 0 };
+        band.items << report::vline(QStringLiteral("rule"), 350, 0, 40);
+        const report::Band settled = report::settle(band, 400);
+        for (qsizetype i = 0; i < tops.size(); ++i)
+            QCOMPARE(settled.items[i].rect.top(), tops[i]);
+        QTEST(settled.height, "height");
+        // The full-height rule follows the band.
+        QCOMPARE(settled.items.last().rect.height(), settled.height);
+        for (const report::Item& item : settled.items) {
+            QVERIFY(item.rect.left() >= 0);
+            QVERIFY(item.kind == report::ItemKind::Line
+                || report::textWidth(item.lines.value(0), item.pixelSize) <= item.rect.width() + 0.5);
+        }
+    }
+
+    // What would print wrongly is named: items over each other, a text cut
+    // at its place, an item beyond the paper.
+    void clashesAreNamed()
+    {
+        report::Report r;
+        r.pageSize = QPageSize(QPageSize::A5);
+        r.marginsMm = QMarginsF(10, 10, 10, 10);
+        report::Band band { QStringLiteral("TitleBand1"), 100, {}, 0 };
+        band.items << report::label("a", "甲乙丙", 0, 0, -1, 14) << report::label("b", "丁", 5, 5, -1, 14)
+                   << report::label("cut", "一二三四五六七八九十", 0, 40, 30, 14)
+                   << report::label("far", "远", 2000, 60, -1, 14);
+        QList<Page> pages(1);
+        pages[0].items = band.items;
+        const QStringList found = report::clashes(r, pages);
+        QCOMPARE(found.size(), 3);
+        QVERIFY(found[0].contains(QStringLiteral("cut")) && found[0].contains(QStringLiteral("wider")));
+        QVERIFY(found[1].contains(QStringLiteral("far")) && found[1].contains(QStringLiteral("beyond")));
+        QVERIFY(found[2].contains(QStringLiteral("a and b")));
+        // Laid out, the same band prints clean.
+        r.title = band;
+        r.title->items.removeLast();
+        QVERIFY(report::clashes(r, report::layout(r)).isEmpty());
+    }
+
     void sheetTitleAndSummary_data()
     {
         QTest::addColumn<QStringList>("memo");
@@ -261,12 +341,15 @@ private slots:
                                       << 56.0 << 1;
         QTest::newRow("four footnotes") << four << QString() << plain << 60.0 << 98.0 << 128.0 << 131.0 << 40.0 << 56.0
                                         << 1;
-        QTest::newRow("English name") << two << eng << plain << 30.0 << 68.0 << 112.0 << 141.0 << 55.0 << 70.0 << 1;
+        // With the English name the web address line and the date would
+        // print over each other: the date moves under it, and everything
+        // below with it.
+        QTest::newRow("English name") << two << eng << plain << 30.0 << 68.0 << 112.0 << 146.0 << 55.0 << 70.0 << 1;
         QTest::newRow("blank English name")
             << two << QStringLiteral("  ") << plain << 30.0 << 68.0 << 112.0 << 131.0 << 40.0 << 56.0 << 1;
         QTest::newRow("two-line address")
             << two << QString() << split << 30.0 << 68.0 << 112.0 << 131.0 << 34.0 << 62.0 << 2;
-        QTest::newRow("both") << four << eng << split << 60.0 << 98.0 << 128.0 << 141.0 << 49.0 << 76.0 << 2;
+        QTest::newRow("both") << four << eng << split << 60.0 << 98.0 << 128.0 << 152.0 << 49.0 << 76.0 << 2;
     }
     void sheetTitleAndSummary()
     {
@@ -279,8 +362,11 @@ private slots:
         v.address = address;
         // Built twice: the same values give the same sheet.
         for (int round = 0; round < 2; ++round) {
-            const QList<Page> pages = report::layout(buildSellSheet(records(2), v));
+            const report::Report sheet = buildSellSheet(records(2), v);
+            const QList<Page> pages = report::layout(sheet);
             QCOMPARE(pages.size(), 1);
+            const QStringList clashes = report::clashes(sheet, pages);
+            QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
             const Page& p = pages[0];
             QTEST(bandHeight(p, "TitleBand1"), "titleHeight");
             QTEST(bandHeight(p, "SummaryBand1"), "summaryHeight");
@@ -295,7 +381,9 @@ private slots:
             QTEST(item(p, "lbltel").rect.top() - titleTop, "telTop");
             QTEST(int(item(p, "lbladdress").lines.size()), "addressLines");
             const Item& tel = item(p, "lbltel");
-            QCOMPARE(item(p, "lblfax").rect.left(), tel.rect.right() + 2);
+            // Fax follows the telephone after a clear gap: "Tel:" and "Fax:"
+            // never read as one.
+            QVERIFY(item(p, "lblfax").rect.left() - tel.rect.right() >= report::textWidth(QStringLiteral("    "), 12));
             QCOMPARE(item(p, "lblfax").rect.top(), tel.rect.top());
             QCOMPARE(item(p, "lblweb").rect.top(), tel.rect.top());
             const Item& company = item(p, "lblCompanyname");
@@ -306,9 +394,11 @@ private slots:
                 QCOMPARE(english.text(), eng);
                 QCOMPARE(english.rect.left(),
                     double(int(company.rect.left()) + (int(company.rect.width()) - int(english.rect.width())) / 2));
-                QCOMPARE(item(p, "lbltitle").rect.top() - titleTop, 90.0);
-                QCOMPARE(item(p, "lblcustomer").rect.top() - titleTop, 110.0);
-                QCOMPARE(item(p, "lblcustomaddress").rect.top() - titleTop, 126.0);
+                const double moved = bandHeight(p, "TitleBand1") - 141;
+                QCOMPARE(item(p, "lbldate").rect.top(), item(p, "lblweb").rect.bottom() + 1);
+                QCOMPARE(item(p, "lbltitle").rect.top() - titleTop, 90.0 + moved);
+                QCOMPARE(item(p, "lblcustomer").rect.top() - titleTop, 110.0 + moved);
+                QCOMPARE(item(p, "lblcustomaddress").rect.top() - titleTop, 126.0 + moved);
             }
             if (address.contains(QStringLiteral("  "))) {
                 const Item& a = item(p, "lbladdress");

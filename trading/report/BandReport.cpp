@@ -3,14 +3,18 @@
 #include "platform/MessageBox.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report
 {
@@ -24,6 +28,54 @@ constexpr double kEps = 0.01;
 // Noto CJK faces) a PDF of "金额" reads back as radicals, and searching or
 // copying from it fails. This face keeps one glyph per character.
 const QString kFamily = QStringLiteral("Droid Sans Fallback");
+
+// Room kept between an item and the one it was moved under.
+constexpr double kGap = 1;
+
+/// The part of an item that prints: a text's widest line where its
+/// alignment puts it, the whole place of anything else; none for a blank
+/// text.
+std::optional<QRectF> inkOf(const Item& item)
+{
+    if (item.kind != ItemKind::Text)
+        return item.rect;
+    if (item.text().trimmed().isEmpty())
+        return std::nullopt;
+    if (item.vertical)
+        return item.rect;
+    double widest = 0;
+    for (const QString& line : item.lines)
+        widest = std::max(widest, textWidth(line, item.pixelSize, item.bold));
+    widest = std::min(widest, item.rect.width());
+    double left = item.rect.left();
+    if (item.align & Qt::AlignRight)
+        left = item.rect.right() - widest;
+    else if (item.align & Qt::AlignHCenter)
+        left = item.rect.center().x() - widest / 2;
+    return QRectF(left, item.rect.top(), widest, item.rect.height());
+}
+
+/// Whether two items print over each other: their printed parts share more
+/// than an edge. Lines may cross lines (frames and rulings meet).
+bool printOver(const Item& a, const Item& b)
+{
+    if (a.kind == ItemKind::Line && b.kind == ItemKind::Line)
+        return false;
+    const std::optional<QRectF> x = inkOf(a);
+    const std::optional<QRectF> y = inkOf(b);
+    if (!x || !y)
+        return false;
+    return x->left() < y->right() - kEps && y->left() < x->right() - kEps && x->top() < y->bottom() - kEps
+        && y->top() < x->bottom() - kEps;
+}
+
+double widestLine(const Item& item)
+{
+    double widest = 0;
+    for (const QString& line : item.lines)
+        widest = std::max(widest, textWidth(line, item.pixelSize, item.bold));
+    return widest;
+}
 
 struct Placer {
     const Report& report;
@@ -342,19 +394,130 @@ const Item* Page::first(const QString& name) const
     return nullptr;
 }
 
+Band settle(Band band, double width)
+{
+    const double designHeight = band.height;
+    const auto runsFullHeight = [designHeight](const Item& item) {
+        return item.kind == ItemKind::Line && item.rect.width() <= kEps && item.rect.top() <= kEps
+            && item.rect.bottom() >= designHeight - kEps;
+    };
+    QList<bool> fullHeight;
+    for (const Item& item : band.items)
+        fullHeight << runsFullHeight(item);
+
+    // Texts keep to the band's width and wrap where they are wider than
+    // their place.
+    for (Item& item : band.items) {
+        if (item.kind != ItemKind::Text || item.vertical || item.text().trimmed().isEmpty())
+            continue;
+        if (item.rect.left() < 0 || item.rect.left() > width - 2 * item.pixelSize)
+            item.rect.moveLeft(0); // before the band's edge, or no room left on its row: it goes on below
+        if (item.rect.right() > width + kEps)
+            item.rect.setRight(width);
+        if (widestLine(item) <= item.rect.width() + 0.5)
+            continue;
+        const double pitch = std::min(item.pitch(), std::ceil(item.pixelSize * 1.3));
+        item.lines = wrapLines(item.text(), item.rect.width(), item.pixelSize, item.bold);
+        item.lineHeight = pitch;
+        item.rect.setHeight(std::max(item.rect.height(), double(item.lines.size()) * pitch));
+    }
+
+    // Items printed over one above them move down, with all below them.
+    const auto n = band.items.size();
+    for (qsizetype round = 0; round < n * n; ++round) {
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!fullHeight[i])
+                order << i;
+        std::stable_sort(order.begin(), order.end(),
+            [&band](qsizetype a, qsizetype b) { return band.items[a].rect.top() < band.items[b].rect.top(); });
+        qsizetype upper = -1;
+        qsizetype lower = -1;
+        for (qsizetype a = 0; a < order.size() && upper < 0; ++a)
+            for (qsizetype b = a + 1; b < order.size(); ++b)
+                if (printOver(band.items[order[a]], band.items[order[b]])) {
+                    upper = order[a];
+                    lower = order[b];
+                    break;
+                }
+        if (upper < 0)
+            break;
+        const double from = band.items[lower].rect.top();
+        const bool sameRow = std::abs(band.items[upper].rect.top() - from) <= kEps;
+        const double dy = band.items[upper].rect.bottom() + kGap - from;
+        for (qsizetype k = 0; k < n; ++k) {
+            const double top = band.items[k].rect.top();
+            const bool moves = k == lower
+                || (!fullHeight[k] && k != upper && (top > from + kEps || (!sameRow && std::abs(top - from) <= kEps)));
+            if (moves)
+                band.items[k].rect.translate(0, dy);
+        }
+        band.height += dy;
+    }
+
+    double bottom = band.height;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!fullHeight[i] && inkOf(band.items[i]))
+            bottom = std::max(bottom, band.items[i].rect.bottom());
+    band.height = bottom;
+    for (qsizetype i = 0; i < n; ++i)
+        if (fullHeight[i])
+            band.items[i].rect.setBottom(band.height);
+    return band;
+}
+
+QStringList clashes(const Report& report, const QList<Page>& pages)
+{
+    const QSizeF content = report.contentSize();
+    const QMarginsF m(mmToUnits(report.marginsMm.left()), mmToUnits(report.marginsMm.top()),
+        mmToUnits(report.marginsMm.right()), mmToUnits(report.marginsMm.bottom()));
+    const QRectF paper(
+        -m.left(), -m.top(), content.width() + m.left() + m.right(), content.height() + m.top() + m.bottom());
+    QStringList found;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QList<Item>& items = pages[p].items;
+        const QString page = QStringLiteral("page %1: ").arg(p + 1);
+        for (const Item& item : items) {
+            const std::optional<QRectF> ink = inkOf(item);
+            if (!ink)
+                continue;
+            if (item.kind == ItemKind::Text && !item.vertical) {
+                if (widestLine(item) > item.rect.width() + 0.5)
+                    found << page + QStringLiteral("%1 \"%2\" is wider than its place").arg(item.name, item.text());
+                if (double(item.lines.size()) * item.pitch() > item.rect.height() + 0.5)
+                    found << page + QStringLiteral("%1 \"%2\" is taller than its place").arg(item.name, item.text());
+            }
+            if (ink->left() < paper.left() - kEps || ink->right() > paper.right() + kEps
+                || ink->top() < paper.top() - kEps || ink->bottom() > paper.bottom() + kEps)
+                found << page + QStringLiteral("%1 lies beyond the paper").arg(item.name);
+        }
+        for (qsizetype i = 0; i < items.size(); ++i)
+            for (qsizetype j = i + 1; j < items.size(); ++j)
+                if (printOver(items[i], items[j]))
+                    found << page + QStringLiteral("%1 and %2 print over each other").arg(items[i].name, items[j].name);
+    }
+    return found;
+}
+
 QList<Page> layout(const Report& report)
 {
     const QSizeF content = report.contentSize();
-    Placer placer { report, content.height(), content.width(), {}, {}, 0, false };
-    placer.current.items = report.pageItems;
-    if (report.title)
-        placer.place(*report.title);
-    if (report.columnHeader)
-        placer.put(*report.columnHeader, placer.y);
-    for (const Band& band : report.details)
+    Report settled = report;
+    for (std::optional<Band>* band : { &settled.title, &settled.columnHeader, &settled.summary })
+        if (*band)
+            **band = settle(**band, content.width());
+    for (Band& band : settled.details)
+        band = settle(band, content.width());
+    Placer placer { settled, content.height(), content.width(), {}, {}, 0, false };
+    placer.current.items = settled.pageItems;
+    if (settled.title)
+        placer.place(*settled.title);
+    if (settled.columnHeader)
+        placer.put(*settled.columnHeader, placer.y);
+    for (const Band& band : std::as_const(settled.details))
         placer.place(band);
-    if (report.summary)
-        placer.place(*report.summary);
+    if (settled.summary)
+        placer.place(*settled.summary);
     placer.pages << placer.current;
     return placer.pages;
 }
@@ -391,27 +554,39 @@ bool writePdf(const Report& report, const QString& fileName)
     return painter.end();
 }
 
-void preview(const Report& report, const QString& title, QWidget* parent)
+std::unique_ptr<QPrintPreviewDialog> previewDialog(
+    const Report& report, QPrinter& printer, const QString& title, QWidget* parent)
 {
-    const QList<Page> pages = layout(report);
-    QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setPageLayout(report.pageLayout());
     printer.setDocName(title);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("ReportPreview"));
-    dialog.setWindowTitle(title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-        QPainter painter(target);
-        paint(report, pages, *target, painter);
-    });
-    // The window takes the size of the one it opens over, the page fitted
-    // into it.
-    if (parent)
-        dialog.resize(parent->window()->size());
-    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+    auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, parent);
+    dialog->setObjectName(QStringLiteral("ReportPreview"));
+    dialog->setWindowTitle(title);
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
+        [report, pages = layout(report)](QPrinter* target) {
+            QPainter painter(target);
+            paint(report, pages, *target, painter);
+        });
+    // Most of the screen it opens on, so that a whole page reads; the page
+    // is fitted into it (and again when the user resizes the window).
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size(area.width() * 9 / 10, area.height() * 9 / 10);
+        dialog->resize(size);
+        dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    if (auto* view = dialog->findChild<QPrintPreviewWidget*>())
         view->setZoomMode(QPrintPreviewWidget::FitInView);
-    platform::showModal(&dialog);
+    return dialog;
+}
+
+void preview(const Report& report, const QString& title, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    const std::unique_ptr<QPrintPreviewDialog> dialog = previewDialog(report, printer, title, parent);
+    platform::showModal(dialog.get());
 }
 
 } // namespace report

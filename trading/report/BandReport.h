@@ -11,10 +11,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrintPreviewDialog;
+class QPrinter;
 class QWidget;
 
 /// A small band report: a title band on the first page, a column header
@@ -113,8 +116,24 @@ struct Page {
     [[nodiscard]] const Item* first(const QString& name) const;
 };
 
-/// Lays the bands out on pages. A band that does not fit in what is left of
-/// a page starts a new one, behind the column header repeated; a band
+/// A band made fit to print `width` units wide: a text starting before the
+/// band's left edge starts at it; a text wider than its place (or than the
+/// band) is wrapped there and grows downwards; an item that
+/// would print over one above it moves down below it, together with
+/// everything lower in the band (items on its own row keep their row), and
+/// the band grows by as much. Lines that run the band's full height follow
+/// its new height. A band without such clashes comes back as it was.
+[[nodiscard]] Band settle(Band band, double width);
+
+/// What prints where it should not on laid-out pages: texts that do not fit
+/// their place (they would be cut), two items printed over each other, and
+/// items beyond the paper's edge. One line of text per fault, naming the
+/// page and the items; empty when the pages print clean.
+[[nodiscard]] QStringList clashes(const Report& report, const QList<Page>& pages);
+
+/// Lays the bands out on pages, each band settled first (settle). A band
+/// that does not fit in what is left of a page starts a new one, behind the
+/// column header repeated; a band
 /// taller than a whole page goes on over as many pages as it needs, cut
 /// between the lines of its texts. Frames become line items named after
 /// the band ("SummaryBand1.frameTop").
@@ -127,7 +146,13 @@ void paint(const Report& report, const QList<Page>& pages, QPagedPaintDevice& de
 /// Writes the report as a PDF file; false when the file cannot be written.
 bool writePdf(const Report& report, const QString& fileName);
 
-/// Shows the print preview window (fitted to the page), from which the
+/// The print preview window of the report, not yet shown: most of the
+/// screen it opens on, the page fitted into it (objectName "ReportPreview").
+/// `printer` must outlive the window.
+[[nodiscard]] std::unique_ptr<QPrintPreviewDialog> previewDialog(
+    const Report& report, QPrinter& printer, const QString& title, QWidget* parent);
+
+/// Shows the print preview window (previewDialog) modally, from which the
 /// user prints through the system's print dialog. `title` is the window's
 /// caption.
 void preview(const Report& report, const QString& title, QWidget* parent);
