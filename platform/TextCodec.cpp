@@ -328,18 +328,21 @@ namespace
 {
 QStringDecoder decoderFor(FileEncoding encoding)
 {
+    // The byte order mark is skipped before decoding; a U+FEFF after it is
+    // the text's own and stays.
+    constexpr QStringConverter::Flags keep = QStringConverter::Flag::ConvertInitialBom;
     switch (encoding) {
     case FileEncoding::Utf8:
-        return QStringDecoder(QStringDecoder::Utf8);
+        return QStringDecoder(QStringDecoder::Utf8, keep);
     case FileEncoding::Utf16LE:
-        return QStringDecoder(QStringDecoder::Utf16LE);
+        return QStringDecoder(QStringDecoder::Utf16LE, keep);
     case FileEncoding::Utf16BE:
-        return QStringDecoder(QStringDecoder::Utf16BE);
+        return QStringDecoder(QStringDecoder::Utf16BE, keep);
     case FileEncoding::Gb18030:
         break;
     }
     // Fed whole characters only (decodeGb), so it keeps no state.
-    return QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+    return QStringDecoder("GB18030", keep | QStringConverter::Flag::Stateless);
 }
 } // namespace
 
@@ -409,7 +412,8 @@ std::optional<QString> decodeFileText(const QByteArray& bytes)
 
 FileTextEncoder::FileTextEncoder(bool utf8)
     : m_utf8(utf8)
-    , m_encoder(utf8 ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder("GB18030"))
+    , m_encoder(utf8 ? QStringEncoder(QStringEncoder::Utf8, QStringConverter::Flag::ConvertInitialBom)
+                     : QStringEncoder("GB18030", QStringConverter::Flag::ConvertInitialBom))
 {
 }
 

@@ -195,8 +195,9 @@ private slots:
         }
     }
 
-    // GBK is what the export writes; text such as "原装" or "芯片" in GBK is
-    // also valid UTF-8 and must still come back as written.
+    // GB18030 (GBK's superset) is what the export writes; text such as
+    // "原装" or "芯片" in it is also valid UTF-8 and must still come back as
+    // written.
     void csvRoundTrip_data()
     {
         QTest::addColumn<QList<QStringList>>("table"); // the first row names the fields
@@ -211,6 +212,7 @@ private slots:
         // Beyond GBK: written as GB18030, never as "?".
         QTest::newRow("beyond gbk") << QList<QStringList> { { "单价", "备注" }, { "€12.5", "好评👍" },
             { "¥100", "1〜5" }, { "Müller", "𠀀" } };
+    }
     void csvRoundTrip()
     {
         QFETCH(QList<QStringList>, table);
