@@ -227,6 +227,32 @@ private slots:
         QVERIFY(form->findChild<QPushButton*>(QStringLiteral("SubmitBtn"))->isEnabled());
     }
 
+    void importCsvEncodings_data() { TestDb::addBackendRows(); }
+    void importCsvEncodings()
+    {
+        // A UTF-8 file without a byte order mark reads as UTF-8, a GBK one
+        // (whose "原装" is valid UTF-8 too) as GBK; a file that is neither is
+        // refused by its name and stores nothing.
+        FIXTURE(f);
+        const QString rows = StockFiles::kTemplateLine + QStringLiteral("\r\nLM358,原装,SOP-8,5,,,,,,,现货,,S01\r\n");
+        writeFile(f.file(QStringLiteral("utf8.csv")), rows.toUtf8());
+        writeFile(f.file(QStringLiteral("gbk.csv")), platform::toAnsi(rows));
+        writeFile(f.file(QStringLiteral("neither.csv")), platform::toAnsi(rows) + "NE555,\xFF,DIP8,1\r\n");
+        const StockFiles::ImportSummary neither = StockFiles::importFile(f.file(QStringLiteral("neither.csv")));
+        QVERIFY2(neither.error.contains(QStringLiteral("“neither.csv”")), qPrintable(neither.error));
+        QCOMPARE(neither.stored, 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from ic")), 0);
+        for (const QString& name : { QStringLiteral("utf8.csv"), QStringLiteral("gbk.csv") }) {
+            const StockFiles::ImportSummary s = StockFiles::importFile(f.file(name));
+            QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+            QCOMPARE(s.stored, 1);
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from ic where PProductor = :b and PMemo = :m"),
+                     { { QStringLiteral("b"), QStringLiteral("原装") }, { QStringLiteral("m"), QStringLiteral("现货") } }),
+            1);
+        QCOMPARE(stock(), QStringList { QStringLiteral("LM358=10/0/0/S01") });
+    }
+
     void importRefused_data() { TestDb::addBackendRows(); }
     void importRefused()
     {
