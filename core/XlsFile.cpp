@@ -226,8 +226,7 @@ bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::ui
     }
     // Rows without values share one blank row until a value arrives; the
     // row the value goes to becomes a row of its own.
-    if (qint64(row) > m_records.size()
-        && !hold((qint64(row) - m_records.size()) * qint64(sizeof(QList<QVariant>))))
+    if (qint64(row) > m_records.size() && !hold((qint64(row) - m_records.size()) * qint64(sizeof(QList<QVariant>))))
         return false;
     if (qint64(row) != m_heldRow) {
         m_heldRow = row;

@@ -88,10 +88,10 @@ bool inRange(unsigned v, unsigned low, unsigned high)
 /// the kana, emoji. Letters of other scripts are not.
 bool plausibleInChinese(char32_t c)
 {
-    return inRange(c, 0xA0, 0xBF) || c == 0xD7 || c == 0xF7 || inRange(c, 0x2000, 0x2BFF)
-        || inRange(c, 0x2E80, 0x2FDF) || inRange(c, 0x3000, 0x312F) || inRange(c, 0x31C0, 0x4DBF)
-        || inRange(c, 0x4E00, 0x9FFF) || inRange(c, 0xF900, 0xFAFF) || inRange(c, 0xFE00, 0xFE6F)
-        || inRange(c, 0xFF00, 0xFFEF) || inRange(c, 0x1F000, 0x1FAFF) || inRange(c, 0x20000, 0x3FFFF);
+    return inRange(c, 0xA0, 0xBF) || c == 0xD7 || c == 0xF7 || inRange(c, 0x2000, 0x2BFF) || inRange(c, 0x2E80, 0x2FDF)
+        || inRange(c, 0x3000, 0x312F) || inRange(c, 0x31C0, 0x4DBF) || inRange(c, 0x4E00, 0x9FFF)
+        || inRange(c, 0xF900, 0xFAFF) || inRange(c, 0xFE00, 0xFE6F) || inRange(c, 0xFF00, 0xFFEF)
+        || inRange(c, 0x1F000, 0x1FAFF) || inRange(c, 0x20000, 0x3FFFF);
 }
 
 int utf8Length(char32_t c)
@@ -222,16 +222,26 @@ void FileEncodingGuess::feed(QByteArrayView bytes)
         m_bom = FileEncodingChoice { true, FileEncoding::Utf16BE, 2 };
     else if (head.startsWith(kGbBom))
         m_bom = FileEncodingChoice { true, FileEncoding::Gb18030, 4 };
-    if (!m_bom)
-        scan(head);
+    scan(QByteArrayView(head).sliced(m_bom ? m_bom->bomLength : 0));
 }
 
 void FileEncodingGuess::scan(QByteArrayView bytes)
 {
-    if (m_bom || bytes.isEmpty())
+    if (bytes.isEmpty())
         return;
-    scanGb(bytes);
-    scanUtf8(bytes);
+    // Without a byte order mark both readings are weighed; with one, the
+    // text must be valid in the encoding it names.
+    const FileEncoding named = m_bom ? m_bom->encoding : FileEncoding::Gb18030;
+    if (!m_bom || named == FileEncoding::Gb18030)
+        scanGb(bytes);
+    if (!m_bom || named == FileEncoding::Utf8)
+        scanUtf8(bytes);
+    if (m_bom && (named == FileEncoding::Utf16LE || named == FileEncoding::Utf16BE)) {
+        if (!m_utf16)
+            m_utf16.emplace(named == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        (void)QString(m_utf16->decode(bytes));
+        m_utf16Bytes += bytes.size();
+    }
 }
 
 void FileEncodingGuess::scanGb(QByteArrayView bytes)
@@ -295,8 +305,22 @@ void FileEncodingGuess::scanUtf8(QByteArrayView bytes)
 
 FileEncodingChoice FileEncodingGuess::choice() const
 {
-    if (m_bom)
-        return *m_bom;
+    if (m_bom) {
+        FileEncodingChoice named = *m_bom;
+        switch (named.encoding) {
+        case FileEncoding::Utf8:
+            named.readable = m_utf8Valid && !utf8CutShort(m_utf8Tail);
+            break;
+        case FileEncoding::Gb18030:
+            named.readable = m_gbValid && m_gbPending.isEmpty();
+            break;
+        case FileEncoding::Utf16LE:
+        case FileEncoding::Utf16BE:
+            named.readable = m_utf16Bytes % 2 == 0 && !(m_utf16 && m_utf16->hasError());
+            break;
+        }
+        return named;
+    }
     FileEncodingGuess copy;
     const FileEncodingGuess* self = this;
     if (!m_started && !m_head.isEmpty()) {

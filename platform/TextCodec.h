@@ -40,7 +40,8 @@ QString decodeText(const QByteArray& bytes, bool* isUtf8 = nullptr);
 //   mark) is the file written as UTF-8 with a byte order mark instead, so a
 //   written file always reads back as it was written.
 // - A file read is decoded in the encoding chosen for it as a whole: a byte
-//   order mark (UTF-8, UTF-16, GB18030) decides; otherwise UTF-8 only when
+//   order mark (UTF-8, UTF-16, GB18030) decides (the rest of the file must be
+//   valid in that encoding); otherwise UTF-8 only when
 //   the file is valid UTF-8 and reads as more plausible text in UTF-8 than in
 //   GB18030 (Chinese ideographs, the punctuation and symbols around them,
 //   emoji count for a reading; letters of unrelated scripts, characters of
@@ -48,7 +49,8 @@ QString decodeText(const QByteArray& bytes, bool* isUtf8 = nullptr);
 //   otherwise GB18030. GBK text whose bytes are also valid UTF-8 ("原装")
 //   therefore keeps reading as GBK. A single byte 0x80, which the Windows
 //   code page wrote for "€", reads as "€". A file that is neither valid
-//   UTF-8 nor valid GB18030 is refused.
+//   UTF-8 nor valid GB18030 (nor valid in the encoding its byte order mark
+//   names) is refused.
 
 enum class FileEncoding { Gb18030, Utf8, Utf16LE, Utf16BE };
 
@@ -83,6 +85,8 @@ private:
     bool m_utf8Valid = true;
     qint64 m_utf8Points = 0;
     char32_t m_highSurrogate = 0;
+    std::optional<QStringDecoder> m_utf16; // a file with a UTF-16 byte order mark
+    qint64 m_utf16Bytes = 0;
 };
 
 /// The choice for a whole file held in memory.

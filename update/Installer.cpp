@@ -113,13 +113,13 @@ bool isSystemFolder(const QString& folder)
     // Folders of the system and of everyone: never a program's own folder.
     static const QStringList exact { QStringLiteral("/"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
         QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
-        QStringLiteral("/usr"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/lib32"),
-        QStringLiteral("/usr/lib64"), QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local"),
-        QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/lib"),
-        QStringLiteral("/usr/share"), QStringLiteral("/usr/games"), QStringLiteral("/usr/include"),
-        QStringLiteral("/opt"), QStringLiteral("/home"), QStringLiteral("/root"), QStringLiteral("/tmp"),
-        QStringLiteral("/var"), QStringLiteral("/var/lib"), QStringLiteral("/var/tmp"), QStringLiteral("/srv"),
-        QStringLiteral("/mnt"), QStringLiteral("/media"), QStringLiteral("/run") };
+        QStringLiteral("/usr"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/lib32"), QStringLiteral("/usr/lib64"),
+        QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/share"),
+        QStringLiteral("/usr/games"), QStringLiteral("/usr/include"), QStringLiteral("/opt"), QStringLiteral("/home"),
+        QStringLiteral("/root"), QStringLiteral("/tmp"), QStringLiteral("/var"), QStringLiteral("/var/lib"),
+        QStringLiteral("/var/tmp"), QStringLiteral("/srv"), QStringLiteral("/mnt"), QStringLiteral("/media"),
+        QStringLiteral("/run") };
     // Folders whose every subfolder belongs to the system.
     static const QStringList trees { QStringLiteral("/bin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
         QStringLiteral("/usr/sbin"), QStringLiteral("/etc"), QStringLiteral("/boot"), QStringLiteral("/dev"),
@@ -290,7 +290,7 @@ bool installFiles(const UpdateManifest& manifest, QString* error)
     if (folder.isEmpty()) {
         const QString given = QFileInfo(manifest.caller).absolutePath();
         *error = !QDir::isRelativePath(manifest.caller) && isSystemFolder(given) ? systemFolderMessage(given)
-                                                                                  : copyFailed(manifest.caller);
+                                                                                 : copyFailed(manifest.caller);
         return false;
     }
     return placeFiles(manifest.files, manifest.localFolder(), folder, error);

@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -128,7 +128,8 @@ private slots:
         QTest::newRow("gbk") << platform::toAnsi(QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n"));
         QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("型号,数量,备注\nLM358,100,现货\n").toUtf8();
         QTest::newRow("utf8 without bom") << QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n").toUtf8();
-        QTest::newRow("gb18030") << QByteArray(QStringEncoder("GB18030").encode(QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n")));
+        QTest::newRow("gb18030") << QByteArray(
+            QStringEncoder("GB18030").encode(QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n")));
     }
     void importCsv()
     {
@@ -154,8 +155,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // empty: not a file but what `kind` names
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message"); // a part of the message
-        QTest::newRow("neither utf-8 nor gb18030")
-            << QByteArray("型号,数量\r\nLM358,\xFF\xFE\r\n") << QString() << QStringLiteral("“stock.csv”既不是UTF-8也不是GB18030");
+        QTest::newRow("neither utf-8 nor gb18030") << QByteArray("型号,数量\r\nLM358,\xFF\xFE\r\n") << QString()
+                                                   << QStringLiteral("“stock.csv”既不是UTF-8也不是GB18030");
         QTest::newRow("folder") << QByteArray() << QStringLiteral("folder") << QStringLiteral("“stock.csv”是文件夹");
         QTest::newRow("pipe") << QByteArray() << QStringLiteral("fifo") << QStringLiteral("“stock.csv”不是普通文件");
         QTest::newRow("device") << QByteArray() << QStringLiteral("device") << QStringLiteral("“null”不是普通文件");
@@ -185,7 +186,8 @@ private slots:
         QVERIFY(ds.IsEmpty());
         int rows = 0;
         QString error;
-        QVERIFY(!CsvFile::forEachRow(path, [&rows](const QStringList&) { return ++rows > 0; }, &error));
+        QVERIFY(!CsvFile::forEachRow(
+            path, [&rows](const QStringList&) { return ++rows > 0; }, &error));
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(rows, 0);
         // Given as a workbook, the same.
@@ -249,7 +251,8 @@ private slots:
             << QByteArray("\xEF\xBB\xBF") + QStringLiteral("原装").toUtf8() << QStringLiteral("原装");
         QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << QString();
         QTest::newRow("ascii") << QByteArray("a,b\r\n") << QStringLiteral("a,b\r\n");
-        QTest::newRow("utf-8 without byte order mark") << QStringLiteral("型号,原装").toUtf8() << QStringLiteral("型号,原装");
+        QTest::newRow("utf-8 without byte order mark")
+            << QStringLiteral("型号,原装").toUtf8() << QStringLiteral("型号,原装");
     }
     void decodeCsv()
     {
@@ -439,16 +442,15 @@ private slots:
         // Limited to 64 KiB below: texts count as UTF-16, rows with a value
         // as rows of their own; blank rows share one.
         const QString text(10000, QLatin1Char('x')); // 20,000 bytes held
-        QTest::newRow("three texts fit")
-            << sheetFrame(4, 1) + textFrame(1, 0, text) + textFrame(2, 0, text) + textFrame(3, 0, text) + endFrame(3)
-            << true;
-        QTest::newRow("four texts do not")
-            << sheetFrame(5, 1) + textFrame(1, 0, text) + textFrame(2, 0, text) + textFrame(3, 0, text)
-                + textFrame(4, 0, text) + endFrame(4)
-            << false;
+        QTest::newRow("three texts fit") << sheetFrame(4, 1) + textFrame(1, 0, text) + textFrame(2, 0, text)
+                + textFrame(3, 0, text)
+                + endFrame(3) << true;
+        QTest::newRow("four texts do not") << sheetFrame(5, 1) + textFrame(1, 0, text) + textFrame(2, 0, text)
+                + textFrame(3, 0, text) + textFrame(4, 0, text)
+                + endFrame(4) << false;
         // 2,000 rows of 256 blank values would take 8 MB each their own.
-        QTest::newRow("blank rows are shared") << sheetFrame(2000, 256) + numberFrame(1999, 255, 1) + endFrame(1)
-                                               << true;
+        QTest::newRow("blank rows are shared")
+            << sheetFrame(2000, 256) + numberFrame(1999, 255, 1) + endFrame(1) << true;
         QTest::newRow("a wide row of numbers")
             << sheetFrame(2, 256) + numberFrame(1, 0, 1) + numberFrame(1, 255, 2) + endFrame(2) << true;
     }

@@ -185,13 +185,12 @@ void TestBackupPlan::settingsDefaultsAndValues_data()
                                     << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
                                     << "localhost";
     // The built-in password is everyone's: as if none were set.
-    QTest::newRow("the built-in password")
-        << "[Install]\nSaPassword=tarvo\nListenAddresses=*\n" << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo"
-        << 7788 << "postgres"
-        << "localhost";
+    QTest::newRow("the built-in password") << "[Install]\nSaPassword=tarvo\nListenAddresses=*\n"
+                                           << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+                                           << "localhost";
     QTest::newRow("the built-in password in other letter case is a password")
-        << "[Install]\nSaPassword=Tarvo\nListenAddresses=*\n" << QList<int> { 1, 12, 1, 1 } << QString() << "Tarvo"
-        << 7788 << "postgres"
+        << "[Install]\nSaPassword=Tarvo\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "Tarvo" << 7788 << "postgres"
         << "*";
     QTest::newRow("password beyond Latin-1 refused")
         << "[Install]\nSaPassword=密码123\nListenAddresses=*\n"

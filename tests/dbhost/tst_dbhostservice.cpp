@@ -88,8 +88,8 @@ std::unique_ptr<TMolteserver> TestDbHostService::newService(const QTemporaryDir&
 
 bool TestDbHostService::makeSystemTables(TMolteserver& service)
 {
-    for (const QString& sql : { QStringLiteral("CREATE TABLE useraccount (userid int)"),
-             QStringLiteral("CREATE TABLE ic (icid int)") }) {
+    for (const QString& sql :
+        { QStringLiteral("CREATE TABLE useraccount (userid int)"), QStringLiteral("CREATE TABLE ic (icid int)") }) {
         if (adminValue(service, QStringLiteral("doverud"), sql).isValid())
             return false;
     }

@@ -247,8 +247,9 @@ private slots:
             QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
             QCOMPARE(s.stored, 1);
         }
-        QCOMPARE(count(QStringLiteral("select count(*) from ic where PProductor = :b and PMemo = :m"),
-                     { { QStringLiteral("b"), QStringLiteral("原装") }, { QStringLiteral("m"), QStringLiteral("现货") } }),
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from ic where PProductor = :b and PMemo = :m"),
+                { { QStringLiteral("b"), QStringLiteral("原装") }, { QStringLiteral("m"), QStringLiteral("现货") } }),
             1);
         QCOMPARE(stock(), QStringList { QStringLiteral("LM358=10/0/0/S01") });
     }
@@ -502,7 +503,8 @@ private slots:
             QCOMPARE(r.files, 0);
             QVERIFY(unchanged());
             QVERIFY(QDir(folder).removeRecursively());
-            QCOMPARE(QDir(f.db.folder()).entryList({ QStringLiteral("*.part"), QStringLiteral("*.old") }, QDir::AllEntries),
+            QCOMPARE(
+                QDir(f.db.folder()).entryList({ QStringLiteral("*.part"), QStringLiteral("*.old") }, QDir::AllEntries),
                 QStringList());
         }
         // Nothing in the way: both files replaced and the third removed in one go.
@@ -529,8 +531,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(!bytes.contains('?'));
-        QCOMPARE(platform::decodeFileText(bytes).value_or(QString()).split(QStringLiteral("\r\n")).value(1).section(
-                     QLatin1Char(','), 10, 10),
+        QCOMPARE(platform::decodeFileText(bytes)
+                     .value_or(QString())
+                     .split(QStringLiteral("\r\n"))
+                     .value(1)
+                     .section(QLatin1Char(','), 10, 10),
             QStringLiteral("€ 1〜5 好评👍"));
     }
 

@@ -35,7 +35,8 @@ std::optional<QString> decodeInPieces(const QByteArray& bytes, qsizetype piece)
 }
 } // namespace
 
-class TestTextCodec : public QObject {
+class TestTextCodec : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -56,18 +57,21 @@ private slots:
         QTest::newRow("utf-8 emoji") << QStringLiteral("备注😀").toUtf8() << true << QStringLiteral("备注😀");
         QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("原装").toUtf8() << true
                                         << QStringLiteral("原装");
-        QTest::newRow("utf-16 with bom")
-            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(stock.utf16()), stock.size() * 2)
-            << true << stock;
-        QTest::newRow("gb18030 with bom") << QByteArray("\x84\x31\x95\x33") + gb18030(QStringLiteral("€😀")) << true
-                                          << QStringLiteral("€😀");
-        QTest::newRow("gb18030 four-byte") << gb18030(QStringLiteral("型号😀,€")) << true
-                                           << QStringLiteral("型号😀,€");
+        QTest::newRow("utf-16 with bom") << QByteArray("\xFF\xFE")
+                + QByteArray(reinterpret_cast<const char*>(stock.utf16()), stock.size() * 2)
+                                         << true << stock;
+        QTest::newRow("gb18030 with bom")
+            << QByteArray("\x84\x31\x95\x33") + gb18030(QStringLiteral("€😀")) << true << QStringLiteral("€😀");
+        QTest::newRow("gb18030 four-byte") << gb18030(QStringLiteral("型号😀,€")) << true << QStringLiteral("型号😀,€");
         QTest::newRow("windows euro") << QByteArray("\x80,") + gbk(QStringLiteral("现货")) << true
                                       << QStringLiteral("€,现货");
         QTest::newRow("ascii") << QByteArray("LM358,100\r\n") << true << QStringLiteral("LM358,100\r\n");
         QTest::newRow("empty") << QByteArray() << true << QString();
         QTest::newRow("neither") << QByteArray("LM358,\xFF\xFE\xFD,1\r\n") << false << QString();
+        // A byte order mark names the encoding the rest must be valid in.
+        QTest::newRow("utf-8 bom, invalid after it") << QByteArray("\xEF\xBB\xBF\xAB\xBF,1") << false << QString();
+        QTest::newRow("utf-16 bom, odd length") << QByteArray("\xFF\xFE\x41\x00\x42") << false << QString();
+        QTest::newRow("gb18030 bom, invalid after it") << QByteArray("\x84\x31\x95\x33\xFF") << false << QString();
         QTest::newRow("cut gbk and invalid utf-8") << QByteArray("\xC4\xE3\xD6") << false << QString();
     }
     void choice()
@@ -100,8 +104,8 @@ private slots:
         QTest::newRow("ascii") << QStringLiteral("LM358,100\r\n") << true;
         // GB18030 bytes of these read as UTF-8 Chinese ("型号", the UTF-8
         // byte order mark): written as UTF-8 after a byte order mark instead.
-        QTest::newRow("mojibake of utf-8") << QString(QStringDecoder("GB18030").decode(QStringLiteral("型号,").toUtf8()))
-                                           << false;
+        QTest::newRow("mojibake of utf-8")
+            << QString(QStringDecoder("GB18030").decode(QStringLiteral("型号,").toUtf8())) << false;
         QTest::newRow("starts with a bom") << QString(QChar(0xFEFF)) + QStringLiteral("型号") << false;
     }
     void roundTrip()

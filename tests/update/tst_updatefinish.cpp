@@ -451,8 +451,10 @@ void TestUpdateFinish::callerInASystemFolder_data()
 {
     QTest::addColumn<QString>("caller");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("root") << "/stockdesk" << "/";
-    QTest::newRow("/usr/bin") << "/usr/bin/stockdesk" << "/usr/bin";
+    QTest::newRow("root") << "/stockdesk"
+                          << "/";
+    QTest::newRow("/usr/bin") << "/usr/bin/stockdesk"
+                              << "/usr/bin";
 }
 
 void TestUpdateFinish::callerInASystemFolder()
@@ -507,8 +509,8 @@ void TestUpdateFinish::stopsOnlyOwnProcesses()
     QTRY_VERIFY([&] {
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const qint64 pid = entry.toLongLong();
-            if (pid > 0 && ProcessStopper::processUser(pid) != 0 && QFile::symLinkTarget(
-                    QStringLiteral("/proc/%1/exe").arg(pid)) == m_caller) {
+            if (pid > 0 && ProcessStopper::processUser(pid) != 0
+                && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == m_caller) {
                 others = pid;
                 return true;
             }

@@ -240,8 +240,7 @@ private slots:
                    // The first document went before it answered.
                    { "top " + hqUpload, "paste" }, { "filled 0", noTextArea }, { "top " + hqUpload, "paste" },
                    { "filled 0", "" }, { "top " + hqUpload, "paste" }, { "filled 1", "" }, { "top " + hqUpload, "" },
-                   { "show", "navigate " + hqUpload }, { "top " + hqUpload, "paste" },
-                   { "filled 0", noTextArea } };
+                   { "show", "navigate " + hqUpload }, { "top " + hqUpload, "paste" }, { "filled 0", noTextArea } };
         QTest::newRow("second site: ticks do nothing")
             << hq << "http://hq.example" << Script { { "show", "navigate " + hqUpload }, { "tick", "" } };
 

@@ -482,8 +482,8 @@ void TestUploadSites::textAreaNamesInAnyCase()
     form->show();
     QTRY_COMPARE_WITH_TIMEOUT(rec.count(Step::Kind::PasteText), 1, kWait);
     QCOMPARE(rec.last(Step::Kind::PasteText).value(QStringLiteral("found")).toBool(), found);
-    const QString pasted = js(form->adapter()->page(), QStringLiteral("document.querySelector('textarea').value"))
-                               .toString();
+    const QString pasted
+        = js(form->adapter()->page(), QStringLiteral("document.querySelector('textarea').value")).toString();
     if (found) {
         QCOMPARE(pasted, QStringLiteral("NE555\tTI\t09\tDIP8\t130\t3.5\t\t\t\t\t\t\n"));
         QCOMPARE(answerer.shown().size(), 0);
