@@ -264,6 +264,8 @@ void TestUploadSites::firstSitePages_data()
     QTest::addColumn<QByteArray>("addStock");
     QTest::addColumn<QString>("document");
     QTest::newRow("plain page") << page("<h3>添加</h3>" + addStockForm(3, "FORM1")) << "document";
+    // Field names in another letter case are the same fields.
+    QTest::newRow("names in small letters") << page("<h3>添加</h3>" + addStockForm(3, "Form1").toLower()) << "document";
     QTest::newRow("late iframe") << page("<h3>库存添加</h3><script>window.addEventListener('load', function () {"
                                          " setTimeout(function () { var f = document.createElement('iframe');"
                                          " f.src = '/stockform.htm'; document.body.appendChild(f); }, 300); });"
@@ -294,7 +296,11 @@ void TestUploadSites::firstSitePages()
     QVariantMap expected = filledLines();
     expected[QStringLiteral("NOTE1")] = QStringLiteral("a");
     expected[QStringLiteral("NOTE2")] = QStringLiteral("x");
-    QCOMPARE(values(form->adapter()->page(), document), expected);
+    const QVariantMap filled = values(form->adapter()->page(), document);
+    QVariantMap byName;
+    for (auto it = filled.cbegin(); it != filled.cend(); ++it)
+        byName.insert(it.key().toUpper(), it.value());
+    QCOMPARE(byName, expected);
     QCOMPARE(rec.last(Step::Kind::FillRows).value(QStringLiteral("rows")).toInt(), 3);
     QCOMPARE(rec.count(Step::Kind::ClickLinkByHref), 2);
     form->hide();
