@@ -1,22 +1,22 @@
 #include "core/CsvFile.h"
 
 #include "core/DataSet.h"
+#include "core/InputFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <optional>
 
 namespace CsvFile
 {
 
-QString decode(const QByteArray& bytes)
+QString decode(const QByteArray& bytes, bool* readable)
 {
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(utf8Bom))
-        return QString::fromUtf8(bytes.constData() + utf8Bom.size(), bytes.size() - utf8Bom.size());
-    return platform::fromAnsi(bytes);
+    const std::optional<QString> text = platform::decodeFileText(bytes);
+    if (readable)
+        *readable = text.has_value();
+    return text.value_or(QString());
 }
 
 bool Parser::endRow(const RowHandler& onRow)
@@ -122,28 +122,40 @@ std::vector<QStringList> parse(const QString& text)
 bool forEachRow(const QString& fileName, const Parser::RowHandler& onRow, QString* error,
     const std::function<void(qint64 bytesRead)>& progress)
 {
+    if (const QString problem = InputFile::problem(fileName); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    // The same choice as decode(), made on the first bytes; the decoder
-    // keeps a character split between two pieces for the next one.
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    // The encoding is chosen for the file as a whole (see decode()): a first
+    // pass over every byte, then the rows in a second one.
     constexpr qint64 kPiece = qint64(1) << 20;
+    platform::FileEncodingGuess guess;
+    for (QByteArray piece = file.read(kPiece); !piece.isEmpty(); piece = file.read(kPiece))
+        guess.feed(piece);
+    if (file.error() != QFileDevice::NoError || !file.seek(0)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const platform::FileEncodingChoice choice = guess.choice();
+    if (!choice.readable) {
+        if (error)
+            *error = platform::unreadableTextMessage(fileName);
+        return false;
+    }
+    platform::FileTextDecoder decoder(choice);
     QByteArray bytes = file.read(kPiece);
     qint64 done = bytes.size();
-    std::optional<QStringDecoder> decoder;
-    if (bytes.startsWith(utf8Bom)) {
-        bytes.remove(0, utf8Bom.size());
-        decoder.emplace(QStringDecoder::Utf8);
-    } else {
-        decoder.emplace("GB18030");
-    }
     Parser parser;
     while (!bytes.isEmpty()) {
-        const QString text = decoder->decode(bytes);
+        const QString text = decoder.decode(bytes);
         if (!parser.feed(text, onRow))
             return true;
         if (progress)
@@ -156,6 +168,8 @@ bool forEachRow(const QString& fileName, const Parser::RowHandler& onRow, QStrin
             *error = file.errorString();
         return false;
     }
+    if (const QString rest = decoder.finish(); !rest.isEmpty() && !parser.feed(rest, onRow))
+        return true;
     parser.finish(onRow);
     return true;
 }
@@ -173,13 +187,25 @@ QString quoteField(const QString& field)
 bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error)
 {
     dataSet.clearAll();
+    if (const QString problem = InputFile::problem(fileName); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return false;
     }
-    const std::vector<QStringList> rows = parse(decode(file.readAll()));
+    bool readable = true;
+    const QString text = decode(file.readAll(), &readable);
+    if (!readable) {
+        if (error)
+            *error = platform::unreadableTextMessage(fileName);
+        return false;
+    }
+    const std::vector<QStringList> rows = parse(text);
     QStringList fields;
     if (!rows.empty()) {
         fields = rows.front();

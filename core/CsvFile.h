@@ -14,11 +14,12 @@ class MemDataSet;
 namespace CsvFile
 {
 
-/// The text of a CSV file: UTF-8 when it starts with the UTF-8 byte order
-/// mark (as spreadsheet programs write it), else GBK, which the export
-/// writes. GBK text often happens to be valid UTF-8 too ("原装" is), so the
-/// bytes alone cannot tell the two apart.
-QString decode(const QByteArray& bytes);
+/// The text of a CSV file, in the encoding chosen for the file as a whole
+/// (platform/TextCodec.h): a byte order mark decides; else UTF-8 when the
+/// file is valid UTF-8 and reads as more plausible Chinese text than in
+/// GB18030, which the exports write; else GB18030 (GBK included). Empty
+/// text with `readable` false when the file is neither.
+QString decode(const QByteArray& bytes, bool* readable = nullptr);
 
 /// Splits CSV text into rows of fields (quoted fields may span lines).
 std::vector<QStringList> parse(const QString& text);
@@ -47,7 +48,8 @@ private:
 };
 
 /// Reads a CSV file row by row (the bytes decoded as decode() does, in
-/// pieces, so the file is never held whole): `onRow` gets every row, the
+/// pieces, so the file is never held whole; a file in neither encoding gives
+/// no row and an error naming it): `onRow` gets every row, the
 /// first (the titles) included, and returns false to stop; `progress`
 /// (may be empty) is told the bytes read so far. False with `error` set
 /// when the file cannot be read; a stop by `onRow` is no error.
@@ -60,7 +62,7 @@ QString quoteField(const QString& field);
 /// Reads a CSV file into `dataSet`: the first row names the fields (a blank
 /// name becomes "F<column number>"), the other rows are the records, every
 /// value text, the bytes decoded by decode(). False with `error` set when
-/// the file cannot be read.
+/// the file cannot be read or is in neither encoding.
 bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error = nullptr);
 
 } // namespace CsvFile

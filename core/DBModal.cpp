@@ -87,7 +87,7 @@ bool TDataModule1::ExportToCsv(const QString& IncludeTitle, MemDataSet& dataSet,
     QSaveFile file(Filename);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(platform::toAnsi(text));
+    file.write(platform::encodeFileText(text));
     return file.commit();
 }
 

@@ -24,8 +24,9 @@ public:
     std::unique_ptr<DbQuery> ADOQuery1;     // general query of the main connection (heartbeat)
     std::unique_ptr<TBaseDbMrg> DBOperate;  // the query pool
 
-    /// Writes the data set as CSV (GBK, CR LF): the header `IncludeTitle`
-    /// when not empty, else the field names; then one line per record.
+    /// Writes the data set as CSV (GB18030, CR LF; see platform/TextCodec.h):
+    /// the header `IncludeTitle` when not empty, else the field names; then
+    /// one line per record.
     /// Throws AppError "没有符合条件的数据" for an empty set and "文件名不正确"
     /// for a blank name; false when the file cannot be written.
     bool ExportToCsv(const QString& IncludeTitle, MemDataSet& dataSet, const QString& Filename);

@@ -1,6 +1,7 @@
 #include "core/XlsFile.h"
 
 #include "core/DataSet.h"
+#include "core/InputFile.h"
 #include "core/XlsStream.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,14 @@ bool StreamParser::fail(const QString& message)
     m_buffer.clear();
     m_offset = 0;
     return false;
+}
+
+bool StreamParser::hold(qint64 bytes)
+{
+    m_held += bytes;
+    if (m_held <= m_maxHeld)
+        return true;
+    return fail(QStringLiteral("工作簿的内容太多，无法读取（超过%1 MB）").arg(m_maxHeld >> 20));
 }
 
 bool StreamParser::broken()
@@ -207,11 +216,23 @@ bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::ui
     }
     m_lastCell = position;
     ++m_cells;
+    // What the value takes here: a text's UTF-16 characters and header.
+    constexpr qint64 kTextHeader = 32;
+    if (value.typeId() == QMetaType::QString && !hold(kTextHeader + 2 * qint64(value.toString().size())))
+        return false;
     if (row == 0) {
         m_header[column] = std::move(value);
         return true;
     }
-    // Rows without values share one blank row until a value arrives.
+    // Rows without values share one blank row until a value arrives; the
+    // row the value goes to becomes a row of its own.
+    if (qint64(row) > m_records.size() && !hold((qint64(row) - m_records.size()) * qint64(sizeof(QList<QVariant>))))
+        return false;
+    if (qint64(row) != m_heldRow) {
+        m_heldRow = row;
+        if (!hold(qint64(m_columns) * qint64(sizeof(QVariant))))
+            return false;
+    }
     while (m_records.size() < qsizetype(row))
         m_records.append(m_blank);
     m_records[row - 1][column] = std::move(value);
@@ -259,8 +280,11 @@ bool readInto(
         dataSet.clearAll();
         return false;
     };
-    if (!QFileInfo(fileName).isFile())
-        return fail(readerErrorText(XlsStream::FileMissing, 0, 0));
+    if (const QString problem = InputFile::problem(fileName); !problem.isEmpty())
+        return fail(problem);
+    // One clock for the whole read (see ReaderLimits).
+    const int wallMilliseconds = qMax(1, limits.wallMilliseconds);
+    QDeadlineTimer deadline(wallMilliseconds);
     const QString program = limits.program.isEmpty() ? readerProgram() : limits.program;
     if (!QFileInfo(program).isExecutable())
         return fail(QStringLiteral("找不到读取工作簿的程序 %1").arg(program));
@@ -270,18 +294,26 @@ bool readInto(
     reader.setArguments({ QFileInfo(fileName).absoluteFilePath() });
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
-    const auto cpu = rlim_t(qMax(1, limits.cpuSeconds));
+    const auto cpu = rlim_t(std::clamp(limits.cpuSeconds, 1, qMax(1, (wallMilliseconds + 999) / 1000)));
     const auto memory = rlim_t(qMax<qint64>(16 << 20, limits.memoryBytes));
     reader.setChildProcessModifier([cpu, memory] { limitChild(cpu, memory); });
     reader.start(QIODevice::ReadOnly);
-    if (!reader.waitForStarted(30000))
+    if (!reader.waitForStarted(int(std::clamp<qint64>(deadline.remainingTime(), 1, 30000)))) {
+        reader.kill();
+        reader.waitForFinished(5000);
         return fail(QStringLiteral("无法启动读取工作簿的程序 %1：%2").arg(program, reader.errorString()));
+    }
 
     StreamParser parser;
-    QDeadlineTimer deadline(qMax(1, limits.wallMilliseconds));
     bool timedOut = false;
     try {
         for (;;) {
+            // Checked before every piece: a reader that keeps the pipe full
+            // is stopped on time as well.
+            if (deadline.hasExpired()) {
+                timedOut = true;
+                break;
+            }
             if (reader.bytesAvailable() > 0) {
                 const QByteArray chunk = reader.read(1 << 20);
                 if (!parser.feed(chunk.constData(), chunk.size()))
@@ -290,10 +322,6 @@ bool readInto(
             }
             if (reader.state() == QProcess::NotRunning)
                 break;
-            if (deadline.hasExpired()) {
-                timedOut = true;
-                break;
-            }
             reader.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
         }
     } catch (const std::bad_alloc&) {

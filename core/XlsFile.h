@@ -20,11 +20,18 @@ namespace XlsFile
 {
 
 /// How the reader program runs and the limits it must finish within.
+///
+/// One rule for the time: the whole read, from starting the reader to the
+/// sheet built in this program, ends within `wallMilliseconds`; when that
+/// time is up the reader is stopped and the read fails, however busy the
+/// reader and the pipe still are. `cpuSeconds` caps the reader's processor
+/// time within that (never above the whole time), so a reader that spins
+/// ends early.
 struct ReaderLimits {
     QString program; // empty: readerProgram()
-    int cpuSeconds = 30; // processor time
-    int wallMilliseconds = 60000; // time until it is stopped
-    qint64 memoryBytes = qint64(1024) << 20; // address space
+    int cpuSeconds = 30; // the reader's processor time
+    int wallMilliseconds = 60000; // the whole read
+    qint64 memoryBytes = qint64(1024) << 20; // the reader's address space
 };
 
 /// sd_xlsread in the folder of the running executable: the build tree's
@@ -35,8 +42,10 @@ QString readerProgram();
 /// row names the fields (a blank name becomes "F<column number>"), the other
 /// rows up to the last one holding a value are the records. Numbers stay
 /// numbers, texts texts, dates and times become date-times. False with
-/// `error` set when the file is missing, damaged, encrypted, larger than an
-/// Excel 8.0 sheet can be, has no worksheet, or the reader failed.
+/// `error` set when the file is missing or not a regular file (a folder, a
+/// pipe, a device), damaged, encrypted, larger than an Excel 8.0 sheet can
+/// be, holds more than this program keeps of a sheet
+/// (StreamParser::kMaxHeldBytes), has no worksheet, or the reader failed.
 bool readInto(const QString& fileName, MemDataSet& dataSet, QString* error = nullptr, QString* sheetName = nullptr);
 bool readInto(const QString& fileName, MemDataSet& dataSet, const ReaderLimits& limits, QString* error = nullptr,
     QString* sheetName = nullptr);
@@ -48,6 +57,12 @@ bool readInto(const QString& fileName, MemDataSet& dataSet, const ReaderLimits& 
 class StreamParser
 {
 public:
+    /// `maxHeldBytes`: the most memory the sheet may take here (tests make
+    /// it small).
+    explicit StreamParser(qint64 maxHeldBytes = kMaxHeldBytes)
+        : m_maxHeld(maxHeldBytes)
+    {
+    }
     /// Adds the next bytes of the stream. False once the stream has turned
     /// out broken or has ended with the reader's error; error() says why.
     bool feed(const char* data, qsizetype size);
@@ -66,6 +81,13 @@ public:
     /// The most bytes one stream may carry: a full Excel 8.0 sheet of
     /// numbers (65,536 x 256 cells) takes about 320 MB.
     static constexpr qint64 kMaxStreamBytes = qint64(512) << 20;
+    /// The most memory the sheet may take in this program, counted as it is
+    /// built (values, texts as UTF-16, rows): a full Excel 8.0 sheet of
+    /// numbers takes about 270 MB. The stream's own limit does not bound
+    /// this, as a text takes twice its bytes here.
+    static constexpr qint64 kMaxHeldBytes = qint64(320) << 20;
+    /// The memory the sheet takes so far (an estimate from above).
+    [[nodiscard]] qint64 heldBytes() const { return m_held; }
 
 private:
     enum class State { Start, Cells, Complete, Failed };
@@ -75,6 +97,11 @@ private:
     bool broken();
     bool fail(const QString& message);
 
+    bool hold(qint64 bytes);
+
+    qint64 m_maxHeld;
+    qint64 m_held = 0;
+    qint64 m_heldRow = -1; // the last record row counted in m_held
     State m_state = State::Start;
     QByteArray m_buffer;
     qsizetype m_offset = 0;

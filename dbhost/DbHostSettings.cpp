@@ -38,6 +38,8 @@ DbHostSettings readDbHostSettings(const QString& programFolder)
     const QString password = ini.readString(install, QStringLiteral("SaPassword"));
     if (!password.isEmpty() && !DesKeepsText(password)) {
         s.saPasswordRefused = true;
+    } else if (password == DbHostSettings::builtInPassword()) {
+        s.saPasswordBuiltIn = true;
     } else if (!password.isEmpty()) {
         s.saPassword = password;
         s.saPasswordSet = true;

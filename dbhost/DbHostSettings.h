@@ -19,9 +19,10 @@
 ///
 /// The built-in password is known to everyone who has the program: until
 /// `SaPassword` gives one of the installation's own, the server listens on
-/// the loopback address only. A password with characters beyond Latin-1 is
-/// refused (the desktops store it one byte per character) and counts as not
-/// set.
+/// the loopback address only. `SaPassword` set to the built-in password
+/// itself gives none of the installation's own and counts as not set. A
+/// password with characters beyond Latin-1 is refused (the desktops store it
+/// one byte per character) and counts as not set.
 struct DbHostSettings {
     bool FileFound = false;
 
@@ -32,11 +33,15 @@ struct DbHostSettings {
     /// Always ends with '/' unless empty.
     QString FBackupPath;
 
-    QString saPassword = QStringLiteral("tarvo");
+    /// The built-in password of the login `sa`.
+    static QString builtInPassword() { return QStringLiteral("tarvo"); }
+    QString saPassword = builtInPassword();
     /// `SaPassword` gave a password of the installation's own.
     bool saPasswordSet = false;
     /// `SaPassword` was given but refused (characters beyond Latin-1).
     bool saPasswordRefused = false;
+    /// `SaPassword` was given as the built-in password.
+    bool saPasswordBuiltIn = false;
     int port = 7788;
     QString listenAddresses = QStringLiteral("*");
     QString serviceUser = QStringLiteral("postgres");

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -79,7 +80,11 @@ bool TMolteserver::ServiceStart()
     if (m_settings.saPasswordRefused)
         FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is ignored: it holds characters beyond Latin-1, "
                                        "which the desktops cannot store"));
-    if (!m_settings.saPasswordSet)
+    if (m_settings.saPasswordBuiltIn)
+        FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is the built-in password, which everyone who has the "
+                                       "program knows: it counts as no password, so the server listens on the "
+                                       "loopback address only until a password of the installation's own is set"));
+    else if (!m_settings.saPasswordSet)
         FLogFile.AddLog(QStringLiteral("No SaPassword in setting.ini: the login %1 has the built-in password, so the "
                                        "server listens on the loopback address only until a password is set")
                             .arg(QLatin1String(kLoginName)));
@@ -266,6 +271,22 @@ void TMolteserver::Timer1Timer()
         return;
     if (!BackupPlan::isDue(m_settings, now))
         return;
+    QString error;
+    if (!hasSystemTables(QLatin1String(kDatabaseName), &error)) {
+        // A new installation: the desktops have not made the tables yet, so
+        // a backup now would hold nothing, yet count as the day's one. Asked
+        // again after the wait of a failed backup.
+        m_nextBackup.setRemainingTime(m_timing.backupRetryMs);
+        if (!error.isEmpty()) {
+            backupFailed(QStringLiteral("Backup failed: %1").arg(error));
+        } else if (!std::exchange(m_toldNoTables, true)) {
+            FLogFile.AddLog(QStringLiteral("No backup yet: the database %1 does not hold the system's tables "
+                                           "(no desktop has set it up); the backup is made once it does")
+                                .arg(QLatin1String(kDatabaseName)));
+        }
+        return;
+    }
+    m_toldNoTables = false;
     FLogFile.AddLog(QStringLiteral("type:%1").arg(m_settings.FBackupType));
     FLogFile.AddLog(QStringLiteral("everyday:%1").arg(m_settings.FEveryDay));
     BackupDatabase(QLatin1String(kDatabaseName), todayFile);
@@ -449,6 +470,35 @@ void TMolteserver::dumpFinished()
     FLogFile.AddLog(QStringLiteral("FinishBack"));
     deleteExpiredBackup(platform::now().date());
     emit backupFinished(m_dumpFile, true);
+}
+
+bool TMolteserver::hasSystemTables(const QString& name, QString* error)
+{
+    const QString connection = m_connectionName + QStringLiteral("-tables");
+    bool has = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(m_server->socketDir());
+        db.setPort(m_server->port());
+        db.setUserName(m_server->superUser());
+        db.setDatabaseName(name);
+        db.setConnectOptions(QStringLiteral("connect_timeout=3"));
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            // The accounts and the stock: the first tables a desktop makes.
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT to_regclass('public.useraccount') IS NOT NULL "
+                                      "AND to_regclass('public.ic') IS NOT NULL"))
+                && q.next())
+                has = q.value(0).toBool();
+            else
+                *error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return has;
 }
 
 void TMolteserver::backupFailed(const QString& why)

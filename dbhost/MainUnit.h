@@ -98,6 +98,9 @@ private:
     void startFailed(const QString& why);
     void dumpFinished();
     void backupFailed(const QString& why);
+    /// True when the database holds the system's tables: a backup of a
+    /// database the desktops have not set up yet is not the day's backup.
+    bool hasSystemTables(const QString& name, QString* error);
     void deleteExpiredBackup(const QDate& today);
     void removeStalePartFiles();
     bool openAdminConnection(QString* error);
@@ -132,4 +135,5 @@ private:
     QDeadlineTimer m_nextBackup;
     int m_backupFailures = 0;
     QString m_lastBackupError;
+    bool m_toldNoTables = false; ///< the log said once that there is nothing to back up yet
 };

@@ -103,20 +103,34 @@ bool writeCsv(const QString& fileName, const GridTable& table, QString* error, c
         return fail(file.errorString());
     const QString crlf = QStringLiteral("\r\n");
     // Written in blocks of rows, so a large grid never sits in memory as a
-    // whole file.
-    QString block = csvLine(table.header) + crlf;
-    for (int i = 0; i < table.rowCount; ++i) {
-        block += csvLine(table.row(i)) + crlf;
-        if (block.size() >= 1 << 16 || i + 1 == table.rowCount) {
-            if (file.write(platform::toAnsi(block)) < 0)
-                return fail(file.errorString());
-            block.clear();
+    // whole file; a second pass in UTF-8 when the GB18030 bytes would not
+    // read back as written.
+    const auto pass = [&](platform::FileTextEncoder& encoder) {
+        QString block = csvLine(table.header) + crlf;
+        for (int i = 0; i < table.rowCount; ++i) {
+            block += csvLine(table.row(i)) + crlf;
+            if (block.size() >= 1 << 16 || i + 1 == table.rowCount) {
+                if (file.write(encoder.encode(block)) < 0)
+                    return fail(file.errorString());
+                block.clear();
+            }
+            if (progress && (i % 200 == 0 || i + 1 == table.rowCount) && !progress(i + 1))
+                return fail(QString());
         }
-        if (progress && (i % 200 == 0 || i + 1 == table.rowCount) && !progress(i + 1))
-            return fail(QString());
+        if (!block.isEmpty() && file.write(encoder.encode(block)) < 0)
+            return fail(file.errorString());
+        return true;
+    };
+    platform::FileTextEncoder gb18030;
+    if (!pass(gb18030))
+        return false;
+    if (!gb18030.readsBack()) {
+        if (!file.seek(0) || !file.resize(0))
+            return fail(file.errorString());
+        platform::FileTextEncoder utf8(true);
+        if (!pass(utf8))
+            return false;
     }
-    if (!block.isEmpty() && file.write(platform::toAnsi(block)) < 0)
-        return fail(file.errorString());
     if (!file.commit())
         return fail(file.errorString());
     return true;

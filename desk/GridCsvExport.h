@@ -49,8 +49,9 @@ struct GridTable {
 };
 [[nodiscard]] GridTable tableOf(const QTableView* view);
 
-/// Writes the table to `fileName` in GBK, every line ended by CR LF, no
-/// byte-order mark; an existing file is replaced only once the whole file
+/// Writes the table to `fileName` in GB18030 (UTF-8 after a byte order mark
+/// only when the GB18030 bytes would read back otherwise, see
+/// platform/TextCodec.h), every line ended by CR LF; an existing file is replaced only once the whole file
 /// is written. `progress` (may be empty) is told the rows written and
 /// returns false to cancel. False with `error` set when the file could not
 /// be written or the user cancelled (then `error` is empty).

@@ -9,15 +9,20 @@
 #include "core/bll/SimpleICUnit.h"
 #include "desk/RowNotes.h"
 #include "desk/StockEntryGrid.h"
+#include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringEncoder>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace StockFiles
@@ -302,21 +307,19 @@ public:
     ExportFile(const QString& name, const QString& header)
         : m_name(name)
         , m_file(name + QStringLiteral(".part"))
-        , m_encoder("GBK")
     {
-        if (!m_encoder.isValid())
-            m_encoder = QStringEncoder("GB18030");
         m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (!m_ok)
+            m_reason = m_file.errorString();
         m_buffer.reserve(kFlushChars + 4096);
         m_buffer += header;
         m_buffer += QLatin1String("\r\n");
     }
     ~ExportFile()
     {
-        if (!m_committed) {
-            m_file.close();
+        m_file.close();
+        if (!m_placed)
             m_file.remove();
-        }
     }
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
@@ -327,43 +330,148 @@ public:
         if (m_buffer.size() >= kFlushChars)
             flush();
     }
+    /// Writes what is left and closes the file; false with the reason kept.
     bool finish()
     {
+        if (std::exchange(m_finished, true))
+            return m_ok;
         flush();
+        if (m_ok && !m_encoder.readsBack())
+            m_ok = writeAgainAsUtf8();
+        if (m_ok && !m_file.flush())
+            fail();
+        m_file.close();
+        if (m_ok && m_file.error() != QFileDevice::NoError)
+            fail();
         return m_ok;
     }
-    /// Puts the file in place under its own name.
-    bool commit()
+    /// Puts the written file in place of its name (replacing what is there).
+    bool place()
     {
-        m_file.close();
-        if (!m_ok || m_file.error() != QFileDevice::NoError)
+        if (!renameFile(m_file.fileName(), m_name, &m_reason))
             return false;
-        if (QFile::exists(m_name) && !QFile::remove(m_name))
-            return false;
-        m_committed = m_file.rename(m_name);
-        return m_committed;
+        m_placed = true;
+        return true;
     }
-    [[nodiscard]] QString error() const { return m_name + QStringLiteral("：") + m_file.errorString(); }
+    /// Which file failed and why.
+    [[nodiscard]] QString error() const
+    {
+        return QStringLiteral("不能写入文件“%1”：%2").arg(QDir::toNativeSeparators(m_name), m_reason);
+    }
     [[nodiscard]] const QString& name() const { return m_name; }
+
+    /// rename(2), replacing `to` in one step; false with the system's reason.
+    static bool renameFile(const QString& from, const QString& to, QString* reason)
+    {
+        if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+            return true;
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
 
 private:
     static constexpr qsizetype kFlushChars = 1 << 20;
+    void fail()
+    {
+        m_ok = false;
+        m_reason = m_file.errorString();
+    }
     void flush()
     {
         if (m_ok && !m_buffer.isEmpty()) {
             const QByteArray bytes = m_encoder.encode(m_buffer);
-            m_ok = m_file.write(bytes) == bytes.size();
+            if (m_file.write(bytes) != bytes.size())
+                fail();
         }
         m_buffer.clear();
+    }
+    /// The GB18030 bytes would read back as other text (see
+    /// platform/TextCodec.h): the file is written again as UTF-8.
+    bool writeAgainAsUtf8()
+    {
+        if (!m_file.flush() || !m_file.seek(0)) {
+            fail();
+            return false;
+        }
+        QFile read(m_file.fileName());
+        if (!read.open(QIODevice::ReadOnly)) {
+            m_reason = read.errorString();
+            return false;
+        }
+        const QString text = platform::fromAnsi(read.readAll());
+        read.close();
+        platform::FileTextEncoder utf8(true);
+        const QByteArray bytes = utf8.encode(text);
+        if (!m_file.resize(0) || m_file.write(bytes) != bytes.size()) {
+            fail();
+            return false;
+        }
+        return true;
     }
 
     QString m_name;
     QFile m_file;
-    QStringEncoder m_encoder;
+    platform::FileTextEncoder m_encoder;
     QString m_buffer;
+    QString m_reason;
     bool m_ok = false;
-    bool m_committed = false;
+    bool m_finished = false;
+    bool m_placed = false;
 };
+
+/// Puts every written file in place and removes the files of higher numbers
+/// an earlier, longer export left, all in one step: when one rename fails,
+/// the folder is put back as it was. False with the failing file's reason.
+bool placeAll(const std::vector<std::unique_ptr<ExportFile>>& files, const QString& folder, QString* error)
+{
+    const QString oldSuffix = QStringLiteral(".old");
+    struct Step {
+        QString name;
+        bool hadOld = false;
+        bool placed = false;
+    };
+    std::vector<Step> steps;
+    for (const auto& f : files)
+        steps.push_back({ f->name() });
+    for (int n = int(files.size()) + 1; QFileInfo::exists(folder + QString::number(n) + QStringLiteral(".CSV")); ++n)
+        steps.push_back({ folder + QString::number(n) + QStringLiteral(".CSV") });
+    const auto undo = [&] {
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            if (it->placed)
+                QFile::remove(it->name);
+            if (it->hadOld) {
+                QString ignored;
+                ExportFile::renameFile(it->name + oldSuffix, it->name, &ignored);
+            }
+        }
+    };
+    QString reason;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Step& step = steps[i];
+        if (QFileInfo::exists(step.name) || QFileInfo(step.name).isSymLink()) {
+            QFile::remove(step.name + oldSuffix);
+            if (!ExportFile::renameFile(step.name, step.name + oldSuffix, &reason)) {
+                undo();
+                *error = QStringLiteral("不能替换文件“%1”：%2").arg(QDir::toNativeSeparators(step.name), reason);
+                return false;
+            }
+            step.hadOld = true;
+        }
+        if (i < files.size()) {
+            if (!files[i]->place()) {
+                undo();
+                *error = files[i]->error();
+                return false;
+            }
+            step.placed = true;
+        }
+    }
+    for (const Step& step : steps) {
+        if (step.hadOld)
+            QFile::remove(step.name + oldSuffix);
+    }
+    return true;
+}
 
 constexpr int kExportPage = 10000;
 
@@ -467,16 +575,15 @@ ExportResult exportStock(
     if (result.lines == 0)
         return result;
     for (const auto& f : files) {
-        if (!f->finish() || !f->commit()) {
+        if (!f->finish()) {
             result.error = f->error();
             return result;
         }
     }
+    if (!placeAll(files, folder, &result.error))
+        return result;
     result.files = int(files.size());
     result.lastFile = files.back()->name();
-    // Files of higher numbers belong to an earlier, longer export.
-    for (int n = result.files + 1; QFile::exists(folder + QString::number(n) + QStringLiteral(".CSV")); ++n)
-        QFile::remove(folder + QString::number(n) + QStringLiteral(".CSV"));
     return result;
 }
 

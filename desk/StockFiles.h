@@ -63,11 +63,14 @@ struct ExportResult {
 
 /// Writes the lines of `ic` meeting `where` (over `ic`'s columns, with its
 /// values; empty for all) in layout `layout` into `folder` + "1.CSV",
-/// "2.CSV", …, each with the header and at most kFileLines lines, in GBK
-/// with CR LF, fields holding a comma, quote or line break quoted. Prices
-/// the user may not see stay empty. Files of higher numbers left by an
-/// earlier export are removed. Nothing is written when no line matches
-/// (files 0).
+/// "2.CSV", …, each with the header and at most kFileLines lines, in
+/// GB18030 (see platform/TextCodec.h) with CR LF, fields holding a comma,
+/// quote or line break quoted. Prices the user may not see stay empty.
+/// All files or none: they are written under other names first and take
+/// their places, together with the removal of the files of higher numbers an
+/// earlier export left, only once every one is written; when a file cannot
+/// be written or put in place, the folder stays as it was and `error` names
+/// the file and the reason. Nothing is written when no line matches (files 0).
 ExportResult exportStock(
     int layout, const QString& where, const SqlParams& params, const QString& folder, const Progress& progress = {});
 

@@ -72,7 +72,7 @@ bool TStockImportForm::saveTemplate(const QString& fileName, QString* written)
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(platform::toAnsi(StockFiles::kTemplateLine + QStringLiteral("\r\n")));
+    file.write(platform::encodeFileText(StockFiles::kTemplateLine + QStringLiteral("\r\n")));
     return file.commit();
 }
 

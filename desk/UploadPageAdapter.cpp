@@ -1,6 +1,7 @@
 #include "desk/UploadPageAdapter.h"
 
 #include "desk/UploadPageScript.h"
+#include "platform/MessageBox.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,6 +140,10 @@ void UploadPageAdapter::runStep(const Step& step)
         return;
     case Step::Kind::StopTimer:
         m_timer.stop();
+        return;
+    case Step::Kind::Tell:
+        emit told(step.text);
+        platform::showMessage(step.text, m_view);
         return;
     case Step::Kind::ClickLinkByHref:
         runScript({ { QStringLiteral("op"), QStringLiteral("clickHref") }, { QStringLiteral("origin"), origin },

@@ -47,6 +47,8 @@ signals:
     void stepDone(UploadSite::Step::Kind kind, const QVariantMap& result);
     /// The driver's timer ticked.
     void ticked();
+    /// The user was told `text` (a page without a place for the data).
+    void told(const QString& text);
 
 private:
     void run(const QList<UploadSite::Step>& steps);

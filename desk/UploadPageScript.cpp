@@ -20,7 +20,9 @@ QString library()
     //    the site, clicks every link whose text is `clickText` (holding
     //    back a click that would load a page: that load would throw the
     //    pasted text away, and a reload would start over), then puts `text`
-    //    into the element named or identified `name`.
+    //    into the element named `name`, else the one identified so.
+    // Field, form and text-area names are matched without regard to letter
+    // case, as the sites' pages are not consistent in it.
     // A document is filled at most once, whatever asks again.
     return QStringLiteral(R"JS((function () {
   'use strict';
@@ -64,16 +66,18 @@ QString library()
       if (String(all[i].id || '').toUpperCase() === 'FORM1') return all[i];
     return null;
   }
+  function sameName(a, b) { return a !== null && String(a).toLowerCase() === String(b).toLowerCase(); }
+  // The first element below `root` whose attribute `attr` is `name`, any letter case.
+  function byAttribute(root, attr, name) {
+    var all = root.querySelectorAll('[' + attr + ']');
+    for (var i = 0; i < all.length; ++i) if (sameName(all[i].getAttribute(attr), name)) return all[i];
+    return null;
+  }
   function field(form, name) {
     var e = null;
-    if (form.elements && form.elements.namedItem) {
-      e = form.elements.namedItem(name);
-    } else {
-      var named = form.querySelectorAll('[name]');
-      for (var i = 0; i < named.length && !e; ++i) if (named[i].getAttribute('name') === name) e = named[i];
-    }
+    if (form.elements && form.elements.namedItem) e = form.elements.namedItem(name);
     if (e && typeof e.tagName !== 'string') e = e.length ? e[0] : null;
-    return e;
+    return e || byAttribute(form, 'name', name) || byAttribute(form, 'id', name);
   }
   // Fills the form of one document; null when it has none.
   function fillDocument(doc, rows) {
@@ -143,7 +147,7 @@ QString library()
         window.removeEventListener('click', hold, false);
       }
     }
-    var el = document.getElementsByName(req.name)[0] || document.getElementById(req.name);
+    var el = byAttribute(document, 'name', req.name) || byAttribute(document, 'id', req.name);
     if (!el) return { found: false, clicked: clicked };
     if (!document.__stockdeskFilled) {
       el.value = req.text;

@@ -99,6 +99,12 @@ QString Driver::batchLinkText()
     return QStringLiteral("批量上传");
 }
 
+QString Driver::noTextAreaMessage() const
+{
+    return QStringLiteral("上传页面上没有名为“%1”的文本框，库存数据没有放入页面。网站的页面可能已经改变。")
+        .arg(textAreaName());
+}
+
 QString Driver::textAreaName() const
 {
     return m_site == Site::Hqew ? QStringLiteral("ExcelContent") : QStringLiteral("xls_upload");
@@ -201,6 +207,7 @@ QList<Step> Driver::shown()
     m_pending = false;
     m_mainAreaClick = false;
     m_done = false;
+    m_toldNoTextArea = false;
     steps << step(Step::Kind::Navigate, startPage());
     return steps;
 }
@@ -281,6 +288,11 @@ QList<Step> Driver::tick()
 QList<Step> Driver::filled(bool found)
 {
     m_pending = false;
+    // The first site's form is looked for again at every tick while its
+    // page loads; the upload page of the others was there and lacks the
+    // text area, so the user learns why nothing was pasted.
+    if (!found && m_site != Site::ICnet && !std::exchange(m_toldNoTextArea, true))
+        return { step(Step::Kind::Tell, {}, noTextAreaMessage()) };
     if (!found)
         return {};
     m_done = true;

@@ -41,6 +41,7 @@ struct Step {
         PasteText, ///< (third site: click the batch links, then) put the text into the text area
         StartTimer, ///< start the one-second timer
         StopTimer, ///< stop it
+        Tell, ///< tell the user `text`
     };
     Kind kind = Kind::Navigate;
     QUrl url;
@@ -78,7 +79,8 @@ public:
     [[nodiscard]] QList<Step> linkClicked(bool found);
     /// The result of FillRows or PasteText: whether the form or the text
     /// area was found (and so filled). A failed attempt may be repeated; a
-    /// successful one ends the work of this showing.
+    /// successful one ends the work of this showing. An upload page without
+    /// the text area is told to the user, once a showing.
     [[nodiscard]] QList<Step> filled(bool found);
 
     [[nodiscard]] bool done() const { return m_done; }
@@ -102,6 +104,8 @@ public:
     /// The name of the text area that receives the paste on the second or
     /// third site.
     [[nodiscard]] QString textAreaName() const;
+    /// What the user is told when the upload page has no such text area.
+    [[nodiscard]] QString noTextAreaMessage() const;
 
 private:
     [[nodiscard]] bool samePage(const QUrl& url, const QUrl& page) const;
@@ -118,6 +122,7 @@ private:
     bool m_pending = false;
     bool m_mainAreaClick = false;
     bool m_done = false;
+    bool m_toldNoTextArea = false;
 };
 
 } // namespace UploadSite

@@ -286,16 +286,9 @@ void TOrder_AddSellForm::loadPrintMemo()
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    QString text;
-    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(bytes);
-        bom && *bom != QStringConverter::Utf8) {
-        QStringDecoder decoder(*bom);
-        text = decoder(bytes);
-    } else {
-        text = platform::decodeText(bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    // Read as every text file the program writes (GB18030, GBK and UTF-8
+    // included); a file in neither encoding still shows what it can.
+    QString text = platform::decodeFileText(bytes).value_or(platform::fromAnsi(bytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -519,8 +512,9 @@ void TOrder_AddSellForm::closeEvent(QCloseEvent* event)
 
 void TOrder_AddSellForm::FormClose()
 {
-    // The footnote lines are kept for the next opening, in the desktops'
-    // code page; a file that cannot be written is left as it was.
+    // The footnote lines are kept for the next opening, written as every
+    // text file (GB18030, which keeps "€" and emoji); a file that cannot be
+    // written is left as it was.
     if (ui->printmemo->toPlainText().trimmed().isEmpty())
         return;
     QFile file(printMemoFile());
@@ -528,7 +522,7 @@ void TOrder_AddSellForm::FormClose()
         return;
     QString text = ui->printmemo->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    file.write(platform::toAnsi(text + QStringLiteral("\r\n")));
+    file.write(platform::encodeFileText(text + QStringLiteral("\r\n")));
 }
 
 // ------------------------------------------------------------ saving

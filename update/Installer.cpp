@@ -108,11 +108,50 @@ void undo(QList<Placement>& placements)
 
 } // namespace
 
+bool isSystemFolder(const QString& folder)
+{
+    // Folders of the system and of everyone: never a program's own folder.
+    static const QStringList exact { QStringLiteral("/"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+        QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
+        QStringLiteral("/usr"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/lib32"), QStringLiteral("/usr/lib64"),
+        QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local"), QStringLiteral("/usr/local/bin"),
+        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/share"),
+        QStringLiteral("/usr/games"), QStringLiteral("/usr/include"), QStringLiteral("/opt"), QStringLiteral("/home"),
+        QStringLiteral("/root"), QStringLiteral("/tmp"), QStringLiteral("/var"), QStringLiteral("/var/lib"),
+        QStringLiteral("/var/tmp"), QStringLiteral("/srv"), QStringLiteral("/mnt"), QStringLiteral("/media"),
+        QStringLiteral("/run") };
+    // Folders whose every subfolder belongs to the system.
+    static const QStringList trees { QStringLiteral("/bin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
+        QStringLiteral("/usr/sbin"), QStringLiteral("/etc"), QStringLiteral("/boot"), QStringLiteral("/dev"),
+        QStringLiteral("/proc"), QStringLiteral("/sys") };
+    const QString clean = QDir::cleanPath(folder);
+    // Compared as given and with every link resolved (/bin is a link to
+    // /usr/bin on Debian).
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    for (const QString& path : { clean, canonical }) {
+        if (path.isEmpty())
+            continue;
+        if (exact.contains(path))
+            return true;
+        for (const QString& tree : trees) {
+            if (isWithin(path, tree))
+                return true;
+        }
+    }
+    return false;
+}
+
+QString systemFolderMessage(const QString& folder)
+{
+    return QStringLiteral("程序文件夹“") + folder + QStringLiteral("”是系统文件夹，程序没有更新。");
+}
+
 QString callerFolder(const QString& caller)
 {
     if (caller.trimmed().isEmpty() || QDir::isRelativePath(caller))
         return {};
-    return QFileInfo(caller).absolutePath();
+    const QString folder = QFileInfo(caller).absolutePath();
+    return isSystemFolder(folder) ? QString() : folder;
 }
 
 bool staysInside(const QString& folder, const QString& relativePath)
@@ -249,7 +288,9 @@ bool installFiles(const UpdateManifest& manifest, QString* error)
         return false;
     const QString folder = callerFolder(manifest.caller);
     if (folder.isEmpty()) {
-        *error = copyFailed(manifest.caller);
+        const QString given = QFileInfo(manifest.caller).absolutePath();
+        *error = !QDir::isRelativePath(manifest.caller) && isSystemFolder(given) ? systemFolderMessage(given)
+                                                                                 : copyFailed(manifest.caller);
         return false;
     }
     return placeFiles(manifest.files, manifest.localFolder(), folder, error);
@@ -279,6 +320,11 @@ bool runCommandLine(const UpdateManifest& manifest, QString* error)
     // caller's folder is run, found there without a search path.
     const QString named = words.takeFirst();
     const QString folder = callerFolder(manifest.caller);
+    if (folder.isEmpty() && !QDir::isRelativePath(manifest.caller)
+        && isSystemFolder(QFileInfo(manifest.caller).absolutePath())) {
+        *error = systemFolderMessage(QFileInfo(manifest.caller).absolutePath());
+        return false;
+    }
     const QString root = QFileInfo(folder).canonicalFilePath();
     QString path = QDir::fromNativeSeparators(named);
     const bool climbs = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));

@@ -12,7 +12,15 @@ struct UpdateFileEntry;
 namespace installer
 {
 
-/// The folder of `caller` (an absolute path), or empty text.
+/// True for the root folder and the system's folders (/usr/bin, /etc, /tmp,
+/// …): a caller directly in one of them has no program folder of its own.
+bool isSystemFolder(const QString& folder);
+/// What the user is told when the caller is in such a folder.
+QString systemFolderMessage(const QString& folder);
+
+/// The folder of `caller` (an absolute path), or empty text; empty also
+/// when that folder is a system folder (isSystemFolder): nothing is copied
+/// there and no program of it is run.
 QString callerFolder(const QString& caller);
 
 /// True when `relativePath` (with '/' separators) below `folder` stays

@@ -372,6 +372,14 @@ void TfrmMain::FinishUpdate()
     actPrev->setEnabled(false);
     actNext->setEnabled(false);
     actCancel->setEnabled(false);
+    // A caller directly in the root or a system folder has no program folder
+    // to update: nothing is stopped, copied or run.
+    const QString folder = QFileInfo(FCaller).absolutePath();
+    if (!QDir::isRelativePath(FCaller) && installer::isSystemFolder(folder)) {
+        platform::showMessage(installer::systemFolderMessage(folder), this);
+        endUpdate();
+        return;
+    }
     m_stopper->stop(FCaller);
 }
 

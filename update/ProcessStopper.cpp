@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
@@ -51,7 +52,7 @@ QList<qint64> ProcessStopper::processesRunning(const QString& program)
     for (const QString& entry : entries) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
-        if (!ok || pid == self)
+        if (!ok || pid == self || processUser(pid) != qint64(::getuid()))
             continue;
         const QString file = processFileName(pid);
         if (file.isEmpty())
@@ -60,6 +61,23 @@ QList<qint64> ProcessStopper::processesRunning(const QString& program)
             pids.append(pid);
     }
     return pids;
+}
+
+qint64 ProcessStopper::processUser(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // "Uid:" then the real, effective, saved and file-system user ids.
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const qint64 uid = ids.value(0).toLongLong(&ok);
+        return ok ? uid : -1;
+    }
+    return -1;
 }
 
 bool ProcessStopper::hasExited(qint64 pid)

@@ -15,6 +15,17 @@ def write(folder, name, data):
 write("csv", "stock-gbk.csv",
       "型号,品牌,数量,备注\r\nLM358DR,原装,1200,\"现货, 含税\"\r\nNE555P,芯片,2.5,\"say \"\"hi\"\"\"\r\n".encode("gbk"))
 write("csv", "utf8-bom.csv", b"\xef\xbb\xbf" + "型号,备注\nSTM32,\"a\r\nb\"\n".encode("utf-8"))
+write("csv", "utf8.csv", "型号,备注\r\nLM358,现货€\r\n".encode("utf-8"))
+
+# The encoding choice: the first byte of a seed is the size of the pieces
+# the rest is fed in (0: all at once); the rest is both a file's bytes and,
+# read as UTF-8, a text to write and read back.
+write("textcodec", "gbk", b"\x00" + "型号,原装,现货\r\n".encode("gbk"))
+write("textcodec", "gbk-valid-utf8", b"\x01" + "原装".encode("gbk"))
+write("textcodec", "utf8", b"\x03" + "型号,〜,¥,€,😀\r\n".encode("utf-8"))
+write("textcodec", "gb18030", b"\x02" + "型号😀€".encode("gb18030"))
+write("textcodec", "utf8-bom", b"\x00\xef\xbb\xbf" + "原装".encode("utf-8"))
+write("textcodec", "windows-euro", b"\x00\x80," + "现货".encode("gbk"))
 
 
 def frame(tag, payload):

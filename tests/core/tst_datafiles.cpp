@@ -7,10 +7,14 @@
 #include "platform/TextCodec.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 QString fixture(const QString& name)
@@ -123,6 +127,9 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("gbk") << platform::toAnsi(QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n"));
         QTest::newRow("utf8 bom") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("型号,数量,备注\nLM358,100,现货\n").toUtf8();
+        QTest::newRow("utf8 without bom") << QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n").toUtf8();
+        QTest::newRow("gb18030") << QByteArray(
+            QStringEncoder("GB18030").encode(QStringLiteral("型号,数量,备注\r\nLM358,100,现货\r\n")));
     }
     void importCsv()
     {
@@ -143,8 +150,56 @@ private slots:
         QVERIFY(!module.lastImportError().isEmpty());
     }
 
-    // GBK is what the export writes; text such as "原装" or "芯片" in GBK is
-    // also valid UTF-8 and must still come back as written.
+    void importCsvRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: not a file but what `kind` names
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // a part of the message
+        QTest::newRow("neither utf-8 nor gb18030") << QByteArray("型号,数量\r\nLM358,\xFF\xFE\r\n") << QString()
+                                                   << QStringLiteral("“stock.csv”既不是UTF-8也不是GB18030");
+        QTest::newRow("folder") << QByteArray() << QStringLiteral("folder") << QStringLiteral("“stock.csv”是文件夹");
+        QTest::newRow("pipe") << QByteArray() << QStringLiteral("fifo") << QStringLiteral("“stock.csv”不是普通文件");
+        QTest::newRow("device") << QByteArray() << QStringLiteral("device") << QStringLiteral("“null”不是普通文件");
+    }
+    void importCsvRefused()
+    {
+        // A file that cannot be read as text, or that is no file, gives no
+        // rows and a message that names it, with either reader; the stock
+        // import reads row by row.
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("stock.csv"));
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/null");
+        else
+            writeFile(path, bytes);
+        TDataModule1 module;
+        MemDataSet ds;
+        QVERIFY(!module.ImportCSV(path, ds));
+        QVERIFY2(module.lastImportError().contains(message), qPrintable(module.lastImportError()));
+        QVERIFY(ds.IsEmpty());
+        int rows = 0;
+        QString error;
+        QVERIFY(!CsvFile::forEachRow(
+            path, [&rows](const QStringList&) { return ++rows > 0; }, &error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QCOMPARE(rows, 0);
+        // Given as a workbook, the same.
+        if (!kind.isEmpty()) {
+            QVERIFY(!module.ImportXls(path, ds));
+            QVERIFY2(module.lastImportError().contains(message), qPrintable(module.lastImportError()));
+        }
+    }
+
+    // GB18030 (GBK's superset) is what the export writes; text such as
+    // "原装" or "芯片" in it is also valid UTF-8 and must still come back as
+    // written.
     void csvRoundTrip_data()
     {
         QTest::addColumn<QList<QStringList>>("table"); // the first row names the fields
@@ -156,6 +211,9 @@ private slots:
             << QList<QStringList> { { "型号", "品牌", "封装", "备注" }, { "LM358DR", "原装", "SOP8", "现货" },
                    { "NE555P", "国产", "DIP8", "散装, 盘装" }, { "STM32F103", "进口", "LQFP48", "含税 \"原装\" 芯片" },
                    { "AMS1117", "深圳华强", "SOT223", "样品\r\n月结" } };
+        // Beyond GBK: written as GB18030, never as "?".
+        QTest::newRow("beyond gbk") << QList<QStringList> { { "单价", "备注" }, { "€12.5", "好评👍" },
+            { "¥100", "1〜5" }, { "Müller", "𠀀" } };
     }
     void csvRoundTrip()
     {
@@ -193,6 +251,8 @@ private slots:
             << QByteArray("\xEF\xBB\xBF") + QStringLiteral("原装").toUtf8() << QStringLiteral("原装");
         QTest::newRow("byte order mark alone") << QByteArray("\xEF\xBB\xBF") << QString();
         QTest::newRow("ascii") << QByteArray("a,b\r\n") << QStringLiteral("a,b\r\n");
+        QTest::newRow("utf-8 without byte order mark")
+            << QStringLiteral("型号,原装").toUtf8() << QStringLiteral("型号,原装");
     }
     void decodeCsv()
     {
@@ -373,6 +433,37 @@ private slots:
             if (good)
                 QVERIFY(parser.error().isEmpty());
         }
+    }
+
+    void streamHeldBytesBounded_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<bool>("good");
+        // Limited to 64 KiB below: texts count as UTF-16, rows with a value
+        // as rows of their own; blank rows share one.
+        const QString text(10000, QLatin1Char('x')); // 20,000 bytes held
+        QTest::newRow("three texts fit") << sheetFrame(4, 1) + textFrame(1, 0, text) + textFrame(2, 0, text)
+                + textFrame(3, 0, text)
+                + endFrame(3) << true;
+        QTest::newRow("four texts do not") << sheetFrame(5, 1) + textFrame(1, 0, text) + textFrame(2, 0, text)
+                + textFrame(3, 0, text) + textFrame(4, 0, text)
+                + endFrame(4) << false;
+        // 2,000 rows of 256 blank values would take 8 MB each their own.
+        QTest::newRow("blank rows are shared")
+            << sheetFrame(2000, 256) + numberFrame(1999, 255, 1) + endFrame(1) << true;
+        QTest::newRow("a wide row of numbers")
+            << sheetFrame(2, 256) + numberFrame(1, 0, 1) + numberFrame(1, 255, 2) + endFrame(2) << true;
+    }
+    void streamHeldBytesBounded()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(bool, good);
+        XlsFile::StreamParser parser(qint64(64) << 10);
+        const bool fed = parser.feed(stream.constData(), stream.size());
+        QCOMPARE(fed && parser.finish(), good);
+        if (!good)
+            QVERIFY2(parser.error().contains(QStringLiteral("工作簿的内容太多")), qPrintable(parser.error()));
+        QVERIFY(parser.heldBytes() <= (qint64(64) << 10) || !good);
     }
 
     void streamIntoDataSet()

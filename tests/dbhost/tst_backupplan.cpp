@@ -195,6 +195,14 @@ void TestBackupPlan::settingsDefaultsAndValues_data()
     QTest::newRow("empty password") << "[Install]\nSaPassword=\nListenAddresses=*\n"
                                     << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
                                     << "localhost";
+    // The built-in password is everyone's: as if none were set.
+    QTest::newRow("the built-in password") << "[Install]\nSaPassword=tarvo\nListenAddresses=*\n"
+                                           << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+                                           << "localhost";
+    QTest::newRow("the built-in password in other letter case is a password")
+        << "[Install]\nSaPassword=Tarvo\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "Tarvo" << 7788 << "postgres"
+        << "*";
     QTest::newRow("password beyond Latin-1 refused")
         << "[Install]\nSaPassword=密码123\nListenAddresses=*\n"
         << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
@@ -223,6 +231,7 @@ void TestBackupPlan::settingsDefaultsAndValues()
     QCOMPARE(s.serviceUser, user);
     QCOMPARE(effectiveListenAddresses(s), listen);
     QCOMPARE(s.saPasswordRefused, ini.contains(QStringLiteral("密码")));
+    QCOMPARE(s.saPasswordBuiltIn, ini.contains(QStringLiteral("SaPassword=tarvo")));
 }
 
 void TestBackupPlan::privateFolder()

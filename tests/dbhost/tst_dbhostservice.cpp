@@ -51,6 +51,8 @@ private:
     }
     /// Runs an SQL text on the cluster as its superuser, through the private socket.
     static QVariant adminValue(TMolteserver& service, const QString& database, const QString& sql);
+    /// The first tables a desktop makes in a new database.
+    static bool makeSystemTables(TMolteserver& service);
 
     int m_port = 0;
 };
@@ -82,6 +84,16 @@ std::unique_ptr<TMolteserver> TestDbHostService::newService(const QTemporaryDir&
     timing.stopTimeoutMs = 30000;
     service->setTiming(timing);
     return service;
+}
+
+bool TestDbHostService::makeSystemTables(TMolteserver& service)
+{
+    for (const QString& sql :
+        { QStringLiteral("CREATE TABLE useraccount (userid int)"), QStringLiteral("CREATE TABLE ic (icid int)") }) {
+        if (adminValue(service, QStringLiteral("doverud"), sql).isValid())
+            return false;
+    }
+    return true;
 }
 
 QVariant TestDbHostService::adminValue(TMolteserver& service, const QString& database, const QString& sql)
@@ -206,7 +218,14 @@ void TestDbHostService::scheduledBackupAndRestore()
     dropConnection(QStringLiteral("desk"));
     QCOMPARE(backups.count(), 0);
 
-    now = QDateTime(QDate(2026, 3, 15), QTime(8, 0)); // Sunday
+    // Sunday, but no desktop has set the database up yet: a backup of it
+    // would not be the day's one. The one made once the tables are there is.
+    now = QDateTime(QDate(2026, 3, 15), QTime(8, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(service->logFileName()).contains(QStringLiteral("No backup yet")), 60000);
+    QTest::qWait(1000);
+    QCOMPARE(backups.count(), 0);
+    QVERIFY(!QFileInfo::exists(bak + QStringLiteral("2026-03-15.bak")));
+    QVERIFY(makeSystemTables(*service));
     QTRY_VERIFY_WITH_TIMEOUT(backups.count() >= 1, 60000);
     QCOMPARE(backups.first().at(1).toBool(), true);
     const QString file = bak + QStringLiteral("2026-03-15.bak");
@@ -263,6 +282,8 @@ void TestDbHostService::failedBackupKeepsOldOne()
     auto service = newService(dir);
     QSignalSpy backups(service.get(), &TMolteserver::backupFinished);
     QVERIFY(service->ServiceStart());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
+    QVERIFY(makeSystemTables(*service));
     QTRY_VERIFY_WITH_TIMEOUT(backups.count() >= 2, 60000);
     for (const auto& args : backups)
         QCOMPARE(args.at(1).toBool(), false);
@@ -352,6 +373,7 @@ void TestDbHostService::serverAlreadyRunning()
     QVERIFY(!service->server()->ownsProcess());
     const qint64 pid = service->server()->pid();
     QVERIFY(readAll(service->logFileName()).contains(QStringLiteral("already runs on the cluster")));
+    QVERIFY(makeSystemTables(*service));
 
     // The backups run for a server the service found running too.
     QTRY_VERIFY_WITH_TIMEOUT(!backups.isEmpty(), 60000);

@@ -230,6 +230,33 @@ private slots:
         QVERIFY(form->findChild<QPushButton*>(QStringLiteral("SubmitBtn"))->isEnabled());
     }
 
+    void importCsvEncodings_data() { TestDb::addBackendRows(); }
+    void importCsvEncodings()
+    {
+        // A UTF-8 file without a byte order mark reads as UTF-8, a GBK one
+        // (whose "原装" is valid UTF-8 too) as GBK; a file that is neither is
+        // refused by its name and stores nothing.
+        FIXTURE(f);
+        const QString rows = StockFiles::kTemplateLine + QStringLiteral("\r\nLM358,原装,SOP-8,5,,,,,,,现货,,S01\r\n");
+        writeFile(f.file(QStringLiteral("utf8.csv")), rows.toUtf8());
+        writeFile(f.file(QStringLiteral("gbk.csv")), platform::toAnsi(rows));
+        writeFile(f.file(QStringLiteral("neither.csv")), platform::toAnsi(rows) + "NE555,\xFF,DIP8,1\r\n");
+        const StockFiles::ImportSummary neither = StockFiles::importFile(f.file(QStringLiteral("neither.csv")));
+        QVERIFY2(neither.error.contains(QStringLiteral("“neither.csv”")), qPrintable(neither.error));
+        QCOMPARE(neither.stored, 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from ic")), 0);
+        for (const QString& name : { QStringLiteral("utf8.csv"), QStringLiteral("gbk.csv") }) {
+            const StockFiles::ImportSummary s = StockFiles::importFile(f.file(name));
+            QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+            QCOMPARE(s.stored, 1);
+        }
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from ic where PProductor = :b and PMemo = :m"),
+                { { QStringLiteral("b"), QStringLiteral("原装") }, { QStringLiteral("m"), QStringLiteral("现货") } }),
+            1);
+        QCOMPARE(stock(), QStringList { QStringLiteral("LM358=10/0/0/S01") });
+    }
+
     void importRefused_data() { TestDb::addBackendRows(); }
     void importRefused()
     {
@@ -441,6 +468,78 @@ private slots:
         QVERIFY(cancelled.cancelled);
         QVERIFY(!QFile::exists(f.file(QStringLiteral("1.CSV"))));
         QCOMPARE(QDir(f.db.folder()).entryList({ QStringLiteral("*.part") }, QDir::Files), QStringList());
+    }
+
+    void exportAllOrNothing_data() { TestDb::addBackendRows(); }
+    void exportAllOrNothing()
+    {
+        // Two files to write over an earlier export of three: when the second
+        // cannot be written or put in place, every file stays as it was and
+        // the message names the file and the reason.
+        FIXTURE(f);
+        addLines(40002);
+        const auto earlier = [&f] {
+            for (const char* n : { "1", "2", "3" })
+                writeFile(f.file(QLatin1String(n) + QStringLiteral(".CSV")), QByteArray("old ") + n);
+        };
+        const auto unchanged = [&f] {
+            QStringList lines;
+            for (const char* n : { "1", "2", "3" })
+                lines += fileLines(f.file(QLatin1String(n) + QStringLiteral(".CSV")));
+            return lines == QStringList { QStringLiteral("old 1"), QStringLiteral("old 2"), QStringLiteral("old 3") };
+        };
+        struct Case {
+            const char* inTheWay; // a folder (with a file in it) where the export needs a file
+            QString message;
+        };
+        const QString second = QDir::toNativeSeparators(f.file(QStringLiteral("2.CSV")));
+        for (const Case& c : { Case { "2.CSV.part", QStringLiteral("不能写入文件“") + second + QStringLiteral("”：") },
+                 Case { "2.CSV.old", QStringLiteral("不能替换文件“") + second + QStringLiteral("”：") } }) {
+            earlier();
+            const QString folder = f.file(QLatin1String(c.inTheWay));
+            QVERIFY(QDir().mkpath(folder));
+            writeFile(folder + QStringLiteral("/x"), "x");
+            const StockFiles::ExportResult r = StockFiles::exportStock(1, QString(), {}, platform::programFolder());
+            QVERIFY2(r.error.startsWith(c.message), qPrintable(r.error));
+            QVERIFY2(r.error.size() > c.message.size() && !r.error.contains(QStringLiteral("Unknown error")),
+                qPrintable(r.error));
+            QCOMPARE(r.files, 0);
+            QVERIFY(unchanged());
+            QVERIFY(QDir(folder).removeRecursively());
+            QCOMPARE(
+                QDir(f.db.folder()).entryList({ QStringLiteral("*.part"), QStringLiteral("*.old") }, QDir::AllEntries),
+                QStringList());
+        }
+        // Nothing in the way: both files replaced and the third removed in one go.
+        const StockFiles::ExportResult r = StockFiles::exportStock(1, QString(), {}, platform::programFolder());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.files, 2);
+        QCOMPARE(fileLines(f.file(QStringLiteral("2.CSV"))).size(), 2);
+        QVERIFY(!QFile::exists(f.file(QStringLiteral("3.CSV"))));
+        QCOMPARE(QDir(f.db.folder()).entryList({ QStringLiteral("*.part"), QStringLiteral("*.old") }, QDir::AllEntries),
+            QStringList());
+    }
+
+    void exportBeyondGbk_data() { TestDb::addBackendRows(); }
+    void exportBeyondGbk()
+    {
+        // Characters GBK lacks are written, not turned into "?", and read
+        // back by the import as they were.
+        FIXTURE(f);
+        addLine(QStringLiteral("LM358"), 10, QStringLiteral("S01"), QDateTime(QDate(2026, 5, 2), QTime(10, 0)),
+            QStringLiteral("€ 1〜5 好评👍"));
+        const StockFiles::ExportResult r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QFile file(f.file(QStringLiteral("1.CSV")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.contains('?'));
+        QCOMPARE(platform::decodeFileText(bytes)
+                     .value_or(QString())
+                     .split(QStringLiteral("\r\n"))
+                     .value(1)
+                     .section(QLatin1Char(','), 10, 10),
+            QStringLiteral("€ 1〜5 好评👍"));
     }
 
     void clearing_data() { TestDb::addBackendRows(); }

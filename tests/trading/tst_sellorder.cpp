@@ -896,7 +896,7 @@ private slots:
     void printMemoKept()
     {
         // The footnote lines go to printtxt.txt in the program folder when
-        // the screen closes (in the desktops' code page) and replace the
+        // the screen closes (in GB18030, GBK's superset) and replace the
         // design text at the next showing; an empty memo leaves the file.
         TradingFixture f { DbBackend::SQLite };
         REQUIRE_FIXTURE(f);
@@ -929,6 +929,18 @@ private slots:
         again.hide();
         again.show();
         QCOMPARE(child<QPlainTextEdit>(&again, "printmemo")->toPlainText(), QStringLiteral("注意"));
+        // Characters beyond GBK come back as written; a file the Windows
+        // code page wrote reads its "€" (0x80) as "€".
+        child<QPlainTextEdit>(&again, "printmemo")->setPlainText(QStringLiteral("单价 €5 ¥3 1〜5 👍"));
+        again.close();
+        again.show();
+        QCOMPARE(child<QPlainTextEdit>(&again, "printmemo")->toPlainText(), QStringLiteral("单价 €5 ¥3 1〜5 👍"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("\x80") + platform::toAnsi(QStringLiteral("5元\r\n")));
+        file.close();
+        again.hide();
+        again.show();
+        QCOMPARE(child<QPlainTextEdit>(&again, "printmemo")->toPlainText(), QStringLiteral("€5元"));
         QFile::remove(path);
     }
 

@@ -3,6 +3,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/update/UpdateTestServer.h"
 #include "tests/update/UpdateTestSupport.h"
+#include "update/Installer.h"
 #include "update/MainForm.h"
 #include "update/ProcessStopper.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 class TestUpdateFinish : public QObject
 {
@@ -34,6 +36,11 @@ private slots:
     void runAfterDone();
     void runAfterDoneOutsideTheFolder_data();
     void runAfterDoneOutsideTheFolder();
+    void systemFolders_data();
+    void systemFolders();
+    void callerInASystemFolder_data();
+    void callerInASystemFolder();
+    void stopsOnlyOwnProcesses();
     void copyRefusesLinksOutOfTheFolder();
     void failedDownloadLeavesTheCallersFolderAlone();
     void closeOnFinishPage();
@@ -414,6 +421,110 @@ void TestUpdateFinish::runAfterDoneOutsideTheFolder()
     QTest::qWait(300);
     QVERIFY(!QFileInfo::exists(top + "hacked"));
     QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
+}
+
+void TestUpdateFinish::systemFolders_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("system");
+    QTest::newRow("root") << "/" << true;
+    QTest::newRow("root written twice") << "//" << true;
+    QTest::newRow("/usr/bin") << "/usr/bin" << true;
+    QTest::newRow("/bin, a link on Debian") << "/bin" << true;
+    QTest::newRow("below /etc") << "/etc/stockdesk" << true;
+    QTest::newRow("/tmp") << "/tmp/" << true;
+    QTest::newRow("/opt") << "/opt" << true;
+    QTest::newRow("a folder of its own in /opt") << "/opt/stockdesk" << false;
+    QTest::newRow("a folder of its own in /tmp") << "/tmp/stockdesk" << false;
+    QTest::newRow("a home folder's program folder") << "/home/ann/stockdesk" << false;
+}
+
+void TestUpdateFinish::systemFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, system);
+    QCOMPARE(installer::isSystemFolder(folder), system);
+    QCOMPARE(installer::callerFolder(folder + QStringLiteral("/stockdesk")).isEmpty(), system);
+}
+
+void TestUpdateFinish::callerInASystemFolder_data()
+{
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("root") << "/stockdesk"
+                          << "/";
+    QTest::newRow("/usr/bin") << "/usr/bin/stockdesk"
+                              << "/usr/bin";
+}
+
+void TestUpdateFinish::callerInASystemFolder()
+{
+    // A caller directly in the root or a system folder would let the
+    // manifest run any program of that folder (/bin/sh): nothing is stopped
+    // or run, and the user is told why.
+    QFETCH(QString, caller);
+    QFETCH(QString, folder);
+    const QString top = m_dir->path() + QLatin1Char('/');
+    ManifestBuilder b = builder();
+    b.caller = caller;
+    b.runAfterDone = QStringLiteral("/bin/sh -c \"touch %1hacked\"").arg(top);
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    QVERIFY(finish());
+    QCOMPARE(answerer.texts(), QStringList { installer::systemFolderMessage(folder) });
+    QTest::qWait(300);
+    QVERIFY(!QFileInfo::exists(top + "hacked"));
+    // Refused by the installer as well, whoever calls it.
+    UpdateManifest manifest;
+    manifest.caller = caller;
+    manifest.runAfterDone = b.runAfterDone;
+    QString error;
+    QVERIFY(!installer::runCommandLine(manifest, &error));
+    QCOMPARE(error, installer::systemFolderMessage(folder));
+    manifest.runAfterDone = UpdateManifest::copyMarker();
+    QVERIFY(!installer::installFiles(manifest, &error));
+    QCOMPARE(error, installer::systemFolderMessage(folder));
+}
+
+void TestUpdateFinish::stopsOnlyOwnProcesses()
+{
+    // The caller's file run by another user is that user's business.
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(m_app, QFile::permissions(m_dir->path())));
+    QVERIFY(QFile::setPermissions(m_caller, QFile::permissions(m_dir->path())));
+    const qint64 own = startProcess(m_caller);
+    QVERIFY(own);
+    QTRY_COMPARE(ProcessStopper::processFileName(own), m_caller);
+    QCOMPARE(ProcessStopper::processUser(own), qint64(::getuid()));
+    if (::getuid() != 0)
+        QSKIP("starting a process as another user needs root");
+    const qint64 other = startProcess(QStringLiteral("runuser"), { "-u", "nobody", "--", m_caller, "600" });
+    QVERIFY(other);
+    // runuser starts the caller as a child of its own.
+    qint64 others = 0;
+    QTRY_VERIFY(QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).contains(QString::number(other)));
+    QTRY_VERIFY([&] {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const qint64 pid = entry.toLongLong();
+            if (pid > 0 && ProcessStopper::processUser(pid) != 0
+                && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == m_caller) {
+                others = pid;
+                return true;
+            }
+        }
+        return false;
+    }());
+    m_pids.append(others);
+    QCOMPARE(ProcessStopper::processesRunning(m_caller), QList<qint64> { own });
+    ProcessStopper stopper;
+    QSignalSpy finished(&stopper, &ProcessStopper::finished);
+    stopper.stop(m_caller);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(ProcessStopper::hasExited(own));
+    QVERIFY(!ProcessStopper::hasExited(others));
 }
 
 void TestUpdateFinish::copyRefusesLinksOutOfTheFolder()

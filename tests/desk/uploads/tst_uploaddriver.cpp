@@ -28,6 +28,8 @@ QString text(const Step& s)
         return QStringLiteral("start");
     case Step::Kind::StopTimer:
         return QStringLiteral("stop");
+    case Step::Kind::Tell:
+        return QStringLiteral("tell ") + s.text;
     }
     return {};
 }
@@ -229,12 +231,16 @@ private slots:
                    { "top http://evil.test/Web/Hqen/Stock/BatchPaste.aspx", "" },
                    { "top http://hq.example.evil.test/Web/Hqen/Index.aspx", "" },
                    { "top https://hq.example/Web/Hqen/Stock/BatchPaste.aspx", "" } };
+        // The user is told once a showing that the page had no text area.
+        const QString noTextArea = QStringLiteral(
+            "tell 上传页面上没有名为“ExcelContent”的文本框，库存数据没有放入页面。网站的页面可能已经改变。");
         QTest::newRow("second site: text area missing, pasted at the next load")
             << hq << "http://hq.example"
             << Script { { "show", "navigate " + hqUpload }, { "top " + hqUpload, "paste" },
                    // The first document went before it answered.
-                   { "top " + hqUpload, "paste" }, { "filled 0", "" }, { "top " + hqUpload, "paste" },
-                   { "filled 1", "" }, { "top " + hqUpload, "" } };
+                   { "top " + hqUpload, "paste" }, { "filled 0", noTextArea }, { "top " + hqUpload, "paste" },
+                   { "filled 0", "" }, { "top " + hqUpload, "paste" }, { "filled 1", "" }, { "top " + hqUpload, "" },
+                   { "show", "navigate " + hqUpload }, { "top " + hqUpload, "paste" }, { "filled 0", noTextArea } };
         QTest::newRow("second site: ticks do nothing")
             << hq << "http://hq.example" << Script { { "show", "navigate " + hqUpload }, { "tick", "" } };
 

@@ -11,6 +11,7 @@
 #include "desk/UploadPageAdapter.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "tests/support/ScriptedAnswerer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +161,8 @@ private slots:
     void firstSiteFramedByAnotherHost();
     void secondSiteBehindLogin();
     void thirdSiteBatchLinks();
+    void textAreaNamesInAnyCase_data();
+    void textAreaNamesInAnyCase();
 };
 
 void TestUploadSites::registeredUnderTheirNames()
@@ -261,6 +264,8 @@ void TestUploadSites::firstSitePages_data()
     QTest::addColumn<QByteArray>("addStock");
     QTest::addColumn<QString>("document");
     QTest::newRow("plain page") << page("<h3>添加</h3>" + addStockForm(3, "FORM1")) << "document";
+    // Field names in another letter case are the same fields.
+    QTest::newRow("names in small letters") << page("<h3>添加</h3>" + addStockForm(3, "Form1").toLower()) << "document";
     QTest::newRow("late iframe") << page("<h3>库存添加</h3><script>window.addEventListener('load', function () {"
                                          " setTimeout(function () { var f = document.createElement('iframe');"
                                          " f.src = '/stockform.htm'; document.body.appendChild(f); }, 300); });"
@@ -291,7 +296,11 @@ void TestUploadSites::firstSitePages()
     QVariantMap expected = filledLines();
     expected[QStringLiteral("NOTE1")] = QStringLiteral("a");
     expected[QStringLiteral("NOTE2")] = QStringLiteral("x");
-    QCOMPARE(values(form->adapter()->page(), document), expected);
+    const QVariantMap filled = values(form->adapter()->page(), document);
+    QVariantMap byName;
+    for (auto it = filled.cbegin(); it != filled.cend(); ++it)
+        byName.insert(it.key().toUpper(), it.value());
+    QCOMPARE(byName, expected);
     QCOMPARE(rec.last(Step::Kind::FillRows).value(QStringLiteral("rows")).toInt(), 3);
     QCOMPARE(rec.count(Step::Kind::ClickLinkByHref), 2);
     form->hide();
@@ -451,6 +460,46 @@ void TestUploadSites::thirdSiteBatchLinks()
     QCOMPARE(rec.count(Step::Kind::PasteText), 1);
     form->hide();
     QCOMPARE(site.notGet() + other.notGet(), QStringList());
+}
+
+void TestUploadSites::textAreaNamesInAnyCase_data()
+{
+    QTest::addColumn<QByteArray>("area");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("name in small letters") << QByteArray("<textarea name=\"excelcontent\"></textarea>") << true;
+    QTest::newRow("id in capitals") << QByteArray("<textarea id=\"EXCELCONTENT\"></textarea>") << true;
+    QTest::newRow("no text area") << QByteArray("<textarea name=\"other\"></textarea>") << false;
+}
+
+void TestUploadSites::textAreaNamesInAnyCase()
+{
+    // The page's text area is found whatever the letter case of its name or
+    // id; a page without one is told to the user.
+    QFETCH(QByteArray, area);
+    QFETCH(bool, found);
+    StandInSite site;
+    Installation install(QStringLiteral("HqewSite"), site.base());
+    site.page(QStringLiteral("/Web/Hqen/Stock/BatchPaste.aspx"), page("<form>" + area + "</form>"));
+    ScriptedAnswerer answerer;
+    auto form = makeForm<TUpdate2HqewForm>();
+    form->opertype = 1;
+    form->uploadrows = { { "NE555", "TI", "09", "DIP8", "130", "3.5", "", "", "", "", "" } };
+    Recorder rec(form->adapter());
+    form->show();
+    QTRY_COMPARE_WITH_TIMEOUT(rec.count(Step::Kind::PasteText), 1, kWait);
+    QCOMPARE(rec.last(Step::Kind::PasteText).value(QStringLiteral("found")).toBool(), found);
+    const QString pasted
+        = js(form->adapter()->page(), QStringLiteral("document.querySelector('textarea').value")).toString();
+    if (found) {
+        QCOMPARE(pasted, QStringLiteral("NE555\tTI\t09\tDIP8\t130\t3.5\t\t\t\t\t\t\n"));
+        QCOMPARE(answerer.shown().size(), 0);
+    } else {
+        QCOMPARE(pasted, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.shown().size(), 1, kWait);
+        QVERIFY(answerer.texts().at(0).startsWith(QStringLiteral("上传页面上没有名为“ExcelContent”的文本框")));
+    }
+    form->hide();
+    QCOMPARE(site.notGet(), QStringList());
 }
 
 QTEST_MAIN(TestUploadSites)
