@@ -6,6 +6,7 @@
 #include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
+#include "core/OrderListIndexes.h"
 #include "core/PMyBaseDebug.h"
 #include "core/StockSearchIndexes.h"
 #include "platform/AppPaths.h"
@@ -96,6 +97,7 @@ public:
             ignoreErrors([&] { uniqueAccountNames(); });
             createOrderIndexes();
             createSearchIndexes();
+            createOrderListIndexes();
             m_result.completed = true;
         } catch (const std::exception& e) {
             m_result.error = exceptionMessage(e);
@@ -359,6 +361,14 @@ private:
     {
         QString error;
         if (!EnsureStockSearchIndexes(m_conn, &error))
+            throw DbError(error);
+    }
+
+    /// The indexes the order tabs sort and filter by.
+    void createOrderListIndexes()
+    {
+        QString error;
+        if (!EnsureOrderListIndexes(m_conn, &error))
             throw DbError(error);
     }
 
