@@ -242,6 +242,10 @@ void measure(
 {
     OrderListModel::setIndexedSortRows(plain ? -1 : 10000);
     std::vector<double>& times = gTimes[gCase][plain];
+    // One untimed round first: the pages the case reads in memory.
+    if (untimed)
+        untimed();
+    timed();
     QElapsedTimer t;
     for (auto _ : state) {
         if (untimed)

@@ -1170,6 +1170,16 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         params.insert(QStringLiteral("sd_top"), top);
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
+    if (top > 0 && condition.scanFirst) {
+        // The first lines of the table alone: when they hold `top` matches,
+        // those are the rows a scan of the whole table gives first.
+        SqlParams params = condition.params;
+        params.insert(QStringLiteral("sd_scan"), StockSearch::kScanFirstLines);
+        if (openStockList(QStringLiteral("(select * from ic limit :sd_scan) ic"), top, condition.sql, params, ado)
+            && ado.RecordCount() >= top)
+            return true;
+        ado.Close();
+    }
     if (top <= 0 || condition.arms.isEmpty())
         return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, condition.planForValues);
     // Each arm reads its index in order and stops at `top` rows; a line an
