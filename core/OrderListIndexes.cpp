@@ -2,10 +2,9 @@
 
 #include "core/DbConnection.h"
 #include "core/Errors.h"
+#include "core/IndexUpkeep.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace
 {
@@ -47,26 +46,12 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-QHash<QString, QString> indexDefinitions(DbConnection& connection)
-{
-    QSqlQuery q(connection.database());
-    if (!q.exec(QStringLiteral("SELECT tablename, string_agg(indexdef, ';' ORDER BY indexname) FROM pg_indexes "
-                               "WHERE schemaname = current_schema() AND tablename IN "
-                               "('salesorder', 'salesorderdetail', 'instockorder', 'instockorderdetail') "
-                               "GROUP BY tablename")))
-        throw DbError(q.lastError().text());
-    QHash<QString, QString> d;
-    while (q.next())
-        d.insert(q.value(0).toString(), q.value(1).toString());
-    return d;
-}
+const QStringList kOrderTables { QStringLiteral("salesorder"), QStringLiteral("salesorderdetail"),
+    QStringLiteral("instockorder"), QStringLiteral("instockorderdetail") };
 
 bool hasSearchTable(DbConnection& connection)
 {
-    QSqlQuery q(connection.database());
-    return q.exec(
-               QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'SalesOrderDetail_search'"))
-        && q.next();
+    return IndexUpkeep::hasTable(connection, QStringLiteral("SalesOrderDetail_search"));
 }
 
 /// The FTS5 table over the sales lines' product columns (external
@@ -113,19 +98,14 @@ bool EnsureOrderListIndexes(DbConnection& connection, QString* error)
         const bool postgres = connection.backend() == DbBackend::PostgreSQL;
         QHash<QString, QString> before;
         if (postgres)
-            before = indexDefinitions(connection);
+            before = IndexUpkeep::definitions(connection, kOrderTables);
         for (const QString& sql : createStatements(connection.backend()))
             connection.executeDirect(sql);
         if (!postgres) {
             ensureSearchTable(connection);
             return true;
         }
-        // Statistics of the indexed expressions come only with the next
-        // ANALYZE; until then a contains search is planned on a guess.
-        const QHash<QString, QString> after = indexDefinitions(connection);
-        for (auto it = after.cbegin(); it != after.cend(); ++it)
-            if (before.value(it.key()) != it.value())
-                connection.executeDirect(QStringLiteral("ANALYZE %1").arg(it.key()));
+        IndexUpkeep::analyzeChanged(connection, kOrderTables, before);
         return true;
     } catch (const std::exception& e) {
         if (error)
@@ -179,8 +159,26 @@ Contains containsCondition(DbConnection& connection, const QString& field, const
     const QString pattern = QLatin1Char('%') + SqlDialect::escapeLike(text) + QLatin1Char('%');
     c.params.insert(name, pattern);
     if (connection.backend() == DbBackend::PostgreSQL) {
-        // As the trigram index is written; citext's LIKE folds the same way.
-        c.sql = QStringLiteral("lower(d.%1::text) like lower(:%2) escape '\\'").arg(field, name);
+        // The trigram index hands over no line before it has collected
+        // every line that holds the fragment; for a common fragment the
+        // list's own order, which stops at its first screen, is sooner.
+        // How common: its share of the first lines of the table.
+        DbQuery q(&connection);
+        q.setSQL(QStringLiteral("select count(*) from (select %1 from SalesOrderDetail limit :n) s "
+                                "where s.%1 like :p escape '\\'")
+                     .arg(field));
+        q.setParams({ { QStringLiteral("n"), kSampleLines }, { QStringLiteral("p"), pattern } });
+        bool common = false;
+        try {
+            q.Open();
+            common = !q.IsEmpty() && q.value(0, 0).toInt() >= kCommonInSample;
+        } catch (const std::exception&) {
+            common = false;
+        }
+        // Written as the trigram index is (citext's LIKE folds the same
+        // way), or so that no index of the column serves it.
+        c.sql = common ? QStringLiteral("d.%1 like :%2 escape '\\'").arg(field, name)
+                       : QStringLiteral("lower(d.%1::text) like lower(:%2) escape '\\'").arg(field, name);
         return c;
     }
     c.sql = QStringLiteral("d.%1 like :%2 escape '\\'").arg(field, name);

@@ -45,12 +45,18 @@ struct Contains {
     bool fewLines = false;
 };
 
-/// `field` is one of PModel, PProductor, PPackage, PProductDate. A fragment
-/// of three characters or more that the trigram index finds in at most
-/// `kFewLines` lines is looked up through it; a common fragment is left to
-/// the list's own order, whose scan stops at the first screen of rows.
+/// `field` is one of PModel, PProductor, PPackage, PProductDate. SQLite: a
+/// fragment of three characters or more that the trigram index finds in at
+/// most `kFewLines` lines is looked up through it; PostgreSQL: a fragment
+/// that is not common is left to the planner with the trigram index at hand.
+/// A common fragment is left to the list's own order, whose scan stops at
+/// the first screen of rows.
 Contains containsCondition(DbConnection& connection, const QString& field, const QString& text, const QString& name);
 
 constexpr int kFewLines = 3000;
+/// PostgreSQL: a fragment held by this many of the first `kSampleLines`
+/// lines (2 %) is common: looked for without the trigram index.
+constexpr int kSampleLines = 5000;
+constexpr int kCommonInSample = 100;
 
 } // namespace OrderLineSearch

@@ -74,7 +74,7 @@ struct Condition {
 
 /// How many lines a search for the first rows of a "contains" keyword reads
 /// in table order before it asks the trigram index (PostgreSQL).
-constexpr int kScanFirstLines = 20000;
+constexpr int kScanFirstLines = 5000;
 
 /// The condition for one keyword. `name` prefixes the placeholder names,
 /// so several keywords can be combined in one statement.

@@ -260,6 +260,33 @@ void measure(
     }
 }
 
+/// Title clicks on `field` of a list open over the days `from` to `to`,
+/// going up and down in turn.
+void titleClick(
+    benchmark::State& state, bool plain, TOrderQryBase* t, const QString& field, const QDate& from, const QDate& to)
+{
+    OrderListModel* m = t->listModel();
+    clearFilters(t);
+    t->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(from);
+    t->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(to);
+    const int column = m->columnOfField(field);
+    bool up = true;
+    measure(
+        state, plain,
+        [m, t] {
+            m->sortByColumn(-1, Qt::AscendingOrder);
+            search(t);
+            m->finishLoading();
+        },
+        [&] {
+            m->sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+            up = !up;
+            return shows(state, t);
+        });
+    m->sortByColumn(-1, Qt::AscendingOrder);
+    clearFilters(t);
+}
+
 struct Filter {
     std::string name;
     std::function<void(TOrderQryBase*, Backend&)> set;
@@ -371,48 +398,13 @@ void registerCases(Backend* p, const Options& o, bool plain)
         for (const OrderListColumn& c : tabOf(*p, sales)->listModel()->design().columns) {
             const QString field = c.field;
             add(tabName + "Sort_" + field.toStdString(), [=](benchmark::State& s) {
-                TOrderQryBase* t = tab();
-                OrderListModel* m = t->listModel();
-                clearFilters(t);
-                const int column = m->columnOfField(field);
-                bool up = true;
-                measure(
-                    s, plain,
-                    [m, t] {
-                        m->sortByColumn(-1, Qt::AscendingOrder);
-                        search(t);
-                        m->finishLoading();
-                    },
-                    [&] {
-                        m->sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
-                        up = !up;
-                        return shows(s, t);
-                    });
-                m->sortByColumn(-1, Qt::AscendingOrder);
+                titleClick(s, plain, tab(), field, QDate(2024, 1, 1), QDate(2024, 12, 31));
             });
         }
         // A click on the model over one day (a list the index would serve
         // badly: the form follows the rows the list holds).
         add(tabName + "Sort_pmodel_OneDay", [=](benchmark::State& s) {
-            TOrderQryBase* t = tab();
-            OrderListModel* m = t->listModel();
-            clearFilters(t);
-            t->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(QDate(2024, 6, 3));
-            t->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(QDate(2024, 6, 3));
-            const int column = m->columnOfField(QStringLiteral("pmodel"));
-            measure(
-                s, plain,
-                [m, t] {
-                    m->sortByColumn(-1, Qt::AscendingOrder);
-                    search(t);
-                    m->finishLoading();
-                },
-                [&] {
-                    m->sortByColumn(column, Qt::AscendingOrder);
-                    return shows(s, t);
-                });
-            m->sortByColumn(-1, Qt::AscendingOrder);
-            clearFilters(t);
+            titleClick(s, plain, tab(), QStringLiteral("pmodel"), QDate(2024, 6, 3), QDate(2024, 6, 3));
         });
         for (const Filter& f : filtersOf(sales)) {
             const auto set = f.set;

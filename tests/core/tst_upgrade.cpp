@@ -276,6 +276,14 @@ private slots:
         QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("E555")), 1);
         exec(conn, QStringLiteral("delete from SalesOrderDetail"));
         QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("E555")), 0);
+        // A fragment most lines hold (PostgreSQL: looked for without the
+        // trigram index) finds the same lines.
+        exec(conn,
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 150) "
+                           "insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PQuantity) "
+                           "select '{C' || i || '}', 'XCOMMON' || i, 1 from n"));
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("common")), 150);
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("mon149")), 1);
     }
 
     void triggerKeepsAdministrators_data() { TestDb::addBackendRows(); }
