@@ -272,7 +272,6 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
             c.sql = either(like);
             c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
             c.planForValues = true;
-            c.scanFirst = true;
             break;
         }
         return c;

@@ -64,17 +64,7 @@ struct Condition {
     /// finds the first rows sooner depends on the fragment, so the search
     /// is planned for its keyword at every run.
     bool planForValues = false;
-    /// PostgreSQL, contains: the first rows are looked for in the first
-    /// `kScanFirstLines` lines of the table before the trigram index is
-    /// asked. A common fragment is found there at once (as the plain scan
-    /// finds it), where the index collects every one of its candidates
-    /// before it hands over a row; a rare one goes to the index.
-    bool scanFirst = false;
 };
-
-/// How many lines a search for the first rows of a "contains" keyword reads
-/// in table order before it asks the trigram index (PostgreSQL).
-constexpr int kScanFirstLines = 5000;
 
 /// The condition for one keyword. `name` prefixes the placeholder names,
 /// so several keywords can be combined in one statement.

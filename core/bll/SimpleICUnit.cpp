@@ -1163,66 +1163,6 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
     return openStockList(QStringLiteral("ic"), top, wherestr, params, ado);
 }
 
-namespace
-{
-
-/// PostgreSQL: fetching a line the trigram index names costs about as much
-/// as reading this many lines in table order.
-constexpr double kIndexLineCost = 15;
-
-/// The first `top` lines of a contains search read in table order, as the
-/// plain scan finds them, when that is sooner than the trigram index: the
-/// first lines of the table alone, and when they hold the fragment often
-/// enough the lines after them until `top` rows in all. False (`ado`
-/// closed) when the index is the sooner way.
-bool scanFirst(int top, const StockSearch::Condition& condition, DbQuery& ado)
-{
-    const int first = StockSearch::kScanFirstLines;
-    SqlParams params = condition.params;
-    params.insert(QStringLiteral("sd_scan"), first);
-    if (!openStockList(QStringLiteral("(select * from ic limit :sd_scan) ic"), top, condition.sql, params, ado)) {
-        ado.Close();
-        return false;
-    }
-    const int found = ado.RecordCount();
-    if (found >= top)
-        return true;
-    // Lines still to read for the rest, against the candidates the index
-    // would fetch (both estimated from the first lines).
-    double lines = 0;
-    if (found > 0) {
-        const DbQueryPtr size
-            = pool().OpenDataset(QStringLiteral("select reltuples from pg_class where oid = 'ic'::regclass"), {});
-        lines = size && !size->IsEmpty() ? size->value(0, 0).toDouble() : 0;
-    }
-    const double toRead = found > 0 ? double(first) * (top - found) / found : 0;
-    const double candidates = lines * found / first;
-    if (found == 0 || lines <= first || toRead > kIndexLineCost * candidates) {
-        ado.Close();
-        return false;
-    }
-    // OFFSET keeps the condition out of the subquery: the lines after the
-    // first ones, in table order, with no index.
-    DbQuery more(ado.Connection());
-    params = condition.params;
-    params.insert(QStringLiteral("sd_skip"), first);
-    if (!openStockList(
-            QStringLiteral("(select * from ic offset :sd_skip) ic"), top - found, condition.sql, params, more)) {
-        ado.Close();
-        return false;
-    }
-    QSet<qint64> shown;
-    const int id = ado.fieldIndex(QStringLiteral("ICID"));
-    for (int r = 0; r < found && id >= 0; ++r)
-        shown.insert(ado.value(r, id).toLongLong());
-    for (int r = 0; r < more.RecordCount(); ++r)
-        if (id < 0 || !shown.contains(more.value(r, id).toLongLong()))
-            ado.appendRow(more.row(r));
-    return true;
-}
-
-} // namespace
-
 bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado)
 {
     if (top > 0 && !condition.firstRows.isEmpty()) {
@@ -1230,8 +1170,6 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         params.insert(QStringLiteral("sd_top"), top);
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
-    if (top > 0 && condition.scanFirst && scanFirst(top, condition, ado))
-        return true;
     if (top <= 0 || condition.arms.isEmpty())
         return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, condition.planForValues);
     // Each arm reads its index in order and stops at `top` rows; a line an

@@ -1057,48 +1057,6 @@ private slots:
         }
     }
 
-    // The first rows of a contains search are the first lines that hold
-    // the fragment, in line order, however common it is: found in the first
-    // lines of the table, read on past them, or through the trigram index.
-    void containsFirstRows_data()
-    {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<int>("every"); // one line in this many holds the fragment
-        for (DbBackend b : TestDb::backends()) {
-            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "in the first lines")) << int(b) << 10;
-            QTest::newRow(qPrintable(n + "read on past them")) << int(b) << 50;
-            QTest::newRow(qPrintable(n + "rare")) << int(b) << 2000;
-        }
-    }
-    void containsFirstRows()
-    {
-        QFETCH(int, every);
-        Fixture f(TestDb::currentBackend());
-        REQUIRE_DB(f.db);
-        const int total = 4 * StockSearch::kScanFirstLines;
-        DbQuery add(&f.conn());
-        add.setSQL(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < :total) "
-                                  "insert into ic (ICGUID, PModel, PQuantity) select '{G' || i || '}', "
-                                  "case when i % :every = 0 then 'AQZX' || i else 'PN' || i end, 1 from n"));
-        add.setParams({ { QStringLiteral("total"), total }, { QStringLiteral("every"), every } });
-        QCOMPARE(add.ExecSQL(), total);
-        if (f.conn().backend() == DbBackend::PostgreSQL)
-            f.conn().executeDirect(QStringLiteral("analyze ic"));
-        const int top = 200;
-        const auto cond = StockSearch::keywordCondition(f.conn(), QStringLiteral("qzx"), StockSearch::Match::Contains);
-        DbQuery rows(&f.conn());
-        QVERIFY(BllSimpleIC::QryStock(top, cond, rows));
-        QList<int> found;
-        for (int r = 0; r < rows.RecordCount(); ++r)
-            found << rows.value(r, rows.fieldIndex(QStringLiteral("ICGUID"))).toString().mid(2).chopped(1).toInt();
-        std::sort(found.begin(), found.end());
-        QList<int> expected;
-        for (int i = every; i <= total && expected.size() < top; i += every)
-            expected << i;
-        QCOMPARE(found, expected);
-    }
-
     void searchUsesIndexes_data()
     {
         QTest::addColumn<int>("backend");
