@@ -161,8 +161,16 @@ qsizetype ClipboardTable::readField(qsizetype pos, QString* out) const
     const qsizetype start = pos;
     while (pos < n && m_text[pos] != QLatin1Char('\t') && !isLineBreak(m_text[pos]))
         ++pos;
-    if (out)
-        out->append(QStringView(m_text).sliced(start, pos - start));
+    if (out) {
+        // A field read whole is copied at its size: appended to an empty
+        // string it would keep the room of a growing string, more than
+        // twice its size over a pasted sheet.
+        const QStringView rest = QStringView(m_text).sliced(start, pos - start);
+        if (out->isEmpty())
+            *out = rest.toString();
+        else
+            out->append(rest);
+    }
     return pos;
 }
 

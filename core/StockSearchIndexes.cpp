@@ -2,6 +2,7 @@
 
 #include "core/DbConnection.h"
 #include "core/Errors.h"
+#include "core/IndexUpkeep.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -51,20 +52,9 @@ const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_sa
     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user", "ix_salesorderdetail_partkey",
     "ix_quoteprice_partkey", "ix_customer_codekey" };
 
-/// The indexes of the tables the search uses, one text per table
-/// (PostgreSQL): what changed after the statements needs new statistics.
-QHash<QString, QString> indexDefinitions(DbConnection& connection)
-{
-    QSqlQuery q(connection.database());
-    if (!q.exec(QStringLiteral("SELECT tablename, string_agg(indexdef, ';' ORDER BY indexname) FROM pg_indexes "
-                               "WHERE schemaname = current_schema() AND tablename IN "
-                               "('ic', 'salesorderdetail', 'quoteprice', 'customer') GROUP BY tablename")))
-        throw DbError(q.lastError().text());
-    QHash<QString, QString> d;
-    while (q.next())
-        d.insert(q.value(0).toString(), q.value(1).toString());
-    return d;
-}
+/// The tables whose indexes the search uses.
+const QStringList kSearchTables { QStringLiteral("ic"), QStringLiteral("salesorderdetail"),
+    QStringLiteral("quoteprice"), QStringLiteral("customer") };
 
 /// Earlier databases of PostgreSQL have the part-number indexes on the
 /// citext columns themselves (and a second pair on lower(column), dropped
@@ -114,9 +104,7 @@ void leaveRoomForQuantityChanges(DbConnection& connection)
 
 bool hasSearchTable(DbConnection& connection)
 {
-    QSqlQuery q(connection.database());
-    return q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'ic_search'"))
-        && q.next();
+    return IndexUpkeep::hasTable(connection, QStringLiteral("ic_search"));
 }
 
 // The FTS5 table over `ic` (external content: it holds only the trigram
@@ -153,7 +141,7 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
         const bool postgres = connection.backend() == DbBackend::PostgreSQL;
         QHash<QString, QString> before;
         if (postgres) {
-            before = indexDefinitions(connection);
+            before = IndexUpkeep::definitions(connection, kSearchTables);
             replaceCitextPartIndexes(connection);
         }
         for (const QString& sql : createStatements(connection.backend()))
@@ -168,14 +156,7 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
             ensureSearchTable(connection);
             return true;
         }
-        // PostgreSQL keeps statistics of an indexed expression only from
-        // the table's next ANALYZE; until then it guesses how many lines a
-        // keyword matches, and with a row limit it prefers reading the
-        // whole table to the new indexes. Gather them now.
-        const QHash<QString, QString> after = indexDefinitions(connection);
-        for (auto it = after.cbegin(); it != after.cend(); ++it)
-            if (before.value(it.key()) != it.value())
-                connection.executeDirect(QStringLiteral("ANALYZE %1").arg(it.key()));
+        IndexUpkeep::analyzeChanged(connection, kSearchTables, before);
         return true;
     } catch (const std::exception& e) {
         if (error)

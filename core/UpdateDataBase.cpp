@@ -6,6 +6,7 @@
 #include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/InstallSettings.h"
+#include "core/OrderListIndexes.h"
 #include "core/PMyBaseDebug.h"
 #include "core/StockSearchIndexes.h"
 #include "platform/AppPaths.h"
@@ -74,6 +75,7 @@ public:
             ignoreErrors([&] { uniqueAccountNames(); });
             createOrderIndexes();
             createSearchIndexes();
+            createOrderListIndexes();
             m_result.completed = true;
         } catch (const std::exception& e) {
             m_result.error = exceptionMessage(e);
@@ -337,6 +339,14 @@ private:
     {
         QString error;
         if (!EnsureStockSearchIndexes(m_conn, &error))
+            throw DbError(error);
+    }
+
+    /// The indexes the order tabs sort and filter by.
+    void createOrderListIndexes()
+    {
+        QString error;
+        if (!EnsureOrderListIndexes(m_conn, &error))
             throw DbError(error);
     }
 

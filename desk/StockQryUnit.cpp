@@ -78,9 +78,8 @@ TStockQryForm::TStockQryForm(QWidget* parent)
     ui->DBGridEh1->setStockModel(ADOQuery1);
     ui->DBGridEh1Footer->setGrid(ui->DBGridEh1);
 
-    icxhwb = new QWebEngineView(ui->pnlbottom);
-    icxhwb->setObjectName(QStringLiteral("icxhwb"));
-    ui->bottomLayout->addWidget(icxhwb, 1);
+    // The browser (and with it the web engine's processes, some 150 MB) is
+    // made when the web panel is first given a page or opened.
     ui->Splitter1->setStretchFactor(0, 1);
     ui->Splitter1->setStretchFactor(1, 0);
     ui->Splitter1->setSizes({ 600, 1 });
@@ -102,7 +101,10 @@ TStockQryForm::TStockQryForm(QWidget* parent)
     connect(ui->Chkhideweb, &QCheckBox::clicked, this, &TStockQryForm::ChkhidewebClick);
     connect(ui->ChkQryweb, &QCheckBox::clicked, this, &TStockQryForm::ChkQrywebClick);
     connect(ui->speedupdown, &QToolButton::clicked, this, &TStockQryForm::speedupdownClick);
-    connect(icxhwb, &QWebEngineView::loadFinished, this, &TStockQryForm::icxhwbDocumentComplete);
+    connect(ui->Splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (webPanelHeight() > 1)
+            webView();
+    });
     connect(ui->DBGridEh1, &TStockQryGrid::companyButtonClicked, this, &TStockQryForm::DBGridEh1CompanyButton);
     connect(ui->DBGridEh1, &TStockQryGrid::rowDoubleClicked, this, &TStockQryForm::modifyRequested);
 
@@ -147,7 +149,8 @@ void TStockQryForm::FormShow()
         const QDateTime now = platform::now();
         ui->DateTimePicker1->setDate(now.date().addDays(-30));
         ui->DateTimePicker2->setDate(now.date());
-        icxhwb->setUrl(QUrl(QStringLiteral("about:blank")));
+        if (icxhwb)
+            icxhwb->setUrl(QUrl(QStringLiteral("about:blank")));
     }
     Tbaseform::FormShow();
 }
@@ -223,8 +226,9 @@ void TStockQryForm::QryBtnClick()
 
     if (!m_webKeyword.isEmpty() && !ui->ChkQryweb->isChecked()) {
         const QUrl url = SearchPageUrl(LoadInstallSettings().SearchSite, m_webKeyword);
+        // The first page for the panel starts the web engine.
         if (url.isValid())
-            icxhwb->setUrl(url);
+            webView()->setUrl(url);
     }
 }
 
@@ -379,6 +383,17 @@ void TStockQryForm::speedupdownClick()
     setWebPanelHeight(kWebPanelOpen);
 }
 
+QWebEngineView* TStockQryForm::webView()
+{
+    if (!icxhwb) {
+        icxhwb = new QWebEngineView(ui->pnlbottom);
+        icxhwb->setObjectName(QStringLiteral("icxhwb"));
+        ui->bottomLayout->addWidget(icxhwb, 1);
+        connect(icxhwb, &QWebEngineView::loadFinished, this, &TStockQryForm::icxhwbDocumentComplete);
+    }
+    return icxhwb;
+}
+
 int TStockQryForm::webPanelHeight() const
 {
     const QList<int> sizes = ui->Splitter1->sizes();
@@ -394,6 +409,8 @@ void TStockQryForm::setWebPanelHeight(int height)
     sizes[1] = qMin(height, total);
     sizes[0] = total - sizes[1];
     ui->Splitter1->setSizes(sizes);
+    if (height > 1)
+        webView();
 }
 
 void TStockQryForm::icxhwbDocumentComplete(bool ok)

@@ -34,7 +34,10 @@ public:
     /// The result rows.
     TStockQryModel* ADOQuery1 = nullptr;
     [[nodiscard]] TStockQryGrid* grid() const;
-    [[nodiscard]] QWebEngineView* webView() const { return icxhwb; }
+    /// The web panel's browser, made at the first call (the web engine
+    /// starts with it).
+    QWebEngineView* webView();
+    [[nodiscard]] bool hasWebView() const { return icxhwb != nullptr; }
 
     /// The keyword the last search chose for the web panel (empty: none).
     [[nodiscard]] const QString& webKeyword() const { return m_webKeyword; }

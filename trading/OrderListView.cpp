@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -24,7 +25,30 @@ namespace
 
 constexpr int kButtonWidth = 16;
 
+int gIndexedSortRows = 10000;
+
+DbConnection* mainConnection()
+{
+    return DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
+}
+
+bool onSqlite()
+{
+    DbConnection* c = mainConnection();
+    return c && c->backend() == DbBackend::SQLite;
+}
+
 } // namespace
+
+void OrderListModel::setIndexedSortRows(int rows)
+{
+    gIndexedSortRows = rows;
+}
+
+int OrderListModel::indexedSortRows()
+{
+    return gIndexedSortRows;
+}
 
 // ------------------------------------------------------------------ model
 
@@ -251,6 +275,68 @@ QString OrderListModel::orderBy() const
     return m_design.headerKey + QStringLiteral(", ") + m_design.lineKey;
 }
 
+bool OrderListModel::sortIndexed() const
+{
+    return m_sortColumn >= 0 && m_sortColumn < m_design.columns.size()
+        && m_design.columns[m_sortColumn].sortIndex != OrderListColumn::NoIndex;
+}
+
+OrderListModel::Form OrderListModel::form(bool firstRows) const
+{
+    // PostgreSQL plans by its statistics and the row limit; SQLite keeps
+    // to the range index of the condition unless told otherwise.
+    if (!onSqlite())
+        return Form::Plain;
+    if (m_fewLines)
+        return Form::LinesFirst;
+    if (!firstRows || !sortIndexed() || gIndexedSortRows < 0 || m_heldRows < gIndexedSortRows)
+        return Form::Plain;
+    return m_design.columns[m_sortColumn].sortIndex == OrderListColumn::LineIndex ? Form::LinesFirst : Form::SortIndex;
+}
+
+QString OrderListModel::fromFor(Form f) const
+{
+    if (m_allRows)
+        return m_design.fromAll;
+    if (f == Form::LinesFirst && !m_design.fromLinesFirst.isEmpty())
+        return m_design.fromLinesFirst;
+    return m_design.fromJoined;
+}
+
+QString OrderListModel::conditionFor(Form f) const
+{
+    QString condition = m_condition;
+    if (f == Form::Plain)
+        return condition;
+    // A unary plus keeps a term out of SQLite's choice of index; the rows
+    // it selects stay the same.
+    for (const QString& column : m_design.rangeColumns) {
+        const QRegularExpression term(
+            QStringLiteral("(?<![\\w.+])") + QRegularExpression::escape(column) + QStringLiteral("(?=\\s*[<>=])"));
+        condition.replace(term, QLatin1Char('+') + column);
+    }
+    return condition;
+}
+
+int OrderListModel::countUpTo(int limit) const
+{
+    QString sql = QStringLiteral("select count(*) from (select 1 from %1").arg(fromFor(Form::Plain));
+    if (!m_condition.trimmed().isEmpty())
+        sql += QStringLiteral(" where ") + m_condition;
+    sql += QStringLiteral(" limit :sd_limit) sd_rows");
+    SqlParams params = m_params;
+    params.insert(QStringLiteral("sd_limit"), limit);
+    DbQuery q(mainConnection());
+    q.setSQL(sql);
+    q.setParams(params);
+    try {
+        q.Open();
+    } catch (const DbError&) {
+        return 0; // the search itself reports the failure
+    }
+    return q.IsEmpty() ? 0 : q.value(0, 0).toInt();
+}
+
 bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const
 {
     keys.clear();
@@ -263,17 +349,17 @@ bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& su
             summed << c;
         }
     }
-    QString sql = QStringLiteral("select %1 from %2")
-                      .arg(items.join(QStringLiteral(", ")), m_allRows ? m_design.fromAll : m_design.fromJoined);
+    const Form f = form(limit > 0);
+    QString sql = QStringLiteral("select %1 from %2").arg(items.join(QStringLiteral(", ")), fromFor(f));
     if (!m_condition.trimmed().isEmpty())
-        sql += QStringLiteral(" where ") + m_condition;
+        sql += QStringLiteral(" where ") + conditionFor(f);
     sql += QStringLiteral(" order by ") + orderBy();
     SqlParams params = m_params;
     if (limit > 0) {
         sql += QStringLiteral(" limit :sd_limit");
         params.insert(QStringLiteral("sd_limit"), limit);
     }
-    DbQuery q(DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr);
+    DbQuery q(mainConnection());
     q.setSQL(sql);
     q.setParams(params);
     try {
@@ -293,13 +379,20 @@ bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& su
     return true;
 }
 
-bool OrderListModel::open(const QString& condition, const SqlParams& params, bool allRows, const QString& order)
+bool OrderListModel::open(
+    const QString& condition, const SqlParams& params, bool allRows, const QString& order, bool fewLines)
 {
     m_condition = condition;
     m_params = params;
     m_allRows = allRows;
     m_order = order;
+    m_fewLines = fewLines;
     m_open = true;
+    // A sort in force: whether its index serves the first rows depends on
+    // how many rows the search holds.
+    m_heldRows = 0;
+    if (sortIndexed() && gIndexedSortRows > 0 && !fewLines && onSqlite())
+        m_heldRows = countUpTo(gIndexedSortRows);
     return reload();
 }
 
@@ -322,6 +415,8 @@ bool OrderListModel::sortByColumn(int column, Qt::SortOrder order)
 {
     m_sortColumn = (column >= 0 && column < m_design.columns.size()) ? column : -1;
     m_sortOrder = order;
+    // The rows the list holds now (the whole count once it is read).
+    m_heldRows = m_pending ? 0 : int(m_keys.size());
     return m_open ? reload() : true;
 }
 

@@ -22,6 +22,9 @@
 /// caption and the SQL expression that gives it.
 struct OrderListColumn {
     enum Kind { Text, Number, Date, DateTime };
+    /// An index that delivers the rows in this column's order: of the
+    /// lines (column, line key) or of the headers (column, header key).
+    enum SortIndex { NoIndex, LineIndex, HeaderIndex };
     QString field;
     QString caption;
     QString expression;
@@ -31,6 +34,7 @@ struct OrderListColumn {
     bool blue = false; // drawn in blue
     bool bold = false;
     bool button = false; // carries a button that opens the company
+    SortIndex sortIndex = NoIndex;
 };
 
 /// What an order list reads: one row per order line, a header joined to it.
@@ -43,6 +47,14 @@ struct OrderListDesign {
     QString fromAll;
     /// How the rows of lines are read back by their line keys.
     QString fromLines;
+    /// SQLite: lines with their header, read lines first (the join order
+    /// fixed), for a sort by a line column's index or a search that picks
+    /// few lines. Empty: `fromJoined` throughout.
+    QString fromLinesFirst;
+    /// Header columns whose range terms ("column >= :x") are kept out of
+    /// SQLite's choice of index when the rows are read through the sort
+    /// column's index (a whole year's date range would take it).
+    QStringList rangeColumns;
     /// The keys of a row: the header's identity and the line's identity
     /// (either may be null in an outer join, never both).
     QString headerKey;
@@ -84,7 +96,10 @@ public:
     /// search's own order (an ORDER BY list). The sort order a title click
     /// chose stays in force. False when a statement failed (after the
     /// pool's box; the list is empty).
-    bool open(const QString& condition, const SqlParams& params, bool allRows, const QString& order);
+    /// `fewLines`: the condition picks few lines through an index of the
+    /// lines (read lines first).
+    bool open(
+        const QString& condition, const SqlParams& params, bool allRows, const QString& order, bool fewLines = false);
     /// Runs the last search again; false when none is open or it failed.
     bool reopen();
     void close();
@@ -114,6 +129,15 @@ public:
     /// Statements that read rows so far (for measurements).
     [[nodiscard]] int pageReads() const { return m_pageReads; }
 
+    /// How many rows a search must hold before its first rows in the order
+    /// of an indexed column are read through that column's index (SQLite;
+    /// for a small range the index would be walked far for few rows). A
+    /// title click goes by the rows the list holds; a search with a sort
+    /// in force counts its rows up to this number first. 0: always through
+    /// the index; a negative number: never.
+    static void setIndexedSortRows(int rows);
+    [[nodiscard]] static int indexedSortRows();
+
 signals:
     void totalsChanged();
 
@@ -127,6 +151,13 @@ private:
     const MemDataSet* page(int number) const;
     [[nodiscard]] QString selectList() const;
     [[nodiscard]] QString orderBy() const;
+    enum class Form { Plain, LinesFirst, SortIndex };
+    [[nodiscard]] Form form(bool firstRows) const;
+    [[nodiscard]] QString fromFor(Form f) const;
+    [[nodiscard]] QString conditionFor(Form f) const;
+    [[nodiscard]] bool sortIndexed() const;
+    /// The rows of the search, counted no further than `limit`.
+    [[nodiscard]] int countUpTo(int limit) const;
     bool readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const;
     bool reload();
     void clearRows();
@@ -135,6 +166,8 @@ private:
     QString m_condition;
     SqlParams m_params;
     bool m_allRows = false;
+    bool m_fewLines = false;
+    int m_heldRows = 0; // the rows the search is known to hold (SQLite)
     QString m_order;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -133,9 +133,10 @@ QVariant TOrderQryBase::containsValue(const QString& text)
     return QLatin1Char('%') + SqlDialect::escapeLike(text) + QLatin1Char('%');
 }
 
-bool TOrderQryBase::openList(const QString& condition, const SqlParams& params, bool allRows, const QString& order)
+bool TOrderQryBase::openList(
+    const QString& condition, const SqlParams& params, bool allRows, const QString& order, bool fewLines)
 {
-    const bool ok = m_model->open(condition, params, allRows, order);
+    const bool ok = m_model->open(condition, params, allRows, order, fewLines);
     applyPriceColumns();
     return ok;
 }

@@ -77,7 +77,9 @@ protected:
     static QVariant containsValue(const QString& text);
 
     /// Opens a list search and writes its log row when it ran.
-    bool openList(const QString& condition, const SqlParams& params, bool allRows, const QString& order);
+    /// `fewLines`: the condition picks few lines through an index of theirs.
+    bool openList(
+        const QString& condition, const SqlParams& params, bool allRows, const QString& order, bool fewLines = false);
 
     /// Shows a screen modally (dialogs through the modal helper).
     static void showModalScreen(QWidget* screen);

@@ -7,6 +7,7 @@
 #include "core/DBModal.h"
 #include "core/DataSet.h"
 #include "core/Formats.h"
+#include "core/OrderListIndexes.h"
 #include "core/SqlDialect.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderUnit.h"
@@ -47,17 +48,21 @@ OrderListDesign TOrder_QrySellForm::listDesign()
     s.fromJoined = QStringLiteral("SalesOrder h join SalesOrderDetail d") + on;
     s.fromAll = QStringLiteral("SalesOrder h left join SalesOrderDetail d") + on;
     s.fromLines = s.fromJoined;
+    s.fromLinesFirst = QStringLiteral("SalesOrderDetail d cross join SalesOrder h") + on;
+    s.rangeColumns = { QStringLiteral("h.CreateTime") };
     s.headerKey = QStringLiteral("h.SalesOrderID");
     s.lineKey = QStringLiteral("d.SalesOrderDetailID");
     s.columns = {
-        { QStringLiteral("CreateTime"), QStringLiteral("日期"), QStringLiteral("h.CreateTime"), C::DateTime, 120 },
+        { QStringLiteral("CreateTime"), QStringLiteral("日期"), QStringLiteral("h.CreateTime"), C::DateTime, 120, false,
+            false, false, false, C::HeaderIndex },
         { QStringLiteral("OrderCode"), QStringLiteral("销售单号"), QStringLiteral("h.OrderCode"), C::Text, 110, false,
             true },
         { QStringLiteral("CompanyCode"), QStringLiteral("客户编码"), QStringLiteral("h.CompanyCode"), C::Text, 80,
             false, true, true, true },
         { QStringLiteral("CompanyName"), QStringLiteral("客户名称"), QStringLiteral("h.CompanyName"), C::Text, 140,
-            false, true },
-        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100 },
+            false, true, false, false, C::HeaderIndex },
+        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100, false, false,
+            false, false, C::LineIndex },
         { QStringLiteral("pproductor"), QStringLiteral("品牌"), QStringLiteral("d.PProductor"), C::Text, 70 },
         { QStringLiteral("PPackage"), QStringLiteral("封装"), QStringLiteral("d.PPackage"), C::Text, 60 },
         { QStringLiteral("PProductDate"), QStringLiteral("年份"), QStringLiteral("d.PProductDate"), C::Text, 50 },
@@ -159,6 +164,7 @@ void TOrder_QrySellForm::search()
 {
     QStringList where { QStringLiteral("d.PQuantity > 0") };
     SqlParams params;
+    bool fewLines = false;
     QString description;
     const QString code = ui->edtordercode->text().trimmed();
     if (!code.isEmpty()) {
@@ -175,9 +181,14 @@ void TOrder_QrySellForm::search()
             params.insert(QStringLiteral("sd_seller"), ui->EdtSeller->currentText());
         }
         const QString product = ui->edtProductor->text();
-        if (!product.trimmed().isEmpty()) {
-            where << compare(productColumn(), QStringLiteral("contains"), QStringLiteral("sd_product"));
-            params.insert(QStringLiteral("sd_product"), containsValue(product));
+        DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
+        if (!product.trimmed().isEmpty() && conn) {
+            // A rare fragment is looked up through the lines' trigram index.
+            const OrderLineSearch::Contains c = OrderLineSearch::containsCondition(
+                *conn, productColumn().mid(2), product, QStringLiteral("sd_product"));
+            where << c.sql;
+            params.insert(c.params);
+            fewLines = c.fewLines;
         }
         const QString customer = ui->edtbuyer->text();
         if (!customer.trimmed().isEmpty()) {
@@ -208,7 +219,7 @@ void TOrder_QrySellForm::search()
         params.insert(QStringLiteral("sd_user"), CurUserID);
     }
     if (!openList(where.join(QStringLiteral(" and ")), params, false,
-            QStringLiteral("h.CreateTime, h.SalesOrderID, d.SalesOrderDetailID")))
+            QStringLiteral("h.CreateTime, h.SalesOrderID, d.SalesOrderDetailID"), fewLines))
         return;
     BllOperateLog().AddLog(QStringLiteral("执行销售单查询"), QString(), description, 0, 1);
 }

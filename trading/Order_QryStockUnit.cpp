@@ -31,17 +31,21 @@ OrderListDesign TOrder_QrystockForm::listDesign()
     s.fromJoined = QStringLiteral("InStockOrder h join InStockOrderDetail d") + on;
     s.fromAll = QStringLiteral("InStockOrderDetail d left join InStockOrder h") + on;
     s.fromLines = s.fromAll;
+    s.fromLinesFirst = QStringLiteral("InStockOrderDetail d cross join InStockOrder h") + on;
+    s.rangeColumns = { QStringLiteral("h.CreateTime") };
     s.headerKey = QStringLiteral("h.InStockID");
     s.lineKey = QStringLiteral("d.InStockDetailID");
     s.columns = {
-        { QStringLiteral("InStockDate"), QStringLiteral("入库日期"), QStringLiteral("h.InStockDate"), C::Date, 80 },
+        { QStringLiteral("InStockDate"), QStringLiteral("入库日期"), QStringLiteral("h.InStockDate"), C::Date, 80,
+            false, false, false, false, C::HeaderIndex },
         { QStringLiteral("OrderCode"), QStringLiteral("入库单号"), QStringLiteral("h.OrderCode"), C::Text, 110, false,
             true },
         { QStringLiteral("CompanyCode"), QStringLiteral("编码"), QStringLiteral("h.CompanyCode"), C::Text, 80, false,
             true, false, true },
         { QStringLiteral("CompanyName"), QStringLiteral("供应商"), QStringLiteral("h.CompanyName"), C::Text, 140, false,
-            true },
-        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100 },
+            true, false, false, C::HeaderIndex },
+        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100, false, false,
+            false, false, C::LineIndex },
         { QStringLiteral("pproductor"), QStringLiteral("品牌"), QStringLiteral("d.PProductor"), C::Text, 70 },
         { QStringLiteral("Ppackage"), QStringLiteral("封装"), QStringLiteral("d.PPackage"), C::Text, 60 },
         { QStringLiteral("PProductDate"), QStringLiteral("年份"), QStringLiteral("d.PProductDate"), C::Text, 50 },

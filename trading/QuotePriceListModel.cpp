@@ -4,6 +4,7 @@
 #include "core/Formats.h"
 
 #include <QColor>
+#include <QTimer>
 
 namespace
 {
@@ -209,14 +210,51 @@ bool TQuotePriceListModel::open(const QString& condition, const SqlParams& param
 
 bool TQuotePriceListModel::reopen()
 {
+    ++m_generation;
     beginResetModel();
     m_pages.clear();
     m_pageUse.clear();
     m_expanded = -1;
     m_count = 0;
+    m_counting = false;
     m_open = false;
     m_error.clear();
+    bool ok = mainConnection() != nullptr;
+    if (!ok)
+        m_error = QStringLiteral("数据库连接已关闭");
+    // The first page shows at once; a full page means more rows may follow,
+    // and they are counted once the grid shows it.
+    const MemDataSet* first = ok ? page(0) : nullptr;
+    if (ok && !first)
+        ok = false;
+    if (ok) {
+        m_count = first->RecordCount();
+        if (m_count >= kPageRows) {
+            m_counting = true;
+            const int generation = m_generation;
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    finishCounting();
+            });
+        }
+    } else {
+        m_pages.clear();
+        m_pageUse.clear();
+    }
+    m_open = ok;
+    endResetModel();
+    if (ok && !m_counting)
+        emit counted();
+    return ok;
+}
+
+void TQuotePriceListModel::finishCounting()
+{
+    if (!m_counting)
+        return;
+    m_counting = false;
     DbConnection* conn = mainConnection();
+    int total = m_count;
     bool ok = conn != nullptr;
     if (ok) {
         DbQuery count(conn);
@@ -224,28 +262,29 @@ bool TQuotePriceListModel::reopen()
         count.setParams(m_params);
         try {
             count.Open();
-            m_count = count.IsEmpty() ? 0 : MemDataSet::toInteger(count.value(0, 0));
+            total = count.IsEmpty() ? 0 : MemDataSet::toInteger(count.value(0, 0));
         } catch (const std::exception& e) {
             m_error = QString::fromUtf8(e.what());
             ok = false;
         }
-    } else {
-        m_error = QStringLiteral("数据库连接已关闭");
     }
-    if (ok && m_count > 0 && !page(0)) {
-        ok = false;
+    // Rows added since the first page was read come at the end; a count
+    // that failed (or found fewer rows) leaves the rows already shown.
+    if (ok && total > m_count) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + (total - m_count) - 1);
+        m_count = total;
+        endInsertRows();
     }
-    if (!ok)
-        m_count = 0;
-    m_open = ok;
-    endResetModel();
-    return ok;
+    emit counted();
 }
 
 void TQuotePriceListModel::close()
 {
+    ++m_generation;
     beginResetModel();
     m_open = false;
+    m_counting = false;
     m_count = 0;
     m_expanded = -1;
     m_pages.clear();

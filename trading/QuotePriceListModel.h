@@ -12,8 +12,10 @@
 /// The rows of the inquiry tab's list.
 ///
 /// A search may match a couple of hundred thousand inquiries, so the model
-/// never holds them all: a search counts the matching rows and reads the
-/// first page, and further rows are read a page at a time, in the list's
+/// never holds them all: a search reads the first page, shows it, and
+/// counts the matching rows at the next turn of the event loop (counting
+/// every row of a large search costs many times the page); further rows
+/// are read a page at a time, in the list's
 /// order, as the grid comes to them. The order is kept in the database
 /// (creation time, or a column the user sorted by, then the identity), so
 /// pages never overlap. Statements run on the main connection with bound
@@ -81,7 +83,12 @@ public:
     [[nodiscard]] int sortColumn() const { return m_sortColumn; }
     [[nodiscard]] Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
+    /// The rows of the search: while counting() the rows of the first page.
     [[nodiscard]] int dataRowCount() const { return m_count; }
+    /// True while the rows are still to be counted (at the next turn of the
+    /// event loop, or now by finishCounting()).
+    [[nodiscard]] bool counting() const { return m_counting; }
+    void finishCounting();
     /// The data row at grid row `row`; -1 for the detail row.
     [[nodiscard]] int dataRow(int row) const;
     [[nodiscard]] int gridRow(int dataRow) const;
@@ -97,6 +104,10 @@ public:
     /// Statements that read rows so far (for measurements).
     [[nodiscard]] int pageReads() const { return m_pageReads; }
 
+signals:
+    /// The search's rows were counted (dataRowCount() is final).
+    void counted();
+
 private:
     const MemDataSet* page(int number) const;
     [[nodiscard]] QString whereClause() const;
@@ -107,6 +118,8 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_open = false;
+    bool m_counting = false;
+    int m_generation = 0;
     int m_count = 0;
     int m_expanded = -1;
     mutable QString m_error;

@@ -97,6 +97,8 @@ TQuotePriceQryForm::TQuotePriceQryForm(QWidget* parent)
     });
     connect(g, &QTableView::doubleClicked, this, &TQuotePriceQryForm::quotegridDblClick);
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, [this] { ui->quotegrid->clearSpans(); });
+    // A large search shows its first rows before its count.
+    connect(ADOQuery1, &TQuotePriceListModel::counted, this, &TQuotePriceQryForm::showCount);
 
     ui->datetime1->setDateTime(QDateTime(QDate(2010, 4, 26), QTime(0, 0)));
     connect(ui->datetime1, &QDateTimeEdit::dateTimeChanged, this, &TQuotePriceQryForm::datetime1Change);
@@ -194,6 +196,8 @@ void TQuotePriceQryForm::datetime2Change()
 
 void TQuotePriceQryForm::showCount()
 {
+    if (ADOQuery1->isOpen() && ADOQuery1->counting())
+        return; // the count comes with counted()
     ui->lblcount->setText(QStringLiteral("记录条数:%1").arg(ADOQuery1->isOpen() ? ADOQuery1->dataRowCount() : 0));
 }
 

@@ -1,18 +1,23 @@
 // The purchase and sales order tabs on 300,000 order lines each (60,000
 // orders of five lines): a search over the whole year until its first rows
-// show, the rest of the list with the footer sums, a title click that sorts
-// in the database, a product filter, and a page read far down the list.
-// The tabs run as the program runs them, headless. SQLite and PostgreSQL in
-// one run.
+// show, the rest of the list with the footer sums, a title click on every
+// column (sorted in the database, first rows), every filter kind, and a
+// page read far down the list. The tabs run as the program runs them,
+// headless, while a second client stores a sales order of five lines every
+// 20 ms. Each case runs with the tabs' indexes and again without them in
+// the plain form (the statements as they were before the indexes), and the
+// program prints the medians side by side. SQLite and PostgreSQL in one run.
 //
-//   bench_orderqry [--lines=N] [--pg-port=P] [--no-pg] [--no-sqlite]
-//                  [--benchmark_...]
+//   bench_orderqry [--lines=N] [--iterations=N] [--writer=0] [--no-plain]
+//                  [--pg-port=P] [--no-pg] [--no-sqlite] [--benchmark_...]
 #include "StockDataGenerator.h"
 
 #include "core/BaseSchema.h"
 #include "core/DBModal.h"
 #include "core/Errors.h"
+#include "core/Guid.h"
 #include "core/MD5Ex.h"
+#include "core/OrderListIndexes.h"
 #include "core/UpdateDataBase.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -29,9 +34,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -39,12 +50,85 @@ namespace
 
 struct Options {
     int lines = 300000;
+    int iterations = 5;
     int pgPort = 55432;
     bool pg = true;
     bool sqlite = true;
+    bool writer = true;
+    bool plain = true;
 };
 
 const QString kPgDatabase = QStringLiteral("sd_bench_orderqry");
+
+/// Every measured time in ms by case name ("<tab>_<case>/<back end>") and
+/// form (with the indexes or plain).
+std::map<std::string, std::map<bool, std::vector<double>>> gTimes;
+std::string gCase; // the case running now
+
+/// The second client: a sales order of five lines every 20 ms on its own
+/// connection, as another desk saves them.
+class Writer : public QThread
+{
+public:
+    explicit Writer(QString connectionString)
+        : m_connectionString(std::move(connectionString))
+    {
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> orders { 0 };
+    std::atomic<int> failures { 0 };
+
+protected:
+    void run() override
+    {
+        DbConnection conn;
+        conn.setConnectionString(m_connectionString);
+        try {
+            conn.Open();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "writer: %s\n", e.what());
+            return;
+        }
+        std::mt19937 random(11);
+        const QDateTime base(QDate(2024, 1, 1), QTime(8, 0));
+        while (!stop) {
+            try {
+                DbTransaction t(conn);
+                const QString order = NewGuidText();
+                DbQuery header(&conn);
+                header.setSQL(QStringLiteral(
+                    "insert into SalesOrder (SalesOrderGUID, OrderCode, CompanyCode, CompanyName, SalesUserName, "
+                    "PayStatus, SalesStatus, AddUserID, AddUserName, CreateTime) values (:g, :c, 'S0001', "
+                    "'深圳电子1有限公司', 'admin', 2, 1, 1, 'admin', :t)"));
+                header.setParams({ { QStringLiteral("g"), order },
+                    { QStringLiteral("c"), QStringLiteral("CKW%1").arg(orders.load()) },
+                    { QStringLiteral("t"), base.addSecs(qint64(random() % (365u * 86400u))) } });
+                header.ExecSQL();
+                for (int l = 0; l < 5; ++l) {
+                    DbQuery line(&conn);
+                    line.setSQL(QStringLiteral(
+                        "insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, PPackage, "
+                        "PProductDate, PQuantity, PPrice, SalesOrderGUID) values (:g, :m, 'TI', 'SOP8', '2024', 5, "
+                        "1.5, :o)"));
+                    line.setParams({ { QStringLiteral("g"), NewGuidText() },
+                        { QStringLiteral("m"), generatedPartNumber(20240601, int(random() % 50000u)) },
+                        { QStringLiteral("o"), order } });
+                    line.ExecSQL();
+                }
+                if (!t.commit())
+                    throw DbError(conn.lastError());
+                ++orders;
+            } catch (const std::exception&) {
+                ++failures;
+            }
+            QThread::msleep(20);
+        }
+        conn.Close();
+    }
+
+private:
+    QString m_connectionString;
+};
 
 struct Backend {
     QString name;
@@ -52,6 +136,8 @@ struct Backend {
     std::unique_ptr<TDataModule1> module;
     std::unique_ptr<TOrder_QrystockForm> purchases;
     std::unique_ptr<TOrder_QrySellForm> sales;
+    QString rareModel; // a whole model of few lines
+    QString commonFragment; // three characters many models share
 
     void use() { DataModule1 = module.get(); }
 };
@@ -73,6 +159,15 @@ void prepare(Backend& b, const Options& o)
         const StockDataSizes sizes { 50000, o.lines, 0, 1000 };
         generateStockData(setup, sizes);
         generatePurchaseOrders(setup, sizes, o.lines);
+        // The sales headers as a desk fills them: customer, seller, state.
+        setup.executeDirect(QStringLiteral(
+            "update SalesOrder set CompanyName = '深圳电子' || (SalesOrderID % 1000) || '有限公司', "
+            "Linkman = 'L' || (SalesOrderID % 700), Phone = '0755-' || (SalesOrderID % 9000), "
+            "Fax = '0755-' || (SalesOrderID % 8000), Address = '深圳福田' || (SalesOrderID % 300) || '号', "
+            "SalesUserName = 'admin', PayStatus = 1 + SalesOrderID % 3, SalesStatus = 1"));
+        setup.executeDirect(QStringLiteral(
+            "update InStockOrder set Linkman = 'L' || (InStockID % 700), Phone = '0755-' || (InStockID % 9000), "
+            "Fax = '0755-' || (InStockID % 8000), Address = '深圳福田' || (InStockID % 300) || '号'"));
         setup.executeDirect(QStringLiteral("ANALYZE"));
         std::fprintf(stderr, "%s: %d purchase and %d sales lines ready in %.1f s\n", qPrintable(b.name), o.lines,
             o.lines, t.elapsed() / 1000.0);
@@ -89,7 +184,23 @@ void prepare(Backend& b, const Options& o)
         // The whole year of orders.
         tab->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(QDate(2024, 1, 1));
         tab->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(QDate(2024, 12, 31));
+        for (const char* person : { "EdtSeller", "EdtBuyer" })
+            if (auto* box = tab->findChild<QComboBox*>(QLatin1String(person)))
+                box->addItem(QStringLiteral("admin"));
     }
+    // A model of a few lines (the fragment a clerk types to find one order),
+    // and the first three characters most part numbers start with.
+    DbQuery q(b.module->ADOConnection1);
+    q.setSQL(QStringLiteral("select PModel, count(*) from SalesOrderDetail where PModel is not null group by PModel "
+                            "order by count(*), PModel limit 1"));
+    q.Open();
+    b.rareModel = q.IsEmpty() ? QString() : q.value(0, 0).toString();
+    q.setSQL(QStringLiteral("select substr(PModel, 1, 3), count(*) from SalesOrderDetail group by substr(PModel, 1, 3) "
+                            "order by count(*) desc limit 1"));
+    q.Open();
+    b.commonFragment = q.IsEmpty() ? QString() : q.value(0, 0).toString();
+    std::fprintf(stderr, "%s: rare model \"%s\", common fragment \"%s\"\n", qPrintable(b.name), qPrintable(b.rareModel),
+        qPrintable(b.commonFragment));
 }
 
 TOrderQryBase* tabOf(Backend& b, bool sales)
@@ -97,9 +208,21 @@ TOrderQryBase* tabOf(Backend& b, bool sales)
     return sales ? static_cast<TOrderQryBase*>(b.sales.get()) : static_cast<TOrderQryBase*>(b.purchases.get());
 }
 
-void search(TOrderQryBase* tab, const QString& product = {})
+/// The filter area back to the whole year of everything.
+void clearFilters(TOrderQryBase* tab)
 {
-    tab->findChild<QLineEdit*>(QStringLiteral("edtProductor"))->setText(product);
+    for (const char* e : { "edtordercode", "edtProductor", "edtbuyer", "edtProvider" })
+        if (auto* edit = tab->findChild<QLineEdit*>(QLatin1String(e)))
+            edit->clear();
+    for (const char* c : { "ProductType", "BuyerType", "ProviderType", "PayStatus", "EdtSeller", "EdtBuyer" })
+        if (auto* box = tab->findChild<QComboBox*>(QLatin1String(c)))
+            box->setCurrentIndex(0);
+    tab->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(QDate(2024, 1, 1));
+    tab->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(QDate(2024, 12, 31));
+}
+
+void search(TOrderQryBase* tab)
+{
     tab->findChild<QPushButton*>(QStringLiteral("BtnFind"))->click();
 }
 
@@ -113,90 +236,220 @@ bool shows(benchmark::State& state, TOrderQryBase* tab)
     return true;
 }
 
-/// A search over the year until its first rows show (the rest of the
-/// list is read at the next turn of the event loop).
-void firstRows(benchmark::State& state, Backend* b, bool sales)
+/// Runs `timed` once per iteration after `untimed`, recording the time.
+void measure(
+    benchmark::State& state, bool plain, const std::function<void()>& untimed, const std::function<bool()>& timed)
 {
-    b->use();
-    TOrderQryBase* tab = tabOf(*b, sales);
-    tab->listModel()->sortByColumn(-1, Qt::AscendingOrder);
+    OrderListModel::setIndexedSortRows(plain ? -1 : 10000);
+    std::vector<double>& times = gTimes[gCase][plain];
+    // One untimed round first: the pages the case reads in memory.
+    if (untimed)
+        untimed();
+    timed();
+    QElapsedTimer t;
     for (auto _ : state) {
-        search(tab);
-        if (!shows(state, tab))
+        if (untimed)
+            untimed();
+        t.start();
+        const bool ok = timed();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+        if (!ok)
             return;
-        state.PauseTiming();
-        tab->listModel()->close();
-        state.ResumeTiming();
     }
 }
 
-/// The rest of the list after the first rows: every key and the footer
-/// sums.
-void restOfList(benchmark::State& state, Backend* b, bool sales)
+/// Title clicks on `field` of a list open over the days `from` to `to`,
+/// going up and down in turn.
+void titleClick(
+    benchmark::State& state, bool plain, TOrderQryBase* t, const QString& field, const QDate& from, const QDate& to)
 {
-    b->use();
-    TOrderQryBase* tab = tabOf(*b, sales);
-    tab->listModel()->sortByColumn(-1, Qt::AscendingOrder);
-    for (auto _ : state) {
-        state.PauseTiming();
-        search(tab);
-        state.ResumeTiming();
-        tab->listModel()->finishLoading();
-    }
-    state.counters["rows"] = tab->listModel()->rowCount();
-}
-
-/// A title click on an open list: sorted in the database, first rows.
-void sortByTitle(benchmark::State& state, Backend* b, bool sales, const char* field)
-{
-    b->use();
-    TOrderQryBase* tab = tabOf(*b, sales);
-    OrderListModel* m = tab->listModel();
-    const int column = m->columnOfField(QLatin1String(field));
+    OrderListModel* m = t->listModel();
+    clearFilters(t);
+    t->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(from);
+    t->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(to);
+    const int column = m->columnOfField(field);
     bool up = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        m->sortByColumn(-1, Qt::AscendingOrder);
-        search(tab);
-        m->finishLoading();
-        state.ResumeTiming();
-        m->sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
-        if (!shows(state, tab))
-            return;
-        up = !up;
-    }
+    measure(
+        state, plain,
+        [m, t] {
+            m->sortByColumn(-1, Qt::AscendingOrder);
+            search(t);
+            m->finishLoading();
+        },
+        [&] {
+            m->sortByColumn(column, up ? Qt::AscendingOrder : Qt::DescendingOrder);
+            up = !up;
+            return shows(state, t);
+        });
     m->sortByColumn(-1, Qt::AscendingOrder);
+    clearFilters(t);
 }
 
-/// A product filter over the year: first rows.
-void productFilter(benchmark::State& state, Backend* b, bool sales)
+struct Filter {
+    std::string name;
+    std::function<void(TOrderQryBase*, Backend&)> set;
+};
+
+void setText(TOrderQryBase* tab, const char* edit, const QString& text)
 {
-    b->use();
-    TOrderQryBase* tab = tabOf(*b, sales);
-    // A model the data set holds: the first row's.
-    search(tab);
-    const QString model = tab->listModel()->fieldText(0, QStringLiteral("pmodel"));
-    for (auto _ : state) {
-        search(tab, sales ? model.left(5) : model);
-        if (!shows(state, tab))
-            return;
-    }
-    search(tab);
+    tab->findChild<QLineEdit*>(QLatin1String(edit))->setText(text);
 }
 
-/// A page far down a whole list, as scrolling to its end reads it.
-void pageAtTheEnd(benchmark::State& state, Backend* b, bool sales)
+void setIndex(TOrderQryBase* tab, const char* box, int index)
 {
-    b->use();
-    TOrderQryBase* tab = tabOf(*b, sales);
-    OrderListModel* m = tab->listModel();
-    for (auto _ : state) {
-        state.PauseTiming();
-        search(tab);
-        m->finishLoading();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(m->fieldValue(m->rowCount() - 1, QStringLiteral("OrderCode")));
+    tab->findChild<QComboBox*>(QLatin1String(box))->setCurrentIndex(index);
+}
+
+std::vector<Filter> filtersOf(bool sales)
+{
+    const char* company = sales ? "edtbuyer" : "edtProvider";
+    const char* kind = sales ? "BuyerType" : "ProviderType";
+    std::vector<Filter> f {
+        { "Number",
+            [sales](TOrderQryBase* t, Backend&) {
+                // Sales: numbers that start so; purchases: one number.
+                setText(t, "edtordercode", sales ? QStringLiteral("CK2024011") : QStringLiteral("RK202401010000"));
+            } },
+        { "PayState", [](TOrderQryBase* t, Backend&) { setIndex(t, "PayStatus", 2); } },
+        { "Person", [sales](TOrderQryBase* t, Backend&) { setIndex(t, sales ? "EdtSeller" : "EdtBuyer", 1); } },
+        { "ModelRare",
+            [](TOrderQryBase* t, Backend& b) {
+                // Sales: a fragment of the model (contains); purchases: the
+                // model itself (equal).
+                setText(t, "edtProductor", b.rareModel);
+            } },
+        { "ModelCommon", [](TOrderQryBase* t, Backend& b) { setText(t, "edtProductor", b.commonFragment); } },
+        { "Brand",
+            [](TOrderQryBase* t, Backend&) {
+                setText(t, "edtProductor", QStringLiteral("TI"));
+                setIndex(t, "ProductType", 1);
+            } },
+        { "Package",
+            [](TOrderQryBase* t, Backend&) {
+                setText(t, "edtProductor", QStringLiteral("SOP8"));
+                setIndex(t, "ProductType", 2);
+            } },
+        { "DateCode",
+            [](TOrderQryBase* t, Backend&) {
+                setText(t, "edtProductor", QStringLiteral("2023"));
+                setIndex(t, "ProductType", 3);
+            } },
+    };
+    const std::pair<const char*, QString> companies[]
+        = { { "CompanyCode", QStringLiteral("S0042") }, { "CompanyName", QStringLiteral("电子42有") },
+              { "Address", QStringLiteral("福田42号") }, { "Contact", QStringLiteral("L42") },
+              { "Phone", QStringLiteral("0755-42") }, { "Fax", QStringLiteral("0755-42") } };
+    for (int i = 0; i < 6; ++i) {
+        const QString text = companies[i].second;
+        f.push_back(
+            { std::string("Company_") + companies[i].first, [company, kind, i, text](TOrderQryBase* t, Backend&) {
+                 setText(t, company, text);
+                 setIndex(t, kind, i);
+             } });
     }
+    return f;
+}
+
+void registerCases(Backend* p, const Options& o, bool plain)
+{
+    const std::string n = "/" + p->name.toStdString() + (plain ? "/plain" : "");
+    const auto add = [&](const std::string& name, std::function<void(benchmark::State&)> fn) {
+        const std::string full = name + n;
+        benchmark::RegisterBenchmark(full.c_str(),
+            [p, fn, full](benchmark::State& s) {
+                p->use();
+                gCase = full;
+                fn(s);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(o.iterations)
+            ->UseManualTime();
+    };
+    for (const bool sales : { false, true }) {
+        const std::string tabName = sales ? "SalesTab_" : "PurchaseTab_";
+        const auto tab = [p, sales] { return tabOf(*p, sales); };
+        add(tabName + "FirstRows", [=](benchmark::State& s) {
+            TOrderQryBase* t = tab();
+            clearFilters(t);
+            t->listModel()->sortByColumn(-1, Qt::AscendingOrder);
+            measure(
+                s, plain, [t] { t->listModel()->close(); },
+                [&s, t] {
+                    search(t);
+                    return shows(s, t);
+                });
+        });
+        add(tabName + "RestOfList", [=](benchmark::State& s) {
+            TOrderQryBase* t = tab();
+            clearFilters(t);
+            t->listModel()->sortByColumn(-1, Qt::AscendingOrder);
+            measure(
+                s, plain, [t] { search(t); },
+                [t] {
+                    t->listModel()->finishLoading();
+                    return true;
+                });
+            s.counters["rows"] = t->listModel()->rowCount();
+        });
+        // A title click on an open list of the whole year, each column,
+        // going up and down in turn.
+        for (const OrderListColumn& c : tabOf(*p, sales)->listModel()->design().columns) {
+            const QString field = c.field;
+            add(tabName + "Sort_" + field.toStdString(), [=](benchmark::State& s) {
+                titleClick(s, plain, tab(), field, QDate(2024, 1, 1), QDate(2024, 12, 31));
+            });
+        }
+        // A click on the model over one day (a list the index would serve
+        // badly: the form follows the rows the list holds).
+        add(tabName + "Sort_pmodel_OneDay", [=](benchmark::State& s) {
+            titleClick(s, plain, tab(), QStringLiteral("pmodel"), QDate(2024, 6, 3), QDate(2024, 6, 3));
+        });
+        for (const Filter& f : filtersOf(sales)) {
+            const auto set = f.set;
+            add(tabName + "Filter_" + f.name, [=](benchmark::State& s) {
+                TOrderQryBase* t = tab();
+                t->listModel()->sortByColumn(-1, Qt::AscendingOrder);
+                measure(
+                    s, plain,
+                    [&] {
+                        clearFilters(t);
+                        set(t, *p);
+                    },
+                    [&] {
+                        search(t);
+                        benchmark::DoNotOptimize(t->listModel()->rowCount());
+                        return true;
+                    });
+                s.counters["rows"] = t->listModel()->rowCount();
+                clearFilters(t);
+            });
+        }
+        add(tabName + "PageAtTheEnd", [=](benchmark::State& s) {
+            TOrderQryBase* t = tab();
+            OrderListModel* m = t->listModel();
+            clearFilters(t);
+            measure(
+                s, plain,
+                [m, t] {
+                    search(t);
+                    m->finishLoading();
+                },
+                [m] {
+                    benchmark::DoNotOptimize(m->fieldValue(m->rowCount() - 1, QStringLiteral("OrderCode")));
+                    return true;
+                });
+        });
+    }
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -206,9 +459,17 @@ int main(int argc, char** argv)
     platform::keepLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Options o;
-    if (!benchReadArguments(argc, argv, &o.sqlite, &o.pg, &o.pgPort,
-            [&](const QString& a) { return benchIntOption(a, "lines", &o.lines); }))
+    int writer = 1;
+    if (!benchReadArguments(argc, argv, &o.sqlite, &o.pg, &o.pgPort, [&](const QString& a) {
+            if (a == QLatin1String("--no-plain")) {
+                o.plain = false;
+                return true;
+            }
+            return benchIntOption(a, "lines", &o.lines) || benchIntOption(a, "iterations", &o.iterations)
+                || benchIntOption(a, "writer", &writer);
+        }))
         return 1;
+    o.writer = writer != 0;
 
     QApplication app(argc, argv);
     benchProgramSetup();
@@ -232,27 +493,50 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
         return 1;
     }
+    std::vector<std::unique_ptr<Writer>> writers;
     for (auto& b : backends) {
         Backend* p = b.get();
-        const std::string n = "/" + p->name.toStdString();
-        for (const bool sales : { false, true }) {
-            const std::string tab = sales ? "SalesTab_" : "PurchaseTab_";
-            const auto add = [&](const std::string& name, auto fn) {
-                benchmark::RegisterBenchmark((tab + name + n).c_str(), fn)
-                    ->Unit(benchmark::kMillisecond)
-                    ->Iterations(10)
-                    ->UseRealTime();
-            };
-            add("FirstRows", [p, sales](benchmark::State& s) { firstRows(s, p, sales); });
-            add("RestOfList", [p, sales](benchmark::State& s) { restOfList(s, p, sales); });
-            add("SortByModel", [p, sales](benchmark::State& s) { sortByTitle(s, p, sales, "pmodel"); });
-            add("SortByCompany", [p, sales](benchmark::State& s) { sortByTitle(s, p, sales, "CompanyName"); });
-            add("ProductFilter", [p, sales](benchmark::State& s) { productFilter(s, p, sales); });
-            add("PageAtTheEnd", [p, sales](benchmark::State& s) { pageAtTheEnd(s, p, sales); });
+        registerCases(p, o, false);
+        if (!o.plain)
+            continue;
+        // The same cases without the tabs' indexes, in the plain form.
+        benchmark::RegisterBenchmark(("DropIndexes/" + p->name.toStdString()).c_str(), [p](benchmark::State& s) {
+            p->use();
+            for (auto _ : s) {
+                QString error;
+                if (!DropOrderListIndexes(*p->module->ADOConnection1, &error))
+                    s.SkipWithError(qPrintable(error));
+            }
+        })->Iterations(1);
+        registerCases(p, o, true);
+    }
+    if (o.writer) {
+        for (auto& b : backends) {
+            writers.push_back(std::make_unique<Writer>(b->connectionString));
+            writers.back()->start();
         }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& w : writers) {
+        w->stop = true;
+        w->wait();
+        std::fprintf(stderr, "second client: %d orders stored, %d failed\n", w->orders.load(), w->failures.load());
+    }
+
+    // The medians side by side: with the indexes, plain, and the ratio.
+    std::printf("\n%-44s %12s %12s %8s\n", "case", "indexed ms", "plain ms", "ratio");
+    for (const auto& [name, forms] : gTimes) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "/plain") == 0)
+            continue;
+        const auto plainTimes = gTimes.find(name + "/plain");
+        const double indexed = median(forms.count(false) ? forms.at(false) : std::vector<double> {});
+        const double plain = plainTimes == gTimes.end() ? 0 : median(plainTimes->second[true]);
+        if (plain > 0)
+            std::printf("%-44s %12.2f %12.2f %8.1f\n", name.c_str(), indexed, plain, plain / indexed);
+        else
+            std::printf("%-44s %12.2f\n", name.c_str(), indexed);
+    }
     for (auto& b : backends) {
         b->use();
         b->purchases.reset();

@@ -101,8 +101,10 @@ void signIn(bool administrator)
     CurUserName = administrator ? QStringLiteral("admin") : QStringLiteral("clerk");
 }
 
-/// A find on the tab until the first screen of rows is read and drawn.
-void firstRowsBenchmark(benchmark::State& state, Backend* b, bool administrator)
+/// A find on the tab until the first screen of rows is read and drawn (the
+/// rows counted afterwards, untimed), or with `count` the count a find makes
+/// after its first rows show (the label's figure) alone.
+void findBenchmark(benchmark::State& state, Backend* b, bool administrator, bool count)
 {
     b->use();
     signIn(administrator);
@@ -110,14 +112,24 @@ void firstRowsBenchmark(benchmark::State& state, Backend* b, bool administrator)
     form.resize(1200, 700);
     // Shown as a tab is: the date range ends today.
     form.show();
+    TQuotePriceListModel* m = form.model();
     int rows = 0;
     for (auto _ : state) {
-        form.BtnFindClick();
-        TQuotePriceListModel* m = form.model();
-        const int shown = std::min(40, m->rowCount());
-        for (int r = 0; r < shown; ++r)
-            for (int c = 0; c < TQuotePriceListModel::ColumnCount; ++c)
-                benchmark::DoNotOptimize(m->data(m->index(r, c)));
+        if (count) {
+            state.PauseTiming();
+            form.BtnFindClick();
+            state.ResumeTiming();
+            m->finishCounting();
+        } else {
+            form.BtnFindClick();
+            const int shown = std::min(40, m->rowCount());
+            for (int r = 0; r < shown; ++r)
+                for (int c = 0; c < TQuotePriceListModel::ColumnCount; ++c)
+                    benchmark::DoNotOptimize(m->data(m->index(r, c)));
+            state.PauseTiming();
+            m->finishCounting();
+            state.ResumeTiming();
+        }
         rows = m->dataRowCount();
     }
     state.counters["rows"] = rows;
@@ -176,7 +188,10 @@ int main(int argc, char** argv)
         const std::string n = p->name.toStdString();
         for (bool admin : { true, false }) {
             const std::string who = admin ? "/administrator" : "/ordinary_user";
-            benchmark::RegisterBenchmark(("InquiryTab_FirstRows/" + n + who).c_str(), firstRowsBenchmark, p, admin)
+            benchmark::RegisterBenchmark(("InquiryTab_FirstRows/" + n + who).c_str(), findBenchmark, p, admin, false)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("InquiryTab_CountAfter/" + n + who).c_str(), findBenchmark, p, admin, true)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("ReminderQuery/" + n + who).c_str(), reminderBenchmark, p, admin)

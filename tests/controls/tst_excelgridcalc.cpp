@@ -135,6 +135,11 @@ void TestExcelGridCalc::clipboardTable()
     for (int i = 0; i < table.rowCount(); ++i) {
         const std::vector<QString> row = table.row(i);
         QCOMPARE(int(row.size()), fields);
+        // A field read whole holds no more room than its text: a pasted
+        // sheet keeps every one of its cells.
+        if (!text.contains(QLatin1Char('"')))
+            for (const QString& field : row)
+                QVERIFY2(field.capacity() <= field.size(), qPrintable(field));
         QStringList parts(row.begin(), row.end());
         got << parts.join(QLatin1Char('|'));
     }

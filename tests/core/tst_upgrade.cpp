@@ -6,6 +6,7 @@
 #include "core/DbQuery.h"
 #include "core/Errors.h"
 #include "core/Guid.h"
+#include "core/OrderListIndexes.h"
 #include "core/UpdateDataBase.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -229,6 +230,60 @@ private slots:
         const SchemaUpgradeResult second = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
         QVERIFY2(second.completed, qPrintable(second.error));
         QVERIFY(!second.applied.contains(QStringLiteral("ic.ICGUID unique")));
+    }
+
+    // The indexes the order tabs sort and filter by: made by the upgrade,
+    // left alone by a second run, and the sales lines' trigram index holds
+    // the lines stored before it and follows later changes.
+    void orderListIndexes_data() { TestDb::addBackendRows(); }
+    void orderListIndexes()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        DbConnection& conn = *module->ADOConnection1;
+        platform::setProgramFolder(db.folder());
+        exec(conn,
+            QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, PQuantity) "
+                           "values ('{L1}', 'LM358DR', 'TI', 1)"));
+        const SchemaUpgradeResult first = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        QVERIFY2(first.completed, qPrintable(first.error));
+        const SchemaUpgradeResult second = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        platform::setProgramFolder({});
+        QVERIFY2(second.completed, qPrintable(second.error));
+        for (const QString& name : OrderListIndexNames(conn.backend())) {
+            if (name == QLatin1String("SalesOrderDetail_search"))
+                QCOMPARE(countOf(conn,
+                             QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                            "name = 'SalesOrderDetail_search'")),
+                    1);
+            else
+                QVERIFY2(hasIndex(conn, name), qPrintable(name));
+        }
+        const auto found = [&](const QString& field, const QString& text) {
+            const OrderLineSearch::Contains c
+                = OrderLineSearch::containsCondition(conn, field, text, QStringLiteral("t"));
+            // On SQLite a fragment of three characters goes through the index.
+            if (conn.backend() == DbBackend::SQLite && text.size() >= 3 && !c.fewLines)
+                return -1;
+            return countOf(conn, QStringLiteral("select count(*) from SalesOrderDetail d where ") + c.sql, c.params);
+        };
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("m358d")), 1);
+        QCOMPARE(found(QStringLiteral("PProductor"), QStringLiteral("TI")), 1);
+        QCOMPARE(found(QStringLiteral("PProductor"), QStringLiteral("LM3")), 0);
+        exec(conn, QStringLiteral("update SalesOrderDetail set PModel = 'NE555P' where SalesOrderDetailGUID = '{L1}'"));
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("m358d")), 0);
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("E555")), 1);
+        exec(conn, QStringLiteral("delete from SalesOrderDetail"));
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("E555")), 0);
+        // A fragment most lines hold (PostgreSQL: looked for without the
+        // trigram index) finds the same lines.
+        exec(conn,
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 150) "
+                           "insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PQuantity) "
+                           "select '{C' || i || '}', 'XCOMMON' || i, 1 from n"));
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("common")), 150);
+        QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("mon149")), 1);
     }
 
     void triggerKeepsAdministrators_data() { TestDb::addBackendRows(); }

@@ -948,6 +948,8 @@ void TestStockQry::webOptions()
     QVERIFY(f.child<QCheckBox>("Chkhideweb")->isChecked());
     QVERIFY(!f.child<QCheckBox>("ChkQryweb")->isChecked());
     QCOMPARE(f.screen().webPanelHeight(), 0);
+    // A hidden panel starts no web engine.
+    QVERIFY(!f.screen().hasWebView());
     // Ticking "不同步网页" stores it and leaves "自动隐藏网页" as stored.
     f.child<QCheckBox>("ChkQryweb")->click();
     QCOMPARE(
@@ -957,9 +959,10 @@ void TestStockQry::webOptions()
     f.child<QCheckBox>("Chkhideweb")->click();
     QCOMPARE(platform::IniFile(setting).readString(QStringLiteral("system"), QStringLiteral("HideWeb")),
         QStringLiteral("0"));
-    // "▲" opens the panel.
+    // "▲" opens the panel, and its browser is made.
     f.child<QToolButton>("speedupdown")->click();
     QCOMPARE(f.screen().webPanelHeight(), 180);
+    QVERIFY(f.screen().hasWebView());
 }
 
 void TestStockQry::webPanel_data()
@@ -990,16 +993,15 @@ void TestStockQry::webPanel()
     }
     addLine({ QStringLiteral("LM358DR") });
     QSignalSpy done(&f.screen(), &TStockQryForm::webPageDone);
-    // The blank page of the first show.
-    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 30000);
-    if (!done.constLast().at(0).toUrl().isEmpty() && done.constLast().at(0).toUrl().scheme() != QLatin1String("about"))
-        QFAIL("unexpected first page");
-    done.clear();
+    // The first show loads no page: the web engine starts with the first
+    // page the panel is given.
+    QVERIFY(!f.screen().hasWebView());
     f.search(QStringLiteral("ab\nLM358\nNE555D"));
     if (noSync) {
         QTest::qWait(500);
         QVERIFY(site.paths.isEmpty());
         QVERIFY(done.isEmpty());
+        QVERIFY(!f.screen().hasWebView());
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 30000);

@@ -31,6 +31,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
@@ -595,6 +596,16 @@ private slots:
             { "phone contains", {}, {}, 0, QStringLiteral("020"), 4, d1, 0, {}, { s2 } },
             { "fax contains", {}, {}, 0, QStringLiteral("0755"), 5, d1, 0, {}, { s1, s1, s3 } },
             { "dates", {}, {}, 0, {}, 0, QDate(2026, 12, 5), 0, {}, { s2, s3 } },
+            // Fragments of three characters or more go through the lines'
+            // trigram index; the rows are those the plain comparison finds.
+            { "model fragment, other letter case", {}, QStringLiteral("m35"), 0, {}, 0, d1, 0, {}, { s1, s3 } },
+            { "whole model", {}, QStringLiteral("TL431"), 0, {}, 0, d1, 0, {}, { s2 } },
+            { "wildcards taken literally", {}, QStringLiteral("M3%8"), 0, {}, 0, d1, 0, {}, {} },
+            { "underscore taken literally", {}, QStringLiteral("LM_58"), 0, {}, 0, d1, 0, {}, {} },
+            { "quote in the fragment", {}, QStringLiteral("L\"M3"), 0, {}, 0, d1, 0, {}, {} },
+            { "package fragment", {}, QStringLiteral("op8"), 2, {}, 0, d1, 0, {}, { s1, s1, s2, s3 } },
+            { "date code fragment", {}, QStringLiteral("025"), 3, {}, 0, d1, 0, {}, { s1, s1, s2, s3 } },
+            { "fragment in no line", {}, QStringLiteral("XYZ"), 0, {}, 0, d1, 0, {}, {} },
         };
         for (DbBackend b : TestDb::backends()) {
             const char* prefix = b == DbBackend::SQLite ? "sqlite" : "postgresql";
@@ -627,6 +638,116 @@ private slots:
         child<QPushButton>(&tab, "BtnFind")->click();
         QTEST(listCodes(tab), "codes");
         QVERIFY(logTexts().contains(QStringLiteral("执行销售单查询")));
+    }
+
+    // The first rows of a title click read through the sort column's index
+    // (SQLite: lines first, or the header index with the date range kept out
+    // of the index choice; PostgreSQL: indexes that keep blanks first) are
+    // the rows, in the order, that the plain statement gives: equal values
+    // by order and line, blank values first going up and last going down,
+    // lines whose order is gone.
+    void indexedSortKeepsTheOrder_data() { TestDb::addBackendRows(); }
+    void indexedSortKeepsTheOrder()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        sellFixture();
+        purchaseFixture();
+        // Later lines of earlier orders (their line keys above those of
+        // later orders), blank companies, models and dates.
+        DbConnection& conn = *f.pool().GetConn();
+        const auto run = [&](const QString& sql) {
+            DbQuery q(&conn);
+            q.setSQL(sql);
+            q.ExecSQL();
+        };
+        run(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, PQuantity, "
+                           "SalesOrderGUID) select '{LATE-S}', 'LM358', 'TI', 7, SalesOrderGUID from SalesOrder "
+                           "where OrderCode = 'CK202612050001'"));
+        run(QStringLiteral("insert into InStockOrderDetail (InStockDetailGUID, PModel, PProductor, PQuantity, "
+                           "InStockGUID) select '{LATE-P}', 'LM358', 'TI', 7, InStockGUID from InStockOrder "
+                           "where OrderCode = 'RK202612050001'"));
+        run(QStringLiteral("update SalesOrder set CompanyName = null where OrderCode = 'CK202612170001'"));
+        run(QStringLiteral("update SalesOrderDetail set PModel = null where PModel = 'TL431'"));
+        run(QStringLiteral("update InStockOrder set CompanyName = null, InStockDate = null "
+                           "where OrderCode = 'RK202612170001'"));
+        run(QStringLiteral("update InStockOrderDetail set PModel = null where PModel = 'TL431'"));
+
+        const int threshold = OrderListModel::indexedSortRows();
+        // After the tabs (declared later) saved their layouts: the next
+        // tests start unsorted.
+        const auto restore = qScopeGuard([threshold] {
+            OrderListModel::setIndexedSortRows(threshold);
+            QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
+        });
+        TOrder_QrySellForm sales;
+        TOrder_QrystockForm purchases;
+        struct Tab {
+            TOrderQryBase* tab;
+            const char* lineKey;
+            const char* dateField;
+        };
+        for (const Tab& t : { Tab { &sales, "SalesOrderDetailGUID", "CreateTime" },
+                 Tab { &purchases, "InStockDetailGUID", "InStockDate" } }) {
+            t.tab->show();
+            OrderListModel* m = t.tab->listModel();
+            const auto rows = [&] {
+                QStringList keys;
+                for (int r = 0; r < m->rowCount(); ++r)
+                    keys << m->fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|')
+                            + m->fieldText(r, QLatin1String(t.lineKey));
+                return keys;
+            };
+            for (const bool range : { true, false }) {
+                if (range) {
+                    child<QDateTimeEdit>(t.tab, "datetime1")->setDate(QDate(2026, 12, 1));
+                    child<QDateTimeEdit>(t.tab, "datetime2")->setDate(QDate(2026, 12, 17));
+                } else {
+                    samePickers(t.tab);
+                }
+                for (const char* field : { "pmodel", "CompanyName", t.dateField }) {
+                    for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+                        const QString what
+                            = QStringLiteral("%1 %2 %3")
+                                  .arg(QLatin1String(field),
+                                      order == Qt::AscendingOrder ? QStringLiteral("up") : QStringLiteral("down"),
+                                      range ? QStringLiteral("in a range") : QStringLiteral("without dates"));
+                        const int column = m->columnOfField(QLatin1String(field));
+                        OrderListModel::setIndexedSortRows(-1);
+                        m->sortByColumn(-1, Qt::AscendingOrder);
+                        child<QPushButton>(t.tab, "BtnFind")->click();
+                        m->finishLoading();
+                        m->sortByColumn(column, order);
+                        const QStringList plain = rows();
+                        QVERIFY2(plain.size() >= 4, qPrintable(what));
+                        OrderListModel::setIndexedSortRows(0);
+                        m->sortByColumn(column, order);
+                        QVERIFY2(!m->loading(), qPrintable(what));
+                        QCOMPARE(rows(), plain);
+                        // A search with the sort in force.
+                        child<QPushButton>(t.tab, "BtnFind")->click();
+                        QCOMPARE(rows(), plain);
+                    }
+                }
+            }
+        }
+        // What the plain order is: a blank model first, then equal models
+        // by order and line.
+        OrderListModel* m = sales.listModel();
+        child<QDateTimeEdit>(&sales, "datetime1")->setDate(QDate(2026, 12, 1));
+        child<QDateTimeEdit>(&sales, "datetime2")->setDate(QDate(2026, 12, 17));
+        m->sortByColumn(m->columnOfField(QStringLiteral("pmodel")), Qt::AscendingOrder);
+        child<QPushButton>(&sales, "BtnFind")->click();
+        QCOMPARE(m->fieldText(0, QStringLiteral("pmodel")), QString());
+        QStringList lm358;
+        for (int r = 1; r < 4; ++r)
+            lm358 << m->fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char(' ')
+                    + m->fieldText(r, QStringLiteral("pmodel"));
+        QCOMPARE(lm358,
+            (QStringList { QStringLiteral("CK202612010001 LM358"), QStringLiteral("CK202612050001 LM358"),
+                QStringLiteral("CK202612170001 LM358") }));
     }
 
     void ordinaryUserSeesOwnOrders_data() { TestDb::addBackendRows(); }

@@ -18,6 +18,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -262,6 +263,54 @@ private slots:
         QCOMPARE(m->dataRow(quoted + 1), -1);
         form.toggleDetails(quoted);
         QCOMPARE(m->expandedRow(), -1);
+    }
+
+    // A search of more rows than a page shows the first page at once and
+    // counts the rows at the next turn of the event loop; the rows and the
+    // label follow the count, and a new search drops a count not yet made.
+    void largeListCountedAfterFirstRows_data() { TestDb::addBackendRows(); }
+    void largeListCountedAfterFirstRows()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        const int total = TQuotePriceListModel::kPageRows * 2 + 50;
+        DbQuery add(f.pool().GetConn());
+        add.setSQL(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < :total) "
+            "insert into QuotePrice (QuotePriceGUID, PModel, AddUserID, AddUserName, UpdateUserID, CreateTime, "
+            "Finished) select '{Q' || i || '}', 'M' || i, 1, 'admin', 1, :t, 0 from n"));
+        add.setParams({ { QStringLiteral("total"), total }, { QStringLiteral("t"), kToday } });
+        QCOMPARE(add.ExecSQL(), total);
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        TQuotePriceQryForm form;
+        form.show();
+        TQuotePriceListModel* m = form.model();
+        auto* label = part<QLabel>(&form, "lblcount");
+        form.BtnFindClick();
+        QVERIFY(m->counting());
+        QCOMPARE(m->dataRowCount(), int(TQuotePriceListModel::kPageRows));
+        QCOMPARE(label->text(), QStringLiteral("记录条数:0"));
+        QTRY_VERIFY(!m->counting());
+        QCOMPARE(m->dataRowCount(), total);
+        QCOMPARE(m->rowCount(), total);
+        QCOMPARE(label->text(), QStringLiteral("记录条数:%1").arg(total));
+        QSet<QString> keys;
+        for (int r = 0; r < total; ++r)
+            keys.insert(m->fieldText(r, QStringLiteral("QuotePriceGUID")));
+        QCOMPARE(keys.size(), total);
+        // Two searches in a row: the first one's count is never made.
+        form.BtnFindClick();
+        QVERIFY(m->counting());
+        form.BtnFindClick();
+        QTRY_VERIFY(!m->counting());
+        QCOMPARE(m->dataRowCount(), total);
+        QCOMPARE(label->text(), QStringLiteral("记录条数:%1").arg(total));
+        // Fewer rows than a page: counted at once.
+        edit(&form, "edtProductor")->setText(QStringLiteral("M10"));
+        form.BtnFindClick();
+        QVERIFY(!m->counting());
+        QCOMPARE(label->text(), QStringLiteral("记录条数:11"));
     }
 
     void deletingInquiries_data() { TestDb::addBackendRows(); }
