@@ -213,11 +213,20 @@ const Table& upgradeTable(const QString& name)
     throw std::out_of_range("no such table of the upgrade");
 }
 
-const Column& upgradeColumn(const QString& table, const QString& column)
+namespace {
+const Column* findUpgradeColumn(const QString& table, const QString& column)
 {
     for (const AddedColumn& a : upgradeColumns())
         if (a.table.compare(table, Qt::CaseInsensitive) == 0 && a.column.name.compare(column, Qt::CaseInsensitive) == 0)
-            return a.column;
+            return &a.column;
+    return nullptr;
+}
+} // namespace
+
+const Column& upgradeColumn(const QString& table, const QString& column)
+{
+    if (const Column* c = findUpgradeColumn(table, column))
+        return *c;
     throw std::out_of_range("no such column of the upgrade");
 }
 
@@ -234,10 +243,8 @@ int textWidth(const QString& table, const QString& column)
             if (t.name.compare(table, Qt::CaseInsensitive) == 0)
                 if (const std::optional<int> w = widthIn(t.columns))
                     return *w;
-    for (const AddedColumn& a : upgradeColumns())
-        if (a.table.compare(table, Qt::CaseInsensitive) == 0 && a.column.name.compare(column, Qt::CaseInsensitive) == 0)
-            return a.column.width;
-    return 0;
+    const Column* added = findUpgradeColumn(table, column);
+    return added ? added->width : 0;
 }
 
 QString identityColumnOf(const QString& table)

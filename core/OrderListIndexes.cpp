@@ -9,15 +9,28 @@
 namespace
 {
 
-/// An index on (`column`, `key`) of `table`; PostgreSQL keeps blank values
-/// of the column first, as the tabs sort them ("asc nulls first", "desc
-/// nulls last"), which a plain index serves in neither direction.
-QString sortIndex(DbBackend backend, const char* name, const char* table, const char* column, const char* key)
-{
-    const QString first = backend == DbBackend::PostgreSQL ? QStringLiteral(" NULLS FIRST") : QString();
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3%4, %5)")
-        .arg(QLatin1String(name), QLatin1String(table), QLatin1String(column), first, QLatin1String(key));
-}
+/// An index on (`column`, `key`) of `table` that serves a title click on
+/// the column; PostgreSQL keeps blank values of the column first, as the
+/// tabs sort them ("asc nulls first", "desc nulls last"), which a plain
+/// index serves in neither direction.
+struct SortIndex {
+    const char* name;
+    const char* table;
+    const char* column;
+    const char* key;
+    bool postgresOnly;
+};
+
+const SortIndex kSortIndexes[] = {
+    { "ix_salesorderdetail_model", "SalesOrderDetail", "PModel", "SalesOrderDetailID", false },
+    { "ix_instockorderdetail_model", "InStockOrderDetail", "PModel", "InStockDetailID", false },
+    { "ix_salesorder_company", "SalesOrder", "CompanyName", "SalesOrderID", false },
+    { "ix_instockorder_company", "InStockOrder", "CompanyName", "InStockID", false },
+    { "ix_instockorder_date", "InStockOrder", "InStockDate", "InStockID", false },
+    // The sales list's own order (creation time, blank last) has its index
+    // already; a click on the date column wants blank first.
+    { "ix_salesorder_createdfirst", "SalesOrder", "CreateTime", "SalesOrderID", true },
+};
 
 const char* const kLineFields[] = { "PModel", "PProductor", "PPackage", "PProductDate" };
 
@@ -28,22 +41,35 @@ QString trigramIndexName(const char* field)
 
 QStringList createStatements(DbBackend backend)
 {
-    QStringList s { sortIndex(backend, "ix_salesorderdetail_model", "SalesOrderDetail", "PModel", "SalesOrderDetailID"),
-        sortIndex(backend, "ix_instockorderdetail_model", "InStockOrderDetail", "PModel", "InStockDetailID"),
-        sortIndex(backend, "ix_salesorder_company", "SalesOrder", "CompanyName", "SalesOrderID"),
-        sortIndex(backend, "ix_instockorder_company", "InStockOrder", "CompanyName", "InStockID"),
-        sortIndex(backend, "ix_instockorder_date", "InStockOrder", "InStockDate", "InStockID") };
-    if (backend == DbBackend::PostgreSQL) {
-        // The sales list's own order (creation time, blank last) has its
-        // index already; a click on the date column wants blank first.
-        s << sortIndex(backend, "ix_salesorder_createdfirst", "SalesOrder", "CreateTime", "SalesOrderID");
-        s.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+    const bool postgres = backend == DbBackend::PostgreSQL;
+    QStringList s;
+    if (postgres)
+        s << QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+    for (const SortIndex& i : kSortIndexes)
+        if (postgres || !i.postgresOnly)
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3%4, %5)")
+                     .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.column),
+                         postgres ? QStringLiteral(" NULLS FIRST") : QString(), QLatin1String(i.key));
+    if (postgres)
         for (const char* field : kLineFields)
             s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SalesOrderDetail USING gin "
                                 "(lower(%2::text) gin_trgm_ops)")
                      .arg(trigramIndexName(field), QLatin1String(field));
-    }
     return s;
+}
+
+/// The plain indexes, by name (the SQLite search table apart).
+QStringList indexNames(DbBackend backend)
+{
+    const bool postgres = backend == DbBackend::PostgreSQL;
+    QStringList names;
+    for (const SortIndex& i : kSortIndexes)
+        if (postgres || !i.postgresOnly)
+            names << QLatin1String(i.name);
+    if (postgres)
+        for (const char* field : kLineFields)
+            names << trigramIndexName(field);
+    return names;
 }
 
 const QStringList kOrderTables { QStringLiteral("salesorder"), QStringLiteral("salesorderdetail"),
@@ -124,9 +150,8 @@ bool DropOrderListIndexes(DbConnection& connection, QString* error)
                     QStringLiteral("DROP TRIGGER IF EXISTS SalesOrderDetail_search_%1").arg(QLatin1String(trigger)));
             connection.executeDirect(QStringLiteral("DROP TABLE IF EXISTS SalesOrderDetail_search"));
         }
-        for (const QString& name : OrderListIndexNames(backend))
-            if (name != QLatin1String("SalesOrderDetail_search"))
-                connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        for (const QString& name : indexNames(backend))
+            connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
         return true;
     } catch (const std::exception& e) {
         if (error)
@@ -137,16 +162,9 @@ bool DropOrderListIndexes(DbConnection& connection, QString* error)
 
 QStringList OrderListIndexNames(DbBackend backend)
 {
-    QStringList names { QStringLiteral("ix_salesorderdetail_model"), QStringLiteral("ix_instockorderdetail_model"),
-        QStringLiteral("ix_salesorder_company"), QStringLiteral("ix_instockorder_company"),
-        QStringLiteral("ix_instockorder_date") };
-    if (backend == DbBackend::PostgreSQL) {
-        names << QStringLiteral("ix_salesorder_createdfirst");
-        for (const char* field : kLineFields)
-            names << trigramIndexName(field);
-    } else {
+    QStringList names = indexNames(backend);
+    if (backend == DbBackend::SQLite)
         names << QStringLiteral("SalesOrderDetail_search");
-    }
     return names;
 }
 

@@ -9,6 +9,7 @@
 #include "core/Guid.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/Clock.h"
@@ -225,7 +226,7 @@ void TOrder_addStockForm::RecalcAmounts()
             return; // a text that is no number stops the recalculation
         const double amount = *quantity * *cost;
         g->setCells(colAmount, r, numberText(amount));
-        g->setCells(colTaxAmount, r, numberText(RoundDecimal(2, (*rate / 100 + 1) * amount)));
+        g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, *rate)));
     }
     double total = 0;
     for (int r = 0; r < g->RowCount(); ++r)

@@ -196,7 +196,7 @@ bool TPrintSellForm::FillSheet(const TOrder_AddSellForm& form, const TModelSellO
     ClearData();
     for (const TModelSellOrderDetail& d : order.Stocks) {
         ds.append({ d.ReplaceModel.isEmpty() ? d.PModel : d.ReplaceModel, d.PProductor, d.PPackage, d.PProductDate,
-            TOrder_AddSellForm::numberText(RoundDecimal(4, d.PPrice * (*rate / 100 + 1))),
+            TOrder_AddSellForm::numberText(RoundDecimal(4, OrderMoney::withTax(*rate) * d.PPrice)),
             TOrder_AddSellForm::numberText(d.PQuantity), TOrder_AddSellForm::numberText(d.PaymentTaxAmount),
             d.PRemark });
     }

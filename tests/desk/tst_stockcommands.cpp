@@ -235,7 +235,6 @@ public:
     QLineEdit* code;
 };
 
-/// Shows a dialog as the modal loop would, runs `work`, closes it.
 /// Makes the database refuse `event` ("delete on ic") for the rows `when`
 /// picks (a condition on old or new; empty: every row), through a trigger
 /// named `name`.
@@ -256,6 +255,7 @@ bool refuse(DbBackend backend, const QString& name, const QString& event, const 
         >= 0;
 }
 
+/// Shows a dialog as the modal loop would, runs `work`, closes it.
 int drive(QDialog* d, const std::function<void()>& work)
 {
     d->show();
