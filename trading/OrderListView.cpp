@@ -309,11 +309,18 @@ QString OrderListModel::conditionFor(Form f) const
     if (f == Form::Plain)
         return condition;
     // A unary plus keeps a term out of SQLite's choice of index; the rows
-    // it selects stay the same.
+    // it selects stay the same. Lines read first with their header (an
+    // inner join), the header's range term also names the line through the
+    // join's own condition, true on every row read: a term of the header
+    // alone made SQLite build a Bloom filter of every header in the range
+    // before the first row, most of the time of a title click.
+    const bool tied = f == Form::LinesFirst && !m_allRows && !m_design.lineJoin.isEmpty();
     for (const QString& column : m_design.rangeColumns) {
         const QRegularExpression term(
             QStringLiteral("(?<![\\w.+])") + QRegularExpression::escape(column) + QStringLiteral("(?=\\s*[<>=])"));
-        condition.replace(term, QLatin1Char('+') + column);
+        condition.replace(term,
+            tied ? QStringLiteral("(case when %1 then %2 end)").arg(m_design.lineJoin, column)
+                 : QLatin1Char('+') + column);
     }
     return condition;
 }

@@ -51,6 +51,8 @@ struct OrderListDesign {
     /// fixed), for a sort by a line column's index or a search that picks
     /// few lines. Empty: `fromJoined` throughout.
     QString fromLinesFirst;
+    /// What ties a line to its header (the ON of the joins above).
+    QString lineJoin;
     /// Header columns whose range terms ("column >= :x") are kept out of
     /// SQLite's choice of index when the rows are read through the sort
     /// column's index (a whole year's date range would take it).

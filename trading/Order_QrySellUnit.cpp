@@ -44,7 +44,8 @@ QString statementRefusal()
 OrderListDesign TOrder_QrySellForm::listDesign()
 {
     OrderListDesign s;
-    const QString on = QStringLiteral(" on d.SalesOrderGUID = h.SalesOrderGUID");
+    s.lineJoin = QStringLiteral("d.SalesOrderGUID = h.SalesOrderGUID");
+    const QString on = QStringLiteral(" on ") + s.lineJoin;
     s.fromJoined = QStringLiteral("SalesOrder h join SalesOrderDetail d") + on;
     s.fromAll = QStringLiteral("SalesOrder h left join SalesOrderDetail d") + on;
     s.fromLines = s.fromJoined;

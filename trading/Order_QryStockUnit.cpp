@@ -27,7 +27,8 @@ using C = OrderListColumn;
 OrderListDesign TOrder_QrystockForm::listDesign()
 {
     OrderListDesign s;
-    const QString on = QStringLiteral(" on d.InStockGUID = h.InStockGUID");
+    s.lineJoin = QStringLiteral("d.InStockGUID = h.InStockGUID");
+    const QString on = QStringLiteral(" on ") + s.lineJoin;
     s.fromJoined = QStringLiteral("InStockOrder h join InStockOrderDetail d") + on;
     s.fromAll = QStringLiteral("InStockOrderDetail d left join InStockOrder h") + on;
     s.fromLines = s.fromAll;
