@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -272,6 +274,9 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
             c.sql = either(like);
             c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
             c.planForValues = true;
+            c.fragment = keyword;
+            c.splitByIndex
+                = std::any_of(keyword.cbegin(), keyword.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
             break;
         }
         return c;

@@ -62,8 +62,15 @@ struct Condition {
     QString firstRows;
     /// PostgreSQL, contains: whether the trigram index or reading the table
     /// finds the first rows sooner depends on the fragment, so the search
-    /// is planned for its keyword at every run.
+    /// is planned for its keyword at every run (and a search for the first
+    /// rows chooses by how common the fragment is, see BllSimpleIC).
     bool planForValues = false;
+    /// PostgreSQL, contains: the fragment holds a character that is no
+    /// letter or digit, where the trigram index splits it into pieces it
+    /// looks for apart (more candidate lines than lines that hold it).
+    bool splitByIndex = false;
+    /// PostgreSQL, contains: the fragment looked for.
+    QString fragment;
 };
 
 /// The condition for one keyword. `name` prefixes the placeholder names,

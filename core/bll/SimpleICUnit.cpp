@@ -11,12 +11,15 @@
 #include "core/bll/ICLackUnit.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace
@@ -1173,12 +1176,153 @@ bool BllSimpleIC::QryStock(int top, const QString& wherestr, const SqlParams& pa
     return openStockList(QStringLiteral("ic"), top, wherestr, params, ado);
 }
 
+namespace
+{
+
+/// PostgreSQL, contains: how many of the first lines of the table the
+/// program keeps (their part numbers) to tell how common a fragment is
+/// where a scan for the first rows starts, and for how long.
+constexpr int kSampleLines = 5000;
+constexpr qint64 kSampleMs = 5 * 60 * 1000;
+
+/// Reading a line in table order costs about this many times what fetching
+/// one candidate line of the trigram index costs (measured at 1,000,000 and
+/// 3,000,000 lines).
+constexpr double kScanLineCost = 2;
+
+/// The trigram index splits a fragment at every character that is no
+/// letter or digit and looks for the pieces apart: such a fragment brought
+/// about ten candidate lines for each line that holds it ("5-I/SO"), each
+/// fetched on its own; counted so, reading in table order is chosen unless
+/// the fragment is rare.
+constexpr double kSplitCandidates = 25;
+
+/// The part numbers (both columns, lower case) of the first lines of the
+/// stock table of one database, and the lines the table holds.
+struct LineSample {
+    QStringList parts;
+    int lines = 0; // the sample's
+    double tableLines = 0;
+    QElapsedTimer age;
+};
+
+/// The sample of the database `connection` works on, read again when it is
+/// older than kSampleMs. None when it cannot be read.
+std::optional<LineSample> lineSample(DbConnection& connection)
+{
+    static QHash<QString, LineSample> samples;
+    static QMutex guard;
+    const QMutexLocker lock(&guard);
+    LineSample& s = samples[connection.connectionString()];
+    if (s.age.isValid() && !s.age.hasExpired(kSampleMs))
+        return s;
+    DbQuery q(&connection);
+    q.setSQL(QStringLiteral("select lower(PModel::text), lower(ReplaceModel::text), (select reltuples from pg_class "
+                            "where oid = 'ic'::regclass) from ic limit :n"));
+    q.setParams({ { QStringLiteral("n"), kSampleLines } });
+    try {
+        q.Open();
+    } catch (const std::exception&) {
+        samples.remove(connection.connectionString());
+        return std::nullopt;
+    }
+    s.parts.clear();
+    s.lines = q.RecordCount();
+    for (int r = 0; r < q.RecordCount(); ++r)
+        for (int c : { 0, 1 })
+            if (const QString part = q.value(r, c).toString(); !part.isEmpty())
+                s.parts << part;
+    // A table never analysed has no count yet (-1): at least the sample.
+    s.tableLines = std::max(double(s.lines), q.IsEmpty() ? 0 : q.value(0, 2).toDouble());
+    s.age.start();
+    return s;
+}
+
+/// PostgreSQL: planner settings of the connection for one statement, put
+/// back (to the session's own) when it ends. The names and values are the
+/// program's own text.
+class PlannerSettings
+{
+public:
+    PlannerSettings(DbConnection& connection, const QStringList& settings)
+        : m_connection(connection)
+    {
+        QStringList set;
+        for (const QString& s : settings) {
+            set << QStringLiteral("SET ") + s;
+            m_reset << QStringLiteral("RESET ") + s.section(QLatin1Char('='), 0, 0).trimmed();
+        }
+        m_connection.executeDirect(set.join(QStringLiteral("; ")));
+    }
+    ~PlannerSettings()
+    {
+        try {
+            m_connection.executeDirect(m_reset.join(QStringLiteral("; ")));
+        } catch (const std::exception&) {
+            // A connection that failed takes its settings with it.
+        }
+    }
+    PlannerSettings(const PlannerSettings&) = delete;
+    PlannerSettings& operator=(const PlannerSettings&) = delete;
+
+private:
+    DbConnection& m_connection;
+    QStringList m_reset;
+};
+
+/// PostgreSQL, contains: whether the first `top` lines holding `fragment`
+/// are found sooner by reading the table in its order (which stops there)
+/// than through the trigram index (which collects every candidate line
+/// before it hands over one). Told by the fragment's share of the first
+/// lines of the table: reading stops after about top / share lines, the
+/// index fetches about share × lines candidates.
+bool soonerInTableOrder(DbConnection& connection, int top, const QString& fragment, bool split)
+{
+    const std::optional<LineSample> sample = lineSample(connection);
+    if (!sample)
+        return false;
+    if (sample->lines < kSampleLines)
+        return true; // the table is no larger than the sample
+    const QString folded = fragment.toLower();
+    const auto found = std::count_if(
+        sample->parts.cbegin(), sample->parts.cend(), [&](const QString& part) { return part.contains(folded); });
+    if (found == 0)
+        return false;
+    const double share = double(found) / sample->lines;
+    return kScanLineCost * top / share <= (split ? kSplitCandidates : 1) * share * sample->tableLines;
+}
+
+} // namespace
+
 bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado)
 {
     if (top > 0 && !condition.firstRows.isEmpty()) {
         SqlParams params = condition.params;
         params.insert(QStringLiteral("sd_top"), top);
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
+    }
+    if (top > 0 && condition.planForValues) {
+        // Either way the lines come in table order, as a plain scan finds
+        // them (the bitmap of the trigram index is read in table order);
+        // workers reading the table side by side would hand them over in
+        // any order.
+        DbConnection& connection = *pool().GetConn();
+        try {
+            if (soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex)) {
+                // OFFSET keeps the condition out of the subquery: the table
+                // read in its order, no index.
+                const PlannerSettings settings(connection, { QStringLiteral("max_parallel_workers_per_gather = 0") });
+                return openStockList(
+                    QStringLiteral("(select * from ic offset 0) ic"), top, condition.sql, condition.params, ado);
+            }
+            // The planner, counting on the row limit, would often read the
+            // table for a fragment held by few lines far apart.
+            const PlannerSettings settings(connection,
+                { QStringLiteral("max_parallel_workers_per_gather = 0"), QStringLiteral("enable_seqscan = off") });
+            return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, true);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     if (top <= 0 || condition.arms.isEmpty())
         return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, condition.planForValues);

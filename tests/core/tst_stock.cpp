@@ -917,6 +917,68 @@ private slots:
             QVERIFY(expected.contains(first.first()));
     }
 
+    // The first rows of a contains search are the first lines, in table
+    // order, that hold the fragment, whichever way the search reads them:
+    // a fragment most lines hold (PostgreSQL reads the table in its order),
+    // one a few lines far apart hold and one with characters the trigram
+    // index splits at (through the index, handed over in table order).
+    void containsFirstRowsInTableOrder_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<QString>("keyword");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "common")) << int(b) << QStringLiteral("c8t6");
+            QTest::newRow(qPrintable(n + "rare")) << int(b) << QStringLiteral("zq77");
+            QTest::newRow(qPrintable(n + "split")) << int(b) << QStringLiteral("-i/s");
+        }
+    }
+    void containsFirstRowsInTableOrder()
+    {
+        QFETCH(QString, keyword);
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        QString error;
+        QVERIFY2(EnsureStockSearchIndexes(conn, &error), qPrintable(error));
+        // More lines than the program samples to tell how common a fragment
+        // is.
+        QList<TModelsimpleIC> lines;
+        for (int i = 0; i < 6000; ++i) {
+            const QString model = i % 997 == 5 ? QStringLiteral("ZQ77%1").arg(i)
+                : i % 50 == 7                  ? QStringLiteral("OPA%1-I/SO").arg(i)
+                : i % 3 == 0                   ? QStringLiteral("STM32F%1C8T6").arg(i)
+                                               : QStringLiteral("LM%1DR").arg(i);
+            lines << line(model, 1);
+        }
+        QVERIFY(BllSimpleIC::Add(lines));
+        const bool pg = conn.backend() == DbBackend::PostgreSQL;
+        // Rewritten lines (PostgreSQL keeps the new row elsewhere on the page
+        // or further on): table order is then not key order.
+        conn.executeDirect(QStringLiteral("update ic set PQuantity = 2 where ICID % 7 = 0"));
+        conn.executeDirect(pg ? QStringLiteral("vacuum analyze ic") : QStringLiteral("analyze"));
+        const auto ids = [](DbQuery& q) {
+            QList<qint64> found;
+            for (q.First(); !q.Eof(); q.Next())
+                found << q.AsString(QStringLiteral("ICID")).toLongLong();
+            q.Close();
+            return found;
+        };
+        const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match::Contains);
+        DbQuery inOrder(&conn);
+        inOrder.setSQL(QStringLiteral("select ICID from ic where %1 order by %2 limit 40")
+                           .arg(cond.sql, pg ? QStringLiteral("ctid") : QStringLiteral("ICID")));
+        inOrder.setParams(cond.params);
+        inOrder.Open();
+        const QList<qint64> expected = ids(inOrder);
+        QVERIFY(!expected.isEmpty());
+        DbQuery q;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(BllSimpleIC::QryStock(40, cond, q));
+            QCOMPARE(ids(q), expected);
+        }
+    }
+
     void olderPartIndexesReplaced()
     {
         // Earlier PostgreSQL databases indexed the citext columns themselves
