@@ -1302,23 +1302,19 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
     if (top > 0 && condition.planForValues) {
-        // Either way the lines come in table order, as a plain scan finds
-        // them (the bitmap of the trigram index is read in table order);
-        // workers reading the table side by side would hand them over in
-        // any order.
+        // The planner, counting on the row limit, often read the table for a
+        // fragment held by few lines far apart, and took the index for
+        // common ones: the way is chosen here and the other one ruled out
+        // (the trigram index is read by bitmap only; the counts' indexes are
+        // read otherwise). Either way the lines come in table order, as a
+        // plain scan finds them (the bitmap is read in table order); workers
+        // reading the table side by side would hand them over in any order.
         DbConnection& connection = *pool().GetConn();
+        const bool scan = soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex);
         try {
-            if (soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex)) {
-                // OFFSET keeps the condition out of the subquery: the table
-                // read in its order, no index.
-                const PlannerSettings settings(connection, { QStringLiteral("max_parallel_workers_per_gather = 0") });
-                return openStockList(
-                    QStringLiteral("(select * from ic offset 0) ic"), top, condition.sql, condition.params, ado);
-            }
-            // The planner, counting on the row limit, would often read the
-            // table for a fragment held by few lines far apart.
             const PlannerSettings settings(connection,
-                { QStringLiteral("max_parallel_workers_per_gather = 0"), QStringLiteral("enable_seqscan = off") });
+                { QStringLiteral("max_parallel_workers_per_gather = 0"),
+                    scan ? QStringLiteral("enable_bitmapscan = off") : QStringLiteral("enable_seqscan = off") });
             return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, true);
         } catch (const std::exception&) {
             return false;
