@@ -1186,8 +1186,8 @@ constexpr int kSampleLines = 5000;
 constexpr qint64 kSampleMs = 5 * 60 * 1000;
 
 /// Reading a line in table order costs about this many times what fetching
-/// one candidate line of the trigram index costs (measured at 1,000,000 and
-/// 3,000,000 lines).
+/// one candidate line of the trigram index costs (measured at 3,000,000
+/// lines: 1.3 against 0.55 to 1.1 microseconds).
 constexpr double kScanLineCost = 2;
 
 /// The trigram index splits a fragment at every character that is no
@@ -1309,13 +1309,17 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         // read otherwise). Either way the lines come in table order, as a
         // plain scan finds them (the bitmap is read in table order); workers
         // reading the table side by side would hand them over in any order.
+        // Each way has a text of its own, so the plan the server keeps for a
+        // prepared statement is the one made under its settings (a change of
+        // settings does not plan a kept statement again).
         DbConnection& connection = *pool().GetConn();
         const bool scan = soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex);
         try {
             const PlannerSettings settings(connection,
                 { QStringLiteral("max_parallel_workers_per_gather = 0"),
                     scan ? QStringLiteral("enable_bitmapscan = off") : QStringLiteral("enable_seqscan = off") });
-            return openStockList(QStringLiteral("ic"), top, condition.sql, condition.params, ado, true);
+            const QString way = scan ? QStringLiteral("/* table order */ ") : QStringLiteral("/* trigram index */ ");
+            return openStockList(QStringLiteral("ic"), top, way + condition.sql, condition.params, ado);
         } catch (const std::exception&) {
             return false;
         }
