@@ -78,8 +78,7 @@ protected:
     /// as their first choices, the stamps of who stores it `now`, and the
     /// line's part, quantity and prices (number cells that do not read as a
     /// number count as 0). Keys and the kind's own fields are the caller's.
-    template <typename Header, typename Line>
-    void fillFromRow(int row, const QDateTime& now, Header& o, Line& d) const
+    template <typename Header, typename Line> void fillFromRow(int row, const QDateTime& now, Header& o, Line& d) const
     {
         using StockEntryGrid::number;
         o.OrderCode = cell(colOrderCode, row);
