@@ -7,7 +7,6 @@
 #include "core/model/InstockOrderExUnit.h"
 #include "core/model/SellOrderEXUnit.h"
 #include "desk/BaseFormUnit.h"
-#include "platform/Clock.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -47,6 +46,7 @@ public:
     /// The number a text holds; none when it is blank or no number.
     [[nodiscard]] static std::optional<double> numberOf(const QString& text);
 
+    /// The line grid.
     [[nodiscard]] TExcelGrid* grid() const { return m_parts.grid; }
 
     /// Empties every edit, puts every combo box on its first item and sets
