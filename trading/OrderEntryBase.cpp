@@ -6,12 +6,15 @@
 #include "core/Utils.h"
 #include "core/bll/AccountUnit.h"
 #include "core/bll/CustomerUnit.h"
+#include "core/bll/OperateLogUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/MessageBox.h"
 #include "trading/ChoseCustomerUnit.h"
+#include "trading/ExactChildren.h"
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
@@ -59,15 +62,33 @@ bool TOrderEntryBase::mayReplaceInput()
         == QMessageBox::Ok;
 }
 
-void TOrderEntryBase::setupEntry(const EntryParts& parts)
+void TOrderEntryBase::setupEntry(
+    const EntryParts& parts, const QStringList& titles, const QList<int>& readOnly, bool recalcOnKeyUp)
 {
     m_parts = parts;
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    TExcelGrid* g = parts.grid;
+    g->setColCount(int(titles.size()));
+    for (int i = 0; i < titles.size(); ++i)
+        g->Columns()[i]->setTitle(titles[i]);
+    for (int c : readOnly)
+        g->Columns()[c]->setReadOnly(true);
+    g->setGutterKind(gkNumber);
+    g->setRowCount(3);
+    g->OnCellChange = [this](TExcelGrid*, int col, int row, QString& text) {
+        m_parts.grid->setCells(col, row, text);
+        RecalcAmounts();
+    };
+    g->OnKeyPress = [this](TExcelGrid*, QChar& key) { gridKeyPress(key); };
+    if (recalcOnKeyUp)
+        g->OnKeyUp = [this](TExcelGrid*, int&, Qt::KeyboardModifiers) { RecalcAmounts(); };
+    g->OnMouseMove = [this](TExcelGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { RecalcAmounts(); };
     connect(parts.code, &QLineEdit::textChanged, this, &TOrderEntryBase::EdtCodeChange);
     QAction* pick
         = parts.code->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     pick->setObjectName(parts.code->objectName() + QStringLiteral("Button"));
     connect(pick, &QAction::triggered, this, &TOrderEntryBase::EdtCodeRightButtonClick);
-    for (QLineEdit* e : parts.moneyEdits)
+    for (QLineEdit* e : { parts.paid, parts.rate, parts.freight, parts.others })
         e->installEventFilter(this);
     if (parts.grid && parts.maxRows > 0)
         parts.grid->OnInsertRow = [this](TExcelGrid*, int row) { gridRowInserted(row); };
@@ -88,7 +109,7 @@ void TOrderEntryBase::EdtCodeChange()
     const QString code = m_parts.code->text().trimmed();
     if (code.isEmpty())
         return;
-    const TModelcustomer c = BllCustomer::GetCustomerByCode(code, m_parts.companyType);
+    const TModelcustomer c = BllCustomer::GetCustomerByCode(code, m_parts.kind->companyType);
     m_parts.name->setText(c.CompanyName);
     m_parts.man->setText(c.LinkMan);
     m_parts.tel->setText(c.Phone);
@@ -99,12 +120,87 @@ void TOrderEntryBase::EdtCodeChange()
 void TOrderEntryBase::EdtCodeRightButtonClick()
 {
     auto* picker = qobject_cast<TChoseCustomerForm*>(screens::prepared(
-        QStringLiteral("ChoseCustomerForm"), { { QStringLiteral("CustomType"), m_parts.companyType } }));
+        QStringLiteral("ChoseCustomerForm"), { { QStringLiteral("CustomType"), m_parts.kind->companyType } }));
     if (!picker)
         return;
-    picker->CustomType = m_parts.companyType;
+    picker->CustomType = m_parts.kind->companyType;
     if (platform::showModal(picker) == QDialog::Accepted)
         m_parts.code->setText(picker->currentcode);
+}
+
+void TOrderEntryBase::ClearAllData()
+{
+    for (QLineEdit* e : exactChildren<QLineEdit>(this))
+        e->clear();
+    for (QComboBox* b : exactChildren<QComboBox>(this))
+        b->setCurrentIndex(b->count() > 0 ? 0 : -1);
+    m_parts.grid->Clear();
+    m_parts.grid->setRowCount(3);
+}
+
+void TOrderEntryBase::RecalcAmounts()
+{
+    if (m_recalculating)
+        return;
+    m_recalculating = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { m_recalculating };
+
+    if (m_parts.rate->text().trimmed().isEmpty())
+        m_parts.rate->setText(QStringLiteral("0"));
+    if (const std::optional<double> rate = numberOf(m_parts.rate->text()))
+        recalcLines(*rate);
+}
+
+int TOrderEntryBase::gridRows() const
+{
+    return m_parts.grid->RowCount();
+}
+
+void TOrderEntryBase::linesToScreen(const QList<QStringList>& rows)
+{
+    TExcelGrid* g = m_parts.grid;
+    g->Clear();
+    g->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            g->setCells(c, r, rows[r][c]);
+}
+
+void TOrderEntryBase::chooseName(QComboBox* box, const QString& name)
+{
+    if (box->findText(name) < 0 && !name.isEmpty())
+        box->addItem(name);
+    box->setCurrentIndex(box->findText(name));
+}
+
+void TOrderEntryBase::logEntry(bool adding)
+{
+    const QString& title = m_parts.kind->title;
+    BllOperateLog().AddLog(
+        adding ? QStringLiteral("进入新增") + title : QStringLiteral("进入修改") + title + m_parts.number->text(),
+        QString(), QString(), 0, 0);
+}
+
+void TOrderEntryBase::logSaved(const QString& code)
+{
+    m_parts.number->setText(code);
+    BllOperateLog().AddLog((opertype == OTAdd ? QStringLiteral("新增") : QStringLiteral("修改")) + m_parts.kind->title
+            + QStringLiteral("完成") + code,
+        QString(), QString(), 0, 0);
+}
+
+void TOrderEntryBase::refuseSave(const QString& text)
+{
+    platform::messageBox(this, QStringLiteral("提示"), text);
+}
+
+void TOrderEntryBase::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    TbaseDialog::closeEvent(event);
 }
 
 void TOrderEntryBase::fillUserNames(const QList<QComboBox*>& boxes)
@@ -197,7 +293,8 @@ bool TOrderEntryBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
-        if (edit && m_parts.moneyEdits.contains(edit)) {
+        if (edit
+            && (edit == m_parts.paid || edit == m_parts.rate || edit == m_parts.freight || edit == m_parts.others)) {
             // A money edit takes a character only when the text with it
             // can still become a number; control keys pass.
             const QString typed = static_cast<QKeyEvent*>(event)->text();

@@ -26,7 +26,8 @@ TOrderinstockpasteForm::TOrderinstockpasteForm(QWidget* parent)
             { QStringLiteral("封装"), 80 }, { QStringLiteral("年份"), 80 }, { QStringLiteral("数量*"), 50 },
             { QStringLiteral("进价"), 50 }, { QStringLiteral("定价"), 50 }, { QStringLiteral("金额"), 80 },
             { QStringLiteral("位置"), 80 }, { QStringLiteral("Mark"), 80 }, { QStringLiteral("备注"), 80 },
-            { QStringLiteral("采购"), 80 } });
+            { QStringLiteral("采购"), 80 } },
+        QStringLiteral("入库单"));
     // Quantity and prices typed as anything but a number are kept as 0.
     ui->ExcelGrid1->OnCellChange = [](TExcelGrid*, int col, int, QString& text) {
         if ((col == colQuantity || col == colCostPrice || col == colPrice) && !IsFloatStr(text))
@@ -44,36 +45,16 @@ TOrderinstockpasteForm::~TOrderinstockpasteForm()
 
 TModelInstockEx TOrderinstockpasteForm::orderOfRow(int row) const
 {
-    using StockEntryGrid::number;
     const QDateTime now = platform::now();
     TModelInstockEx o;
+    TModelInstockOrderDetail d;
+    fillFromRow(row, now, o, d);
     o.InStockGUID = NewGuidText();
-    o.OrderCode = cell(colOrderCode, row);
-    o.CompanyCode = cell(colCode, row);
-    o.CompanyName = cell(colName, row);
     // The save reads no row whose date cannot be read.
     o.InStockDate = orderDate(row).value_or(now);
     o.BuyerUserName = cell(colBuyer, row);
-    o.PayStatus = 1;
-    o.PayCurrency = 1;
-    o.PayMethod = 1;
-    o.PayAmount = number(cell(colAmount, row));
-    o.CreateTime = now;
-    o.UpdateTime = now;
-    o.AddUserID = CurUserID;
-    o.UpdateUserID = CurUserID;
-    o.AddUserName = CurUserName;
-
-    TModelInstockOrderDetail d;
     d.InStockDetailGUID = NewGuidText();
     d.InstockGuid = o.InStockGUID;
-    d.PModel = cell(colModel, row);
-    d.PProductor = cell(colProductor, row);
-    d.PPackage = cell(colPackage, row);
-    d.PProductDate = cell(colProductDate, row);
-    d.PQuantity = number(cell(colQuantity, row));
-    d.PCostPrice = number(cell(colCostPrice, row));
-    d.PPrice = number(cell(colPrice, row));
     d.PayAmount = o.PayAmount;
     d.PayTaxAmount = d.PayAmount;
     d.StoreLocation = cell(colLocation, row);

@@ -16,16 +16,8 @@ class TOrderinstockpasteForm : public OrderPasteBase
 {
     Q_OBJECT
 public:
+    /// The columns after those both screens share.
     enum Column {
-        colDate = 0,
-        colCode = 2,
-        colName = 3,
-        colProductor = 5,
-        colPackage = 6,
-        colProductDate = 7,
-        colCostPrice = 9,
-        colPrice = 10,
-        colAmount = 11,
         colLocation = 12,
         colMarking = 13,
         colMemo = 14,
@@ -42,8 +34,6 @@ protected:
     bool rowHoldsOrder(int row) const override;
     bool storeRow(int row, bool moveStock) override;
     bool orderCodeStored(const QString& code) override;
-    QString enterLogText() const override { return QStringLiteral("进入批量添加入库单"); }
-    QString closeLogText() const override { return QStringLiteral("退出批量添加入库单"); }
 
 private:
     std::unique_ptr<Ui::TOrderinstockpasteForm> ui;

@@ -16,10 +16,11 @@ OrderPasteBase::OrderPasteBase(QWidget* parent)
 {
 }
 
-void OrderPasteBase::setUp(
-    TExcelGrid* grid, QPushButton* save, QPushButton* close, QCheckBox* stockBox, const QList<Column>& columns)
+void OrderPasteBase::setUp(TExcelGrid* grid, QPushButton* save, QPushButton* close, QCheckBox* stockBox,
+    const QList<Column>& columns, const QString& orderName)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    m_orderName = orderName;
     m_grid = grid;
     m_stockBox = stockBox;
     m_grid->Columns().BeginUpdate();
@@ -76,7 +77,7 @@ bool OrderPasteBase::datesReadable(const QList<int>& rows)
 void OrderPasteBase::FormShow()
 {
     TbaseDialog::FormShow();
-    BllOperateLog().AddLog(enterLogText(), QString(), QString(), 0, 0);
+    BllOperateLog().AddLog(QStringLiteral("进入批量添加") + m_orderName, QString(), QString(), 0, 0);
 }
 
 bool OrderPasteBase::rowHoldsOrder(int row) const
@@ -180,7 +181,7 @@ int OrderPasteBase::saveRows()
 
 void OrderPasteBase::done(int result)
 {
-    BllOperateLog().AddLog(closeLogText(), QString(), QString(), 0, 0);
+    BllOperateLog().AddLog(QStringLiteral("退出批量添加") + m_orderName, QString(), QString(), 0, 0);
     ClearGrid();
     TbaseDialog::done(result);
 }

@@ -3,6 +3,7 @@
 #include "core/SqlDialect.h"
 #include "core/bll/AccountUnit.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderKind.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "desk/GridCsvExport.h"
 #include "desk/ScreenRegistry.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QHideEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace
 {
@@ -59,7 +61,20 @@ void TOrderQryBase::setupQry(const QryParts& parts, const OrderListDesign& desig
         [this](const QDate& d) { m_parts.date2->setDateTime(QDateTime(d, QTime(23, 59))); });
     parts.date1->setDateTime(QDateTime(kFirstDate, QTime(0, 0)));
     connect(parts.grid, &OrderListGrid::companyButtonClicked, this, &TOrderQryBase::companyButton);
+    connect(parts.grid, &OrderListGrid::rowDoubleClicked, this, &TOrderQryBase::rowDoubleClicked);
+    connect(parts.find, &QPushButton::clicked, this, &TOrderQryBase::BtnFindClick);
+    connect(parts.add, &QPushButton::clicked, this, &TOrderQryBase::btnaddClick);
+    connect(parts.modify, &QPushButton::clicked, this, &TOrderQryBase::btnmodifyClick);
+    connect(parts.remove, &QPushButton::clicked, this, &TOrderQryBase::btndeleteClick);
+    connect(parts.output, &QPushButton::clicked, this, &TOrderQryBase::btnoutputClick);
+    connect(parts.paste, &QPushButton::clicked, this, &TOrderQryBase::btnimportClick);
     applyPriceColumns();
+}
+
+void TOrderQryBase::applyPriceColumns()
+{
+    for (const auto& [field, privilege] : m_parts.priceFields)
+        m_parts.grid->setFieldVisible(field, UserHasDataRule(privilege));
 }
 
 void TOrderQryBase::FormShow()
@@ -76,7 +91,8 @@ void TOrderQryBase::FormShow()
         const QDate today = platform::now().date();
         m_parts.date2->setDateTime(QDateTime(today, QTime(23, 59)));
         m_parts.date1->setDateTime(QDateTime(m_parts.date1->date(), QTime(0, 0)));
-        BllOperateLog().AddLog(m_parts.entryLog, QString(), QString(), 0, 0);
+        BllOperateLog().AddLog(
+            QStringLiteral("进入") + m_parts.kind->title + QStringLiteral("查询"), QString(), QString(), 0, 0);
         m_parts.grid->restoreLayout(gridFile(), m_parts.layoutSection);
         applyPriceColumns();
     }
@@ -151,14 +167,6 @@ void TOrderQryBase::showModalScreen(QWidget* screen)
     }
 }
 
-void TOrderQryBase::exportList(const QString& logText)
-{
-    if (!m_model->isOpen() || m_model->rowCount() == 0)
-        return;
-    m_model->finishLoading();
-    GridCsvExport::exportGrid(this, m_parts.grid, QStringLiteral("CSV文件(*.csv)"), logText);
-}
-
 QString TOrderQryBase::rowText(int row, const QString& field) const
 {
     return m_model->fieldText(row, field);
@@ -180,39 +188,102 @@ QStringList TOrderQryBase::selectedOrders(const QString& keyField, QList<int>* f
     return keys;
 }
 
-void TOrderQryBase::deleteSelected(const Deletion& deletion)
+void TOrderQryBase::BtnFindClick()
+{
+    search();
+}
+
+void TOrderQryBase::btnaddClick()
+{
+    QWidget* entry = screens::openable(this, m_parts.entryScreen, m_parts.entryCaption,
+        { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true } });
+    if (!entry)
+        return;
+    entry->show();
+    entry->raise();
+}
+
+void TOrderQryBase::rowDoubleClicked(int)
+{
+    // Opening the row's order is the modify command's side road, under its
+    // key.
+    if (UserHasRule(objectName() + QStringLiteral("btnmodify")))
+        openEntry(m_parts.lookMode);
+}
+
+void TOrderQryBase::btnmodifyClick()
+{
+    openEntry(OTmodi);
+}
+
+QString TOrderQryBase::currentOrder() const
+{
+    if (!m_model->isOpen() || m_model->rowCount() == 0)
+        return {};
+    return rowText(m_parts.grid->currentRow(), m_parts.kind->headerKey).trimmed();
+}
+
+void TOrderQryBase::openEntry(TOperType mode)
+{
+    const QString key = currentOrder();
+    if (key.isEmpty())
+        return; // a line whose order is gone has nothing to change
+    QWidget* entry = screens::openable(this, m_parts.entryScreen, m_parts.entryCaption,
+        { { QStringLiteral("opertype"), int(mode) }, { QStringLiteral("clear"), true } });
+    if (entry)
+        showOrder(entry, key, mode);
+}
+
+void TOrderQryBase::btnoutputClick()
 {
     if (!m_model->isOpen() || m_model->rowCount() == 0)
         return;
+    m_model->finishLoading();
+    GridCsvExport::exportGrid(this, m_parts.grid, QStringLiteral("CSV文件(*.csv)"),
+        QStringLiteral("导出") + m_parts.kind->title + QStringLiteral("完成"));
+}
+
+void TOrderQryBase::btnimportClick()
+{
+    showModalScreen(screens::openable(this, m_parts.pasteScreen, QStringLiteral("批量添加") + m_parts.kind->title));
+}
+
+void TOrderQryBase::btndeleteClick()
+{
+    // Every order of the selected rows goes, stock, header and lines of one
+    // order together; a line whose order is gone has no order to delete.
+    if (!m_model->isOpen() || m_model->rowCount() == 0)
+        return;
     QList<int> rows;
-    const QStringList keys = selectedOrders(deletion.keyField, &rows);
+    const QStringList keys = selectedOrders(m_parts.kind->headerKey, &rows);
     if (keys.isEmpty())
         return;
+    const QString& kind = m_parts.kind->title;
     QStringList codes;
     for (int r : rows) {
-        if (deletion.allowed && !deletion.allowed(r))
+        if (m_parts.mayDelete && !m_parts.mayDelete(r))
             return;
         codes << rowText(r, QStringLiteral("OrderCode"));
     }
     if (platform::messageBox(this, QStringLiteral("请问"),
-            QStringLiteral("您确定要删除") + deletion.kind + codes.join(QStringLiteral("、")) + QStringLiteral("吗？"),
+            QStringLiteral("您确定要删除") + kind + codes.join(QStringLiteral("、")) + QStringLiteral("吗？"),
             platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
     QString failed;
     for (int i = 0; i < keys.size(); ++i) {
-        if (!deletion.remove(keys[i])) {
+        if (!m_parts.deleteOrder(keys[i])) {
             failed = codes[i];
             break;
         }
-        BllOperateLog().AddLog(QStringLiteral("删除") + deletion.kind + QStringLiteral("完成,单号") + codes[i],
-            QString(), QString(), 3, 0);
+        BllOperateLog().AddLog(
+            QStringLiteral("删除") + kind + QStringLiteral("完成,单号") + codes[i], QString(), QString(), 3, 0);
     }
     m_model->reopen();
     applyPriceColumns();
     if (!failed.isEmpty()) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除失败：") + deletion.kind + failed,
-            platform::MsgIcon::Error);
+        platform::messageBox(
+            this, QStringLiteral("提示"), QStringLiteral("删除失败：") + kind + failed, platform::MsgIcon::Error);
         return;
     }
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除完成"));
@@ -223,14 +294,14 @@ void TOrderQryBase::companyButton(int row)
     const QString code = rowText(row, QStringLiteral("CompanyCode")).trimmed();
     if (code.isEmpty())
         return;
-    if (!UserHasDataRule(m_parts.companyPrivilege)) {
-        platform::messageBox(this, QStringLiteral("警告"), m_parts.companyRefusal, platform::MsgIcon::Warning);
+    if (!UserHasDataRule(m_parts.kind->companyPrivilege)) {
+        platform::messageBox(this, QStringLiteral("警告"), m_parts.kind->companyRefusal, platform::MsgIcon::Warning);
         return;
     }
     // Asked for in modify mode; the editor shows a company the user may not
     // change in view mode.
     QWidget* editor = screens::openable(this, QStringLiteral("CustomerEditFrm"), QStringLiteral("客户资料"),
-        { { QStringLiteral("ModiType"), 2 }, { QStringLiteral("CustomType"), m_parts.companyType } });
+        { { QStringLiteral("ModiType"), 2 }, { QStringLiteral("CustomType"), m_parts.kind->companyType } });
     if (!editor)
         return;
     QMetaObject::invokeMethod(editor, "ClearallText");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DbQuery.h"
+#include "core/GlobalUnit.h"
 #include "desk/BaseFormUnit.h"
 
 #include <QDateTime>
@@ -16,14 +17,17 @@ class OrderListFooter;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
+class QPushButton;
+struct OrderKind;
 struct OrderListDesign;
 
 /// What the purchase and sales order tabs share: the filter area (order
 /// number, product key, company key, creation-date range, payment state,
 /// person), the line list with its footer, layout, price columns and
-/// company-code buttons, the export, and opening the screens of other
-/// parts of the program by name. Each tab is a thin screen on top that
-/// names its controls, its statement and its commands.
+/// company-code buttons, the commands to find, add, change, delete, paste
+/// and export orders, and opening the screens of other parts of the program
+/// by name. Each tab is a thin screen on top that names its controls, its
+/// order kind, its statement and its own commands.
 class TOrderQryBase : public Tbaseform
 {
     Q_OBJECT
@@ -39,6 +43,9 @@ public:
 
     void FormShow() override;
 
+public slots:
+    void BtnFindClick();
+
 protected:
     struct QryParts {
         OrderListGrid* grid = nullptr;
@@ -52,12 +59,47 @@ protected:
         QDateTimeEdit* date2 = nullptr;
         QComboBox* payStatus = nullptr;
         QComboBox* person = nullptr;
+        QPushButton* find = nullptr;
+        QPushButton* add = nullptr;
+        QPushButton* modify = nullptr;
+        QPushButton* remove = nullptr;
+        QPushButton* output = nullptr;
+        QPushButton* paste = nullptr;
         QString layoutSection; // of gridfile.ini
-        QString entryLog; // the log row of the first showing
-        QString companyPrivilege; // data code that shows the company
-        QString companyRefusal; // the text when it is missing
-        int companyType = 1; // 1 customers, 2 suppliers
+        const OrderKind* kind = nullptr; // title, key, company type and privilege
+        QString entryScreen; // the entry screen's name in the registry
+        QString entryCaption; // ... and the caption it opens under
+        QString pasteScreen; // the batch paste screen's name
+        TOperType lookMode = OTmodi; // how a double-click opens a row's order
+        /// The price fields of the list, each shown only to a user with its
+        /// data privilege.
+        QList<QPair<QString, QString>> priceFields;
+        /// False (after its own message) when a selected row may not go.
+        std::function<bool(int row)> mayDelete;
+        /// Deletes one order with its stock; false when nothing changed.
+        std::function<bool(const QString& key)> deleteOrder;
     };
+
+    /// The parts both tabs' forms name alike; the company key, its kind,
+    /// the person box and the add button are the tab's own.
+    template <typename Form> static QryParts formParts(Form& ui)
+    {
+        QryParts p;
+        p.grid = ui.DBGridEh1;
+        p.footer = ui.DBGridEh1Footer;
+        p.orderCode = ui.edtordercode;
+        p.productKey = ui.edtProductor;
+        p.productType = ui.ProductType;
+        p.date1 = ui.datetime1;
+        p.date2 = ui.datetime2;
+        p.payStatus = ui.PayStatus;
+        p.find = ui.BtnFind;
+        p.modify = ui.btnmodify;
+        p.remove = ui.btndelete;
+        p.output = ui.btnoutput;
+        p.paste = ui.btnimport;
+        return p;
+    }
 
     explicit TOrderQryBase(QWidget* parent = nullptr);
     /// Wires the shared behaviour; call once the form is set up.
@@ -68,7 +110,7 @@ protected:
     virtual void search() = 0;
     /// Shows the price columns the user may see (after every search and
     /// layout restore).
-    virtual void applyPriceColumns() = 0;
+    void applyPriceColumns();
 
     /// The line columns the product-key choice names.
     [[nodiscard]] QString productColumn() const;
@@ -84,34 +126,34 @@ protected:
     /// Shows a screen modally (dialogs through the modal helper).
     static void showModalScreen(QWidget* screen);
 
-    /// The export command ("导出"), then the log row `logText`.
-    void exportList(const QString& logText);
-
     /// The text of a field in a row of the list.
     [[nodiscard]] QString rowText(int row, const QString& field) const;
     /// The orders of the selected rows (in list order, each once): their
     /// key field values; rows with an empty key are left out.
     [[nodiscard]] QStringList selectedOrders(const QString& keyField, QList<int>* firstRows = nullptr) const;
 
-    /// How a tab deletes its orders.
-    struct Deletion {
-        QString keyField; // the order key of a row
-        QString kind; // "入库单", "销售单"
-        /// False (after its own message) when a selected row may not go.
-        std::function<bool(int row)> allowed;
-        /// Deletes one order with its stock; false when nothing changed.
-        std::function<bool(const QString& key)> remove;
-    };
-    /// Deletes every order of the selected rows (rows without an order are
-    /// not offered), after one question naming them; each order with its
-    /// stock in one transaction. A failure stops there and says which
-    /// order failed; the list is read again either way.
-    void deleteSelected(const Deletion& deletion);
+    /// The order key of the current row; empty when the list shows none or
+    /// the row's order is gone.
+    [[nodiscard]] QString currentOrder() const;
+    /// Opens the entry screen on the order of the current row in `mode`.
+    void openEntry(TOperType mode);
+    /// Puts the stored order `key` into the opened entry screen and shows it.
+    virtual void showOrder(QWidget* entry, const QString& key, TOperType mode) = 0;
 
     void OperatorChanged() override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void btnaddClick();
+    void btnmodifyClick();
+    /// Deletes every order of the selected rows (rows without an order are
+    /// not offered), after one question naming them; each order with its
+    /// stock in one transaction. A failure stops there and says which
+    /// order failed; the list is read again either way.
+    void btndeleteClick();
+    void btnoutputClick();
+    void btnimportClick();
+    void rowDoubleClicked(int row);
     void companyButton(int row);
     void saveLayout() const;
 

@@ -26,7 +26,8 @@ TOrderSellPasteForm::TOrderSellPasteForm(QWidget* parent)
             { QStringLiteral("客户名称"), 80 }, { QStringLiteral("型号*"), 80 }, { QStringLiteral("品牌"), 80 },
             { QStringLiteral("封装"), 80 }, { QStringLiteral("年份"), 80 }, { QStringLiteral("数量*"), 50 },
             { QStringLiteral("进价"), 50 }, { QStringLiteral("售价"), 50 }, { QStringLiteral("金额"), 80 },
-            { QStringLiteral("销售员"), 80 } });
+            { QStringLiteral("销售员"), 80 } },
+        QStringLiteral("销售单"));
     if (!OrderSellPasteForm)
         OrderSellPasteForm = this;
 }
@@ -45,12 +46,11 @@ bool TOrderSellPasteForm::rowHoldsOrder(int row) const
 
 TModelSellOrderEx TOrderSellPasteForm::orderOfRow(int row) const
 {
-    // Number cells that do not read as a number ("-", letters) count as 0.
-    using StockEntryGrid::number;
     const QDateTime now = platform::now();
     TModelSellOrderEx o;
+    TModelSellOrderDetail d;
+    fillFromRow(row, now, o, d);
     o.SalesOrderGUID = NewGuidText();
-    o.OrderCode = cell(colOrderCode, row);
     // The save reads no row whose date cannot be read.
     o.SalesDate = orderDate(row).value_or(now);
     o.SalesStatus = 1;
@@ -58,30 +58,10 @@ TModelSellOrderEx TOrderSellPasteForm::orderOfRow(int row) const
     o.OrderDate = now;
     o.Deliverdate = now;
     o.Recvmoneydate = now.date();
-    o.CompanyCode = cell(colCode, row);
-    o.CompanyName = cell(colName, row);
-    o.PayStatus = 1;
-    o.PayCurrency = 1;
-    o.PayMethod = 1;
-    o.PayAmount = number(cell(colAmount, row));
     o.DataFrom = 2;
-    o.CreateTime = now;
-    o.UpdateTime = now;
-    o.AddUserID = CurUserID;
-    o.UpdateUserID = CurUserID;
-    o.AddUserName = CurUserName;
-
-    TModelSellOrderDetail d;
     d.SalesOrderDetailGUID = NewGuidText();
     d.SalesOrderGuid = o.SalesOrderGUID;
-    d.PModel = cell(colModel, row);
-    d.PProductor = cell(colProductor, row);
-    d.PPackage = cell(colPackage, row);
-    d.PProductDate = cell(colProductDate, row);
-    d.PQuantity = number(cell(colQuantity, row));
-    d.PCostPrice = number(cell(colCostPrice, row));
-    d.PPrice = number(cell(colPrice, row));
-    d.PaymentAmount = number(cell(colAmount, row));
+    d.PaymentAmount = StockEntryGrid::number(cell(colAmount, row));
     d.PaymentTaxAmount = d.PaymentAmount;
     o.Stocks << d;
     // Fully received: the amount due is the line's amount, as received.

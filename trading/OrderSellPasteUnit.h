@@ -17,18 +17,8 @@ class TOrderSellPasteForm : public OrderPasteBase
 {
     Q_OBJECT
 public:
-    enum Column {
-        colDate = 0,
-        colCode = 2,
-        colName = 3,
-        colProductor = 5,
-        colPackage = 6,
-        colProductDate = 7,
-        colCostPrice = 9,
-        colPrice = 10,
-        colAmount = 11,
-        colSeller = 12,
-    };
+    /// The column after those both screens share.
+    enum Column { colSeller = 12 };
 
     explicit TOrderSellPasteForm(QWidget* parent = nullptr);
     ~TOrderSellPasteForm() override;
@@ -40,8 +30,6 @@ protected:
     bool rowHoldsOrder(int row) const override;
     bool storeRow(int row, bool moveStock) override;
     bool orderCodeStored(const QString& code) override;
-    QString enterLogText() const override { return QStringLiteral("进入批量添加销售单"); }
-    QString closeLogText() const override { return QStringLiteral("退出批量添加销售单"); }
 
 private:
     std::unique_ptr<Ui::TOrderSellPasteForm> ui;

@@ -6,8 +6,6 @@
 
 #include "controls/ExcelGrid.h"
 #include "core/DBModal.h"
-#include "core/Errors.h"
-#include "core/Guid.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
@@ -17,11 +15,9 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
-#include "trading/ExactChildren.h"
 #include "trading/OrderSaving.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
 #include <QMenu>
@@ -70,32 +66,12 @@ TOrder_AddSellForm::TOrder_AddSellForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOrder_AddSellForm>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    TExcelGrid* g = ui->ExcelGrid1;
-    g->setColCount(kColumnCount);
-    for (int i = 0; i < kColumnCount; ++i)
-        g->Columns()[i]->setTitle(kTitles[i]);
-    for (int c : { colAmount, colTaxAmount, colTaxPrice })
-        g->Columns()[c]->setReadOnly(true);
-    g->setGutterKind(gkNumber);
-    g->setRowCount(3);
-    g->OnCellChange = [this](TExcelGrid*, int col, int row, QString& text) { ExcelGrid1CellChange(col, row, text); };
-    g->OnKeyPress = [this](TExcelGrid*, QChar& key) { ExcelGrid1KeyPress(key); };
-    g->OnMouseMove = [this](TExcelGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { RecalcAmounts(); };
-
-    EntryParts parts;
-    parts.grid = g;
-    parts.code = ui->EdtCode;
-    parts.name = ui->edtName;
-    parts.man = ui->EdtMan;
-    parts.tel = ui->EdtTel;
-    parts.fax = ui->EdtFax;
-    parts.address = ui->edtaddress;
-    parts.moneyEdits = { ui->EdtPayed, ui->EdtRate, ui->EdtFreight, ui->EdtOthermoney };
-    parts.companyType = 1;
+    EntryParts parts = formParts(*ui);
+    parts.paidCaption = QStringLiteral("已收货款");
+    parts.companyWord = QStringLiteral("客户");
+    parts.kind = &OrderKind::sales();
     parts.maxRows = kMaxLines;
-    setupEntry(parts);
+    setupEntry(parts, kTitles, { colAmount, colTaxAmount, colTaxPrice });
 
     for (QLineEdit* e : { ui->EdtPayed, ui->EdtRate, ui->EdtFreight, ui->EdtOthermoney })
         connect(e, &QLineEdit::textChanged, this, &TOrder_AddSellForm::EdtRateChange);
@@ -134,67 +110,36 @@ TOrder_AddSellForm::~TOrder_AddSellForm()
         Order_AddSellForm = nullptr;
 }
 
-TExcelGrid* TOrder_AddSellForm::grid() const
-{
-    return ui->ExcelGrid1;
-}
-
 // ------------------------------------------------------------ filling
 
 void TOrder_AddSellForm::ClearAllData()
 {
-    for (QLineEdit* e : exactChildren<QLineEdit>(this))
-        e->clear();
-    for (QComboBox* b : exactChildren<QComboBox>(this))
-        b->setCurrentIndex(b->count() > 0 ? 0 : -1);
+    TOrderEntryBase::ClearAllData();
     ui->Remark->clear();
-    ui->ExcelGrid1->Clear();
-    ui->ExcelGrid1->setRowCount(3);
 }
 
 void TOrder_AddSellForm::Dispdata(const TModelSellOrderEx& value)
 {
-    ui->edtordernum->setText(value.OrderCode);
     ui->edtSellDate->setDateTime(value.SalesDate);
     ui->Edtstatus->setCurrentIndex(value.SalesStatus - 1);
     ui->edtreleaseType->setCurrentText(value.ReleaseMethod);
     ui->edtSendman->setCurrentText(value.Deliveryman);
-    if (ui->edtSeller->findText(value.SalesUserName) < 0 && !value.SalesUserName.isEmpty())
-        ui->edtSeller->addItem(value.SalesUserName);
-    ui->edtSeller->setCurrentIndex(ui->edtSeller->findText(value.SalesUserName));
+    chooseName(ui->edtSeller, value.SalesUserName);
     ui->edtOrderdate->setDateTime(value.OrderDate);
     ui->EdtDeliverdate->setDateTime(value.Deliverdate);
     ui->edtDeposit->setText(numberText(value.DepositAmount));
-    // The code first: its look-up runs, then the stored texts win.
-    ui->EdtCode->setText(value.CompanyCode);
-    ui->edtName->setText(value.CompanyName);
-    ui->EdtMan->setText(value.Linkman);
-    ui->EdtTel->setText(value.Phone);
-    ui->EdtFax->setText(value.Fax);
-    ui->edtaddress->setText(value.Address);
-    ui->BoxPayStatus->setCurrentIndex(value.PayStatus - 1);
-    ui->Boxpaytype->setCurrentIndex(value.PayMethod - 1);
-    ui->BoxMoneyType->setCurrentIndex(value.PayCurrency - 1);
-    ui->EdtPayed->setText(numberText(value.PayAmount));
-    ui->EdtRate->setText(numberText(value.TaxRate));
-    ui->EdtFreight->setText(numberText(value.CarriageAmount));
-    ui->EdtOthermoney->setText(numberText(value.OthersAmount));
+    showHeader(value);
     ui->edtReceMoneyman->setCurrentText(value.ReceMoneyman);
     ui->edtneed->setText(numberText(value.NeedPay));
     ui->lbledtGetMoneydate->setText(FormatShortDate(value.Recvmoneydate));
     ui->Remark->setPlainText(value.Remark);
     Createdate = value.CreateTime;
-    TExcelGrid* g = ui->ExcelGrid1;
-    g->Clear();
-    g->setRowCount(int(value.Stocks.size()));
-    for (int r = 0; r < value.Stocks.size(); ++r) {
-        const TModelSellOrderDetail& d = value.Stocks[r];
-        const QString cells[] = { d.PModel, d.PProductor, d.PPackage, d.PProductDate, d.Punit, numberText(d.PCostPrice),
+    QList<QStringList> rows;
+    for (const TModelSellOrderDetail& d : value.Stocks)
+        rows << QStringList { d.PModel, d.PProductor, d.PPackage, d.PProductDate, d.Punit, numberText(d.PCostPrice),
             numberText(d.PPrice), numberText(d.PQuantity), numberText(d.PaymentAmount), numberText(d.PaymentTaxAmount),
             d.StoreLocation, d.PRemark, d.CompanyCode };
-        for (int c = 0; c <= colCompanyCode; ++c)
-            g->setCells(c, r, cells[c]);
-    }
+    linesToScreen(rows);
 }
 
 void TOrder_AddSellForm::setCustomerCode(const QString& code)
@@ -206,21 +151,15 @@ void TOrder_AddSellForm::setCustomerCode(const QString& code)
 
 void TOrder_AddSellForm::FormShow()
 {
+    if (!showNumber<BllSellOrder>())
+        return;
     if (opertype == OTAdd) {
-        BllOperateLog().AddLog(QStringLiteral("进入新增销售单"), QString(), QString(), 0, 0);
-        try {
-            ui->edtordernum->setText(BllSellOrder().NextOrderCode());
-        } catch (const AppError&) {
-            return; // the pool showed why the number could not be read
-        }
         const QDateTime now = platform::now();
         ui->edtSellDate->setDateTime(now);
         ui->edtOrderdate->setDateTime(now);
         ui->EdtDeliverdate->setDateTime(now);
         ui->EdtRate->setText(QStringLiteral("0"));
         ui->lbledtGetMoneydate->setText(today());
-    } else {
-        BllOperateLog().AddLog(QStringLiteral("进入修改销售单") + ui->edtordernum->text(), QString(), QString(), 0, 0);
     }
     // The staff lists are read anew. A new order is the signed-in person's
     // to deliver, sell and collect; a stored order keeps the names it has.
@@ -231,14 +170,10 @@ void TOrder_AddSellForm::FormShow()
     fillUserNames(staff);
     for (int i = 0; i < staff.size(); ++i) {
         QComboBox* box = staff.at(i);
-        if (names.at(i).isEmpty()) {
-            if (opertype != OTAdd)
-                box->setCurrentIndex(-1);
-            continue;
-        }
-        if (box->findText(names.at(i)) < 0)
-            box->addItem(names.at(i));
-        box->setCurrentIndex(box->findText(names.at(i)));
+        if (!names.at(i).isEmpty())
+            chooseName(box, names.at(i));
+        else if (opertype != OTAdd)
+            box->setCurrentIndex(-1);
     }
     setEditorsEnabled(true);
     if (opertype == OTLook) {
@@ -297,21 +232,8 @@ void TOrder_AddSellForm::loadPrintMemo()
 
 // ------------------------------------------------------------ amounts
 
-void TOrder_AddSellForm::RecalcAmounts()
+void TOrder_AddSellForm::recalcLines(double rate)
 {
-    if (m_recalculating)
-        return;
-    m_recalculating = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done { m_recalculating };
-
-    if (ui->EdtRate->text().trimmed().isEmpty())
-        ui->EdtRate->setText(QStringLiteral("0"));
-    const std::optional<double> rate = numberOf(ui->EdtRate->text());
-    if (!rate)
-        return;
     TExcelGrid* g = ui->ExcelGrid1;
     for (int r = 0; r < g->RowCount(); ++r) {
         const QString p = g->Cells(colPrice, r).trimmed();
@@ -321,7 +243,7 @@ void TOrder_AddSellForm::RecalcAmounts()
             price = numberOf(p);
             if (!price)
                 return; // a text that is no number stops the recalculation
-            g->setCells(colTaxPrice, r, numberText(RoundDecimal(4, OrderMoney::withTax(*rate) * *price)));
+            g->setCells(colTaxPrice, r, numberText(RoundDecimal(4, OrderMoney::withTax(rate) * *price)));
         }
         // Only a row that a save stores as a line has an amount: what the
         // amount columns show adds up to the total and the amount due.
@@ -331,7 +253,7 @@ void TOrder_AddSellForm::RecalcAmounts()
                 return;
             const double amount = *price * *quantity;
             g->setCells(colAmount, r, numberText(amount));
-            g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, *rate)));
+            g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, rate)));
         } else {
             g->setCells(colAmount, r, QStringLiteral("0"));
             g->setCells(colTaxAmount, r, QStringLiteral("0"));
@@ -386,13 +308,7 @@ void TOrder_AddSellForm::BoxPayStatusChange(int index)
     ui->lbledtGetMoneydate->setText(today());
 }
 
-void TOrder_AddSellForm::ExcelGrid1CellChange(int col, int row, QString& text)
-{
-    ui->ExcelGrid1->setCells(col, row, text);
-    RecalcAmounts();
-}
-
-void TOrder_AddSellForm::ExcelGrid1KeyPress(QChar& key)
+void TOrder_AddSellForm::gridKeyPress(QChar& key)
 {
     if (key == QLatin1Char('.'))
         return;
@@ -447,22 +363,14 @@ void TOrder_AddSellForm::btnpreviewClick()
         notYetPrinting(this);
         return;
     }
-    for (const auto& [box, text] : { std::pair { ui->EdtCode, QStringLiteral("客户编码必须输入") },
-             std::pair { ui->edtName, QStringLiteral("客户名称必须输入") } }) {
-        if (box->text().trimmed().isEmpty()) {
-            box->setFocus();
-            platform::messageBox(this, QStringLiteral("提示"), text);
-            return;
-        }
-    }
+    if (!requireFilled({ { ui->EdtCode, QStringLiteral("客户编码必须输入") },
+            { ui->edtName, QStringLiteral("客户名称必须输入") } }))
+        return;
     // A new order is printed under the number and the dates a save would
     // give it now.
     if (opertype == OTAdd) {
-        try {
-            ui->edtordernum->setText(BllSellOrder().NextOrderCode());
-        } catch (const AppError&) {
+        if (!drawNumber<BllSellOrder>())
             return; // the pool showed why the number could not be read
-        }
         ui->Edtstatus->setEnabled(true);
         ui->BoxPayStatus->setEnabled(true);
         const QDateTime now = platform::now();
@@ -504,12 +412,6 @@ void TOrder_AddSellForm::BtnCloseClick()
         close();
 }
 
-void TOrder_AddSellForm::closeEvent(QCloseEvent* event)
-{
-    FormClose();
-    TOrderEntryBase::closeEvent(event);
-}
-
 void TOrder_AddSellForm::FormClose()
 {
     // The footnote lines are kept for the next opening, written as every
@@ -530,47 +432,19 @@ void TOrder_AddSellForm::FormClose()
 TModelSellOrderEx TOrder_AddSellForm::headerFromScreen(bool& ok)
 {
     TModelSellOrderEx o;
-    const QDateTime now = platform::now();
-    if (opertype == OTAdd || !OldSellstockEx) {
-        o.SalesOrderGUID = NewGuidText();
-        o.CreateTime = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        o.OrderDate = ui->edtOrderdate->dateTime();
-    } else {
-        o.SalesOrderGUID = OldSellstockEx->SalesOrderGUID;
-        o.CreateTime = OldSellstockEx->CreateTime;
-        o.AddUserID = OldSellstockEx->AddUserID;
-        o.AddUserName = OldSellstockEx->AddUserName;
-        o.OrderDate = OldSellstockEx->OrderDate;
-    }
-    o.OrderCode = ui->edtordernum->text();
+    o.DepositAmount = editNumber(ui->edtDeposit, QStringLiteral("客户定金"), ok);
+    readHeader<TModelSellOrder>(
+        o, OldSellstockEx ? &*OldSellstockEx : nullptr, ui->edtOrderdate->dateTime(), platform::now(), ok);
     o.SalesDate = ui->edtSellDate->dateTime();
     o.SalesStatus = ui->Edtstatus->currentIndex() + 1;
     o.ReleaseMethod = ui->edtreleaseType->currentText();
     o.Deliveryman = ui->edtSendman->currentText();
     o.SalesUserName = ui->edtSeller->currentText();
     o.Deliverdate = ui->EdtDeliverdate->dateTime();
-    o.CompanyCode = ui->EdtCode->text();
-    o.CompanyName = ui->edtName->text();
-    o.Linkman = ui->EdtMan->text();
-    o.Phone = ui->EdtTel->text();
-    o.Fax = ui->EdtFax->text();
-    o.Address = ui->edtaddress->text();
-    o.PayStatus = ui->BoxPayStatus->currentIndex() + 1;
-    o.PayCurrency = ui->BoxMoneyType->currentIndex() + 1;
-    o.PayMethod = ui->Boxpaytype->currentIndex() + 1;
-    o.DepositAmount = editNumber(ui->edtDeposit, QStringLiteral("客户定金"), ok);
-    o.PayAmount = editNumber(ui->EdtPayed, QStringLiteral("已收货款"), ok);
-    o.TaxRate = editNumber(ui->EdtRate, QStringLiteral("税率"), ok);
-    o.CarriageAmount = editNumber(ui->EdtFreight, QStringLiteral("运费"), ok);
-    o.OthersAmount = editNumber(ui->EdtOthermoney, QStringLiteral("其他费用"), ok);
     o.ReceMoneyman = ui->edtReceMoneyman->currentText();
     if (IsDateStr(ui->lbledtGetMoneydate->text().trimmed()))
         o.Recvmoneydate = ParseShortDate(ui->lbledtGetMoneydate->text());
     o.Remark = ui->Remark->toPlainText();
-    o.UpdateTime = now;
-    o.UpdateUserID = CurUserID;
     o.DataFrom = 1;
     return o;
 }
@@ -585,16 +459,9 @@ bool TOrder_AddSellForm::rowIsLine(int row) const
 QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
     const QString& orderGuid, int& skipped, bool& ok, bool check)
 {
-    QList<TModelSellOrderDetail> lines;
-    skipped = 0;
     const double rate = numberOf(ui->EdtRate->text()).value_or(0);
     const TExcelGrid* g = ui->ExcelGrid1;
-    for (int r = 0; r < g->RowCount(); ++r) {
-        if (!rowIsLine(r)) {
-            ++skipped;
-            continue;
-        }
-        TModelSellOrderDetail d;
+    return linesOf<TModelSellOrderDetail>(skipped, ok, [&](int r, TModelSellOrderDetail& d) {
         d.PModel = g->Cells(colModel, r);
         d.PProductor = g->Cells(colProductor, r);
         d.PPackage = g->Cells(colPackage, r);
@@ -607,10 +474,6 @@ QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
                          : numberOf(g->Cells(colPrice, r)).value_or(0);
         d.PQuantity = check ? cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk)
                             : numberOf(g->Cells(colQuantity, r)).value_or(0);
-        if (!rowOk) {
-            ok = false;
-            return {};
-        }
         // The amounts as the recalculation shows them, worked out from the
         // numbers the line stores.
         d.PaymentAmount = d.PPrice * d.PQuantity;
@@ -621,9 +484,8 @@ QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
         d.ReplaceModel = g->Cells(colReplaceModel, r);
         d.SalesOrderGuid = orderGuid;
         d.SalesOrderDetailGUID = NewGuidText();
-        lines << d;
-    }
-    return lines;
+        return rowOk;
+    });
 }
 
 TModelSellOrderEx TOrder_AddSellForm::orderOnScreen() const
@@ -665,31 +527,9 @@ void TOrder_AddSellForm::BtnSubmitClick()
         applyStatusRules();
         return;
     }
-    if (!requireFilled(
-            { { ui->EdtCode, QStringLiteral("客户编码必须输入") }, { ui->edtName, QStringLiteral("客户名称必须输入") },
-                { ui->edtordernum, QStringLiteral("销售单号必须输入") } }))
+    if (!readyToSave<BllSellOrder>(OldSellstockEx ? &OldSellstockEx->SalesOrderGUID : nullptr))
         return;
     const bool adding = opertype == OTAdd;
-    if (!adding && !OldSellstockEx) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
-        return;
-    }
-    if (adding) {
-        try {
-            ui->edtordernum->setText(BllSellOrder().NextOrderCode());
-        } catch (const AppError&) {
-            return; // the pool showed why the number could not be read
-        }
-    } else {
-        // A number typed over the stored one must not be another order's.
-        const bool taken = !BllSellOrder()
-                                .GetOrderList(QStringLiteral("OrderCode = :sd_code and SalesOrderGUID <> :sd_guid"),
-                                    { { QStringLiteral("sd_code"), ui->edtordernum->text() },
-                                        { QStringLiteral("sd_guid"), OldSellstockEx->SalesOrderGUID } })
-                                .isEmpty();
-        if (!numberFree(ui->edtordernum, taken, QStringLiteral("销售")))
-            return;
-    }
     bool ok = true;
     TModelSellOrderEx order = headerFromScreen(ok);
     if (!ok)
@@ -700,19 +540,11 @@ void TOrder_AddSellForm::BtnSubmitClick()
         return;
     // The amount due is what the stored lines and the charges make.
     order.NeedPay = OrderMoney::due(order);
-    if (!confirmLines(int(order.Stocks.size()), skipped))
+    const auto save = [&](TModelSellOrderEx& o) {
+        return adding ? OrderSaving::addSellOrder(o) : OrderSaving::changeSellOrder(o, OldSellstockEx->Stocks);
+    };
+    if (!storeOrder<TModelSellOrderEx>(order, skipped, save, &OrderSaving::failureText))
         return;
-
-    const bool saved
-        = adding ? OrderSaving::addSellOrder(order) : OrderSaving::changeSellOrder(order, OldSellstockEx->Stocks);
-    if (!saved) {
-        platform::messageBox(this, QStringLiteral("提示"), OrderSaving::failureText());
-        return;
-    }
-    ui->edtordernum->setText(order.OrderCode);
-    BllOperateLog().AddLog(
-        (adding ? QStringLiteral("新增销售单完成") : QStringLiteral("修改销售单完成")) + order.OrderCode, QString(),
-        QString(), 0, 0);
     if (!adding)
         OldSellstockEx.reset();
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存完毕"));

@@ -65,24 +65,20 @@ public:
     /// The stored order being changed or shown (modify and view mode).
     std::optional<TModelSellOrderEx> OldSellstockEx;
 
-    /// Empties every edit, puts every combo box on its first item, empties
-    /// the remark and sets the grid to 3 empty rows.
-    Q_INVOKABLE void ClearAllData();
+    /// Empties the screen (the remark too).
+    void ClearAllData() override;
     /// Shows a stored order.
     void Dispdata(const TModelSellOrderEx& value);
     /// Puts a customer code into the code edit (its look-up runs).
     void setCustomerCode(const QString& code);
-    /// Runs the amounts, the total, the amount due and the payment state.
-    void RecalcAmounts();
 
     void FormShow() override;
 
-    [[nodiscard]] TExcelGrid* grid() const;
     /// The order total (sum of the tax-inclusive amounts of the lines).
     [[nodiscard]] double totalMoney() const { return totalmoney; }
     /// Whether grid row `row` is a line of the order: model, price and
     /// quantity filled. Only lines are stored, summed and printed.
-    [[nodiscard]] bool rowIsLine(int row) const;
+    [[nodiscard]] bool rowIsLine(int row) const override;
     /// The order the screen holds now, lines taken as a save takes them
     /// (for printing without saving); no checks, nothing stored.
     [[nodiscard]] TModelSellOrderEx orderOnScreen() const;
@@ -105,14 +101,16 @@ public slots:
     void BtnSubmitClick();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The amounts, the total, the amount due and the payment state.
+    void recalcLines(double rate) override;
+    void gridKeyPress(QChar& key) override;
+    /// Keeps the footnote lines for the next opening.
+    void FormClose() override;
 
 private:
     void EdtRateChange();
     void BoxPayStatusChange(int index);
-    void ExcelGrid1CellChange(int col, int row, QString& text);
-    void ExcelGrid1KeyPress(QChar& key);
     void datetimepickClick(const QDate& date);
     void Label17Click();
     void lindelbutton1Click();
@@ -120,7 +118,6 @@ private:
     void N1Click();
     void N2Click();
     void BtnCloseClick();
-    void FormClose();
 
     /// The enabled state of the two status boxes by the stored order's state.
     void applyStatusRules();
@@ -143,7 +140,6 @@ private:
     QAction* N2 = nullptr;
     double totalmoney = 0;
     QDateTime Createdate;
-    bool m_recalculating = false;
 };
 
 extern TOrder_AddSellForm* Order_AddSellForm;

@@ -5,8 +5,6 @@
 #include "trading/Order_AddStockUnit.h"
 
 #include "controls/ExcelGrid.h"
-#include "core/Errors.h"
-#include "core/Guid.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
@@ -14,10 +12,7 @@
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/ExactChildren.h"
 #include "trading/OrderSaving.h"
-
-#include <QCloseEvent>
 
 TOrder_addStockForm* Order_addStockForm = nullptr;
 
@@ -36,36 +31,12 @@ TOrder_addStockForm::TOrder_addStockForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOrder_addStockForm>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    TExcelGrid* g = ui->ExcelGrid1;
-    g->setColCount(kColumnCount);
-    for (int i = 0; i < kColumnCount; ++i)
-        g->Columns()[i]->setTitle(kTitles[i]);
-    for (int c : { colAmount, colTaxAmount })
-        g->Columns()[c]->setReadOnly(true);
-    g->setGutterKind(gkNumber);
-    g->setRowCount(3);
-    g->setAutoAddRow(true);
-    g->OnCellChange = [this](TExcelGrid*, int col, int row, QString& text) {
-        ui->ExcelGrid1->setCells(col, row, text);
-        RecalcAmounts();
-    };
-    g->OnKeyPress = [this](TExcelGrid*, QChar& key) { ExcelGrid1KeyPress(key); };
-    g->OnKeyUp = [this](TExcelGrid*, int&, Qt::KeyboardModifiers) { RecalcAmounts(); };
-    g->OnMouseMove = [this](TExcelGrid*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { RecalcAmounts(); };
-
-    EntryParts parts;
-    parts.grid = g;
-    parts.code = ui->EdtCode;
-    parts.name = ui->edtName;
-    parts.man = ui->EdtMan;
-    parts.tel = ui->EdtTel;
-    parts.fax = ui->EdtFax;
-    parts.address = ui->edtaddress;
-    parts.moneyEdits = { ui->EdtPayed, ui->EdtRate, ui->EdtFreight, ui->EdtOthermoney };
-    parts.companyType = 2;
-    setupEntry(parts);
+    EntryParts parts = formParts(*ui);
+    parts.paidCaption = QStringLiteral("已付货款");
+    parts.companyWord = QStringLiteral("供应商");
+    parts.kind = &OrderKind::purchase();
+    setupEntry(parts, kTitles, { colAmount, colTaxAmount }, true);
+    ui->ExcelGrid1->setAutoAddRow(true);
 
     connect(ui->EdtRate, &QLineEdit::textChanged, this, &TOrder_addStockForm::RecalcAmounts);
     connect(ui->BtnSubmit, &QPushButton::clicked, this, &TOrder_addStockForm::BtnSubmitClick);
@@ -83,86 +54,48 @@ TOrder_addStockForm::~TOrder_addStockForm()
         Order_addStockForm = nullptr;
 }
 
-TExcelGrid* TOrder_addStockForm::grid() const
-{
-    return ui->ExcelGrid1;
-}
-
 // ------------------------------------------------------------ filling
 
 void TOrder_addStockForm::ClearAllData()
 {
-    for (QLineEdit* e : exactChildren<QLineEdit>(this))
-        e->clear();
-    for (QComboBox* b : exactChildren<QComboBox>(this))
-        b->setCurrentIndex(b->count() > 0 ? 0 : -1);
-    ui->ExcelGrid1->Clear();
-    ui->ExcelGrid1->setRowCount(3);
+    TOrderEntryBase::ClearAllData();
     ui->lblCountMoney->setText(QStringLiteral("金额："));
 }
 
 void TOrder_addStockForm::Dispdata(const TModelInstockEx& value)
 {
-    ui->edtordernum->setText(value.OrderCode);
+    showHeader(value);
     ui->edtOrderDate->setDateTime(value.InStockDate);
-    if (ui->EdtBuyer->findText(value.BuyerUserName) < 0 && !value.BuyerUserName.isEmpty())
-        ui->EdtBuyer->addItem(value.BuyerUserName);
-    ui->EdtBuyer->setCurrentIndex(ui->EdtBuyer->findText(value.BuyerUserName));
-    // The code first: its look-up runs, then the stored texts win.
-    ui->EdtCode->setText(value.CompanyCode);
-    ui->edtName->setText(value.CompanyName);
-    ui->EdtMan->setText(value.Linkman);
-    ui->EdtTel->setText(value.Phone);
-    ui->EdtFax->setText(value.Fax);
-    ui->edtaddress->setText(value.Address);
+    chooseName(ui->EdtBuyer, value.BuyerUserName);
     ui->EdtReceiver->setText(value.ReceiveMan);
-    ui->Boxpaytype->setCurrentIndex(value.PayMethod - 1);
-    ui->BoxMoneyType->setCurrentIndex(value.PayCurrency - 1);
-    ui->BoxPayStatus->setCurrentIndex(value.PayStatus - 1);
-    ui->EdtPayed->setText(numberText(value.PayAmount));
-    ui->EdtRate->setText(numberText(value.TaxRate));
-    ui->EdtFreight->setText(numberText(value.CarriageAmount));
-    ui->EdtOthermoney->setText(numberText(value.OthersAmount));
     ui->EdtMemo->setText(value.Remark);
-    TExcelGrid* g = ui->ExcelGrid1;
-    g->Clear();
-    g->setRowCount(int(value.Stocks.size()));
-    for (int r = 0; r < value.Stocks.size(); ++r) {
-        const TModelInstockOrderDetail& d = value.Stocks[r];
-        const QString cells[kColumnCount] = { d.PModel, d.PProductor, d.PPackage, numberText(d.PQuantity),
-            d.PProductDate, d.Packaging, numberText(d.PCostPrice), numberText(d.PPrice), numberText(d.PayAmount),
-            numberText(d.PayTaxAmount), d.StoreLocation, d.Marking, d.PMemo, d.Description };
-        for (int c = 0; c < kColumnCount; ++c)
-            g->setCells(c, r, cells[c]);
-    }
+    QList<QStringList> rows;
+    for (const TModelInstockOrderDetail& d : value.Stocks)
+        rows << QStringList { d.PModel, d.PProductor, d.PPackage, numberText(d.PQuantity), d.PProductDate, d.Packaging,
+            numberText(d.PCostPrice), numberText(d.PPrice), numberText(d.PayAmount), numberText(d.PayTaxAmount),
+            d.StoreLocation, d.Marking, d.PMemo, d.Description };
+    linesToScreen(rows);
 }
 
 // ------------------------------------------------------------ showing
 
 void TOrder_addStockForm::FormShow()
 {
+    // A number that cannot be read leaves the edit as it was (the pool
+    // showed why); the screen shows all the same.
+    (void)showNumber<BllInStockOrder>();
     if (opertype == OTAdd) {
-        BllOperateLog().AddLog(QStringLiteral("进入新增入库单"), QString(), QString(), 0, 0);
-        try {
-            ui->edtordernum->setText(BllInStockOrder().NextOrderCode());
-        } catch (const AppError&) {
-            // the pool showed why the number could not be read
-        }
         ui->BoxPayStatus->setEnabled(true);
         ui->edtOrderDate->setDateTime(platform::now());
     } else {
         ui->BoxPayStatus->setEnabled(!OldInstockEx || OldInstockEx->PayStatus != 1);
-        BllOperateLog().AddLog(QStringLiteral("进入修改入库单") + ui->edtordernum->text(), QString(), QString(), 0, 0);
     }
     applyPriceColumns();
     // The buyer list is read anew; the buyer shown stays chosen.
     const QString buyer = ui->EdtBuyer->currentText();
     fillUserNames({ ui->EdtBuyer });
-    if (!buyer.isEmpty()) {
-        if (ui->EdtBuyer->findText(buyer) < 0)
-            ui->EdtBuyer->addItem(buyer);
-        ui->EdtBuyer->setCurrentIndex(ui->EdtBuyer->findText(buyer));
-    }
+    if (!buyer.isEmpty())
+        chooseName(ui->EdtBuyer, buyer);
     RecalcAmounts();
     TOrderEntryBase::FormShow();
 }
@@ -192,21 +125,8 @@ void TOrder_addStockForm::OperatorChanged()
 
 // ------------------------------------------------------------ amounts
 
-void TOrder_addStockForm::RecalcAmounts()
+void TOrder_addStockForm::recalcLines(double rate)
 {
-    if (m_recalculating)
-        return;
-    m_recalculating = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done { m_recalculating };
-
-    if (ui->EdtRate->text().trimmed().isEmpty())
-        ui->EdtRate->setText(QStringLiteral("0"));
-    const std::optional<double> rate = numberOf(ui->EdtRate->text());
-    if (!rate)
-        return;
     TExcelGrid* g = ui->ExcelGrid1;
     for (int r = 0; r < g->RowCount(); ++r) {
         const QString q = g->Cells(colQuantity, r).trimmed();
@@ -226,7 +146,7 @@ void TOrder_addStockForm::RecalcAmounts()
             return; // a text that is no number stops the recalculation
         const double amount = *quantity * *cost;
         g->setCells(colAmount, r, numberText(amount));
-        g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, *rate)));
+        g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, rate)));
     }
     double total = 0;
     for (int r = 0; r < g->RowCount(); ++r)
@@ -235,7 +155,7 @@ void TOrder_addStockForm::RecalcAmounts()
     ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(RoundDecimal(4, total)));
 }
 
-void TOrder_addStockForm::ExcelGrid1KeyPress(QChar& key)
+void TOrder_addStockForm::gridKeyPress(QChar& key)
 {
     TExcelGrid* g = ui->ExcelGrid1;
     const int col = g->Col();
@@ -258,12 +178,6 @@ void TOrder_addStockForm::BtnCloseClick()
     close();
 }
 
-void TOrder_addStockForm::closeEvent(QCloseEvent* event)
-{
-    FormClose();
-    TOrderEntryBase::closeEvent(event);
-}
-
 void TOrder_addStockForm::FormClose()
 {
     OldInstockEx.reset();
@@ -274,39 +188,11 @@ void TOrder_addStockForm::FormClose()
 TModelInstockEx TOrder_addStockForm::headerFromScreen(bool& ok)
 {
     TModelInstockEx o;
-    const QDateTime now = platform::now();
-    if (opertype == OTAdd || !OldInstockEx) {
-        o.InStockGUID = NewGuidText();
-        o.CreateTime = now;
-        o.AddUserID = CurUserID;
-        o.AddUserName = CurUserName;
-        o.InStockDate = ui->edtOrderDate->dateTime();
-    } else {
-        o.InStockGUID = OldInstockEx->InStockGUID;
-        o.CreateTime = OldInstockEx->CreateTime;
-        o.AddUserID = OldInstockEx->AddUserID;
-        o.AddUserName = OldInstockEx->AddUserName;
-        o.InStockDate = OldInstockEx->InStockDate;
-    }
-    o.OrderCode = ui->edtordernum->text();
-    o.CompanyCode = ui->EdtCode->text();
-    o.CompanyName = ui->edtName->text();
-    o.Linkman = ui->EdtMan->text();
-    o.Phone = ui->EdtTel->text();
-    o.Fax = ui->EdtFax->text();
-    o.Address = ui->edtaddress->text();
+    readHeader<TModelInstockOrder>(
+        o, OldInstockEx ? &*OldInstockEx : nullptr, ui->edtOrderDate->dateTime(), platform::now(), ok);
     o.BuyerUserName = ui->EdtBuyer->currentText();
     o.ReceiveMan = ui->EdtReceiver->text();
     o.Remark = ui->EdtMemo->text();
-    o.PayStatus = ui->BoxPayStatus->currentIndex() + 1;
-    o.PayCurrency = ui->BoxMoneyType->currentIndex() + 1;
-    o.PayMethod = ui->Boxpaytype->currentIndex() + 1;
-    o.PayAmount = editNumber(ui->EdtPayed, QStringLiteral("已付货款"), ok);
-    o.TaxRate = editNumber(ui->EdtRate, QStringLiteral("税率"), ok);
-    o.CarriageAmount = editNumber(ui->EdtFreight, QStringLiteral("运费"), ok);
-    o.OthersAmount = editNumber(ui->EdtOthermoney, QStringLiteral("其他费用"), ok);
-    o.UpdateTime = now;
-    o.UpdateUserID = CurUserID;
     return o;
 }
 
@@ -320,15 +206,8 @@ bool TOrder_addStockForm::rowIsLine(int row) const
 QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
     const QString& orderGuid, const QString& supplier, int& skipped, bool& ok)
 {
-    QList<TModelInstockOrderDetail> lines;
-    skipped = 0;
     const TExcelGrid* g = ui->ExcelGrid1;
-    for (int r = 0; r < g->RowCount(); ++r) {
-        if (!rowIsLine(r)) {
-            ++skipped;
-            continue;
-        }
-        TModelInstockOrderDetail d;
+    return linesOf<TModelInstockOrderDetail>(skipped, ok, [&](int r, TModelInstockOrderDetail& d) {
         d.InStockDetailGUID = NewGuidText();
         d.InstockGuid = orderGuid;
         d.CompanyCode = supplier;
@@ -345,45 +224,19 @@ QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
         d.PQuantity = cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk);
         d.PCostPrice = cellNumber(colCostPrice, r, QStringLiteral("进价"), rowOk);
         d.PPrice = cellNumber(colPrice, r, QStringLiteral("定价"), rowOk);
-        if (!rowOk) {
-            ok = false;
-            return {};
-        }
         d.PayAmount = numberOf(g->Cells(colAmount, r)).value_or(0);
         d.PayTaxAmount = numberOf(g->Cells(colTaxAmount, r)).value_or(0);
-        lines << d;
-    }
-    return lines;
+        return rowOk;
+    });
 }
 
 void TOrder_addStockForm::BtnSubmitClick()
 {
-    if (!requireFilled({ { ui->EdtCode, QStringLiteral("供应商编码必须输入") },
-            { ui->edtName, QStringLiteral("供应商名称必须输入") },
-            { ui->edtordernum, QStringLiteral("入库单号必须输入") } }))
+    if (!readyToSave<BllInStockOrder>(OldInstockEx ? &OldInstockEx->InStockGUID : nullptr))
         return;
     const bool adding = opertype == OTAdd;
-    if (!adding && !OldInstockEx) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存失败"));
-        return;
-    }
-    if (adding) {
-        try {
-            ui->edtordernum->setText(BllInStockOrder().NextOrderCode());
-        } catch (const AppError&) {
-            return; // the pool showed why the number could not be read
-        }
+    if (adding)
         ui->BoxPayStatus->setEnabled(true);
-    } else {
-        // A number typed over the stored one must not be another order's.
-        const bool taken = !BllInStockOrder()
-                                .GetOrderList(QStringLiteral("OrderCode = :sd_code and InStockGUID <> :sd_guid"),
-                                    { { QStringLiteral("sd_code"), ui->edtordernum->text() },
-                                        { QStringLiteral("sd_guid"), OldInstockEx->InStockGUID } })
-                                .isEmpty();
-        if (!numberFree(ui->edtordernum, taken, QStringLiteral("入库")))
-            return;
-    }
     RecalcAmounts();
     bool ok = true;
     TModelInstockEx order = headerFromScreen(ok);
@@ -393,19 +246,11 @@ void TOrder_addStockForm::BtnSubmitClick()
     order.Stocks = linesFromScreen(order.InStockGUID, order.CompanyCode, skipped, ok);
     if (!ok)
         return;
-    if (!confirmLines(int(order.Stocks.size()), skipped))
+    const auto save = [&](TModelInstockEx& o) {
+        return adding ? OrderSaving::addInStockOrder(o) : OrderSaving::changeInStockOrder(o, OldInstockEx->Stocks);
+    };
+    if (!storeOrder<TModelInstockEx>(order, skipped, save, &OrderSaving::failureText))
         return;
-
-    const bool saved
-        = adding ? OrderSaving::addInStockOrder(order) : OrderSaving::changeInStockOrder(order, OldInstockEx->Stocks);
-    if (!saved) {
-        platform::messageBox(this, QStringLiteral("提示"), OrderSaving::failureText());
-        return;
-    }
-    ui->edtordernum->setText(order.OrderCode);
-    BllOperateLog().AddLog(
-        (adding ? QStringLiteral("新增入库单完成") : QStringLiteral("修改入库单完成")) + order.OrderCode, QString(),
-        QString(), 0, 0);
     // The stored order is the screen's order now: should the save be asked
     // for once more, it changes that order instead of storing a second one.
     opertype = OTmodi;

@@ -49,31 +49,27 @@ public:
     /// The stored order being changed (modify mode).
     std::optional<TModelInstockEx> OldInstockEx;
 
-    /// Empties every edit, puts every combo box on its first item and sets
-    /// the grid to 3 empty rows.
-    Q_INVOKABLE void ClearAllData();
+    /// Empties the screen (the amount label too).
+    void ClearAllData() override;
     /// Shows a stored order.
     void Dispdata(const TModelInstockEx& value);
-    /// Runs the line amounts and the total (of the lines a save stores).
-    void RecalcAmounts();
     /// Whether grid row `row` is a line of the order: model, brand and
     /// quantity filled.
-    [[nodiscard]] bool rowIsLine(int row) const;
+    [[nodiscard]] bool rowIsLine(int row) const override;
 
     void FormShow() override;
-
-    [[nodiscard]] TExcelGrid* grid() const;
 
 public slots:
     void BtnSubmitClick();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    /// The line amounts and the total (of the lines a save stores).
+    void recalcLines(double rate) override;
+    void gridKeyPress(QChar& key) override;
+    void FormClose() override;
 
 private:
-    void ExcelGrid1KeyPress(QChar& key);
     void BtnCloseClick();
-    void FormClose();
     /// The price columns as the user may see and type them.
     void applyPriceColumns();
     void OperatorChanged() override;
@@ -85,7 +81,6 @@ private:
         const QString& orderGuid, const QString& supplier, int& skipped, bool& ok);
 
     std::unique_ptr<Ui::TOrder_addStockForm> ui;
-    bool m_recalculating = false;
 };
 
 extern TOrder_addStockForm* Order_addStockForm;

@@ -10,6 +10,7 @@
 #include "core/OrderListIndexes.h"
 #include "core/SqlDialect.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "desk/ChoseOptionUnit.h"
@@ -107,39 +108,39 @@ TOrder_QrySellForm::TOrder_QrySellForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOrder_QrySellForm>())
 {
     ui->setupUi(this);
-    QryParts p;
-    p.grid = ui->DBGridEh1;
-    p.footer = ui->DBGridEh1Footer;
-    p.orderCode = ui->edtordercode;
-    p.productKey = ui->edtProductor;
-    p.productType = ui->ProductType;
+    QryParts p = formParts(*ui);
     p.companyKey = ui->edtbuyer;
     p.companyKind = ui->BuyerType;
-    p.date1 = ui->datetime1;
-    p.date2 = ui->datetime2;
-    p.payStatus = ui->PayStatus;
     p.person = ui->EdtSeller;
+    p.add = ui->btnAdd;
     p.layoutSection = QStringLiteral("OrderSellqry");
-    p.entryLog = QStringLiteral("进入销售单查询");
-    p.companyPrivilege = DataCodes::SeeCustomerDetails;
-    p.companyRefusal = QStringLiteral("您没有查看客户资料的权限");
-    p.companyType = 1;
+    p.kind = &OrderKind::sales();
+    p.entryScreen = QStringLiteral("Order_AddSellForm");
+    p.entryCaption = QStringLiteral("销售单");
+    p.pasteScreen = QStringLiteral("OrderSellPasteForm");
+    // A double-click looks at the order; the entry's button turns to change.
+    p.lookMode = OTLook;
+    // An order delivered and paid in full stays, also within a selection.
+    p.mayDelete = [this](int row) {
+        if (rowText(row, QStringLiteral("PayStatus")) != kPaid
+            || rowText(row, QStringLiteral("SalesStatus")) != kDelivered)
+            return true;
+        platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("已完成并且已收款的销售单不允许删除"),
+            platform::MsgIcon::Error);
+        return false;
+    };
+    p.deleteOrder = &OrderSaving::deleteSellOrder;
+    p.priceFields = { { QStringLiteral("pprice"), DataCodes::SeeSalePrice },
+        { QStringLiteral("PCostPrice"), DataCodes::SeeCostPrice } };
     setupQry(p, listDesign());
     listModel()->setRowColour([](const OrderListModel& m, int row) {
         return dueColour(m.fieldText(row, QStringLiteral("PayStatus")),
             MemDataSet::toDateTime(m.fieldValue(row, QStringLiteral("recvmoneydate"))), platform::now());
     });
 
-    connect(ui->BtnFind, &QPushButton::clicked, this, &TOrder_QrySellForm::BtnFindClick);
     connect(ui->BtnCount, &QPushButton::clicked, this, &TOrder_QrySellForm::BtnCountClick);
-    connect(ui->btnAdd, &QPushButton::clicked, this, &TOrder_QrySellForm::btnAddClick);
     connect(ui->btnReturn, &QPushButton::clicked, this, &TOrder_QrySellForm::btnReturnClick);
     connect(ui->btnPairMoney, &QPushButton::clicked, this, &TOrder_QrySellForm::btnPairMoneyClick);
-    connect(ui->btndelete, &QPushButton::clicked, this, &TOrder_QrySellForm::btndeleteClick);
-    connect(ui->btnmodify, &QPushButton::clicked, this, &TOrder_QrySellForm::btnmodifyClick);
-    connect(ui->btnimport, &QPushButton::clicked, this, &TOrder_QrySellForm::btnimportClick);
-    connect(ui->btnoutput, &QPushButton::clicked, this, &TOrder_QrySellForm::btnoutputClick);
-    connect(ui->DBGridEh1, &OrderListGrid::rowDoubleClicked, this, &TOrder_QrySellForm::rowDoubleClicked);
     if (!Order_QrySellForm)
         Order_QrySellForm = this;
 }
@@ -148,17 +149,6 @@ TOrder_QrySellForm::~TOrder_QrySellForm()
 {
     if (Order_QrySellForm == this)
         Order_QrySellForm = nullptr;
-}
-
-void TOrder_QrySellForm::applyPriceColumns()
-{
-    ui->DBGridEh1->setFieldVisible(QStringLiteral("pprice"), UserHasDataRule(DataCodes::SeeSalePrice));
-    ui->DBGridEh1->setFieldVisible(QStringLiteral("PCostPrice"), UserHasDataRule(DataCodes::SeeCostPrice));
-}
-
-void TOrder_QrySellForm::BtnFindClick()
-{
-    search();
 }
 
 void TOrder_QrySellForm::search()
@@ -231,40 +221,12 @@ void TOrder_QrySellForm::LoadOrder(const QString& orderguid)
         QStringLiteral("h.SalesOrderID, d.SalesOrderDetailID"));
 }
 
-void TOrder_QrySellForm::btnAddClick()
+void TOrder_QrySellForm::showOrder(QWidget* screen, const QString& key, TOperType mode)
 {
-    QWidget* entry = screens::openable(this, QStringLiteral("Order_AddSellForm"), QStringLiteral("销售单"),
-        { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true } });
+    auto* entry = qobject_cast<TOrder_AddSellForm*>(screen);
     if (!entry)
         return;
-    entry->show();
-    entry->raise();
-}
-
-void TOrder_QrySellForm::rowDoubleClicked(int)
-{
-    // Looking at an order is the modify command's side road, under its key.
-    if (UserHasRule(objectName() + QStringLiteral("btnmodify")))
-        openEntry(OTLook);
-}
-
-void TOrder_QrySellForm::btnmodifyClick()
-{
-    openEntry(OTmodi);
-}
-
-void TOrder_QrySellForm::openEntry(TOperType mode)
-{
-    if (!listModel()->isOpen() || listModel()->rowCount() == 0)
-        return;
-    const QString guid = rowText(listGrid()->currentRow(), QStringLiteral("SalesOrderGUID")).trimmed();
-    if (guid.isEmpty())
-        return;
-    auto* entry = qobject_cast<TOrder_AddSellForm*>(screens::openable(this, QStringLiteral("Order_AddSellForm"),
-        QStringLiteral("销售单"), { { QStringLiteral("opertype"), int(mode) }, { QStringLiteral("clear"), true } }));
-    if (!entry)
-        return;
-    const TModelSellOrderEx order = BllSellOrder().GetOrder(guid);
+    const TModelSellOrderEx order = BllSellOrder().GetOrder(key);
     entry->opertype = mode;
     entry->OldSellstockEx = order;
     entry->Dispdata(order);
@@ -273,9 +235,7 @@ void TOrder_QrySellForm::openEntry(TOperType mode)
 
 void TOrder_QrySellForm::btnReturnClick()
 {
-    if (!listModel()->isOpen() || listModel()->rowCount() == 0)
-        return;
-    const QString guid = rowText(listGrid()->currentRow(), QStringLiteral("SalesOrderGUID")).trimmed();
+    const QString guid = currentOrder();
     if (guid.isEmpty())
         return;
     QWidget* screen = screens::openable(this, QStringLiteral("Order_ReturnForm"), QStringLiteral("退货"),
@@ -284,21 +244,6 @@ void TOrder_QrySellForm::btnReturnClick()
         return;
     screen->show();
     screen->raise();
-}
-
-void TOrder_QrySellForm::btndeleteClick()
-{
-    // An order delivered and paid in full stays, also within a selection.
-    const auto allowed = [this](int row) {
-        if (rowText(row, QStringLiteral("PayStatus")) != kPaid
-            || rowText(row, QStringLiteral("SalesStatus")) != kDelivered)
-            return true;
-        platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("已完成并且已收款的销售单不允许删除"),
-            platform::MsgIcon::Error);
-        return false;
-    };
-    deleteSelected(
-        { QStringLiteral("SalesOrderGUID"), QStringLiteral("销售单"), allowed, &OrderSaving::deleteSellOrder });
 }
 
 void TOrder_QrySellForm::BtnCountClick()
@@ -414,14 +359,4 @@ void TOrder_QrySellForm::btnPairMoneyClick()
     if (!layout)
         return;
     QMetaObject::invokeMethod(layout, "Preview");
-}
-
-void TOrder_QrySellForm::btnimportClick()
-{
-    showModalScreen(screens::openable(this, QStringLiteral("OrderSellPasteForm"), QStringLiteral("批量添加销售单")));
-}
-
-void TOrder_QrySellForm::btnoutputClick()
-{
-    exportList(QStringLiteral("导出销售单完成"));
 }

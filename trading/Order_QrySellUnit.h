@@ -38,25 +38,15 @@ public:
     /// Shows every line of one order (the reminders).
     Q_INVOKABLE void LoadOrder(const QString& orderguid);
 
-public slots:
-    void BtnFindClick();
-
 protected:
     void search() override;
-    void applyPriceColumns() override;
+    /// The sales order entry on a stored order, modal.
+    void showOrder(QWidget* entry, const QString& key, TOperType mode) override;
 
 private:
     void BtnCountClick();
-    void btnAddClick();
     void btnReturnClick();
     void btnPairMoneyClick();
-    void btndeleteClick();
-    void btnmodifyClick();
-    void btnimportClick();
-    void btnoutputClick();
-    void rowDoubleClicked(int row);
-    /// Opens the sales order entry on the order of the current row.
-    void openEntry(TOperType mode);
 
     std::unique_ptr<Ui::TOrder_QrySellForm> ui;
 };

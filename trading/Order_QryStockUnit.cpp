@@ -7,10 +7,9 @@
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
-#include "desk/ScreenRegistry.h"
-#include "platform/MessageBox.h"
 #include "trading/OrderListView.h"
 #include "trading/OrderSaving.h"
 #include "trading/Order_AddStockUnit.h"
@@ -77,32 +76,20 @@ TOrder_QrystockForm::TOrder_QrystockForm(QWidget* parent)
     , ui(std::make_unique<Ui::TOrder_QrystockForm>())
 {
     ui->setupUi(this);
-    QryParts p;
-    p.grid = ui->DBGridEh1;
-    p.footer = ui->DBGridEh1Footer;
-    p.orderCode = ui->edtordercode;
-    p.productKey = ui->edtProductor;
-    p.productType = ui->ProductType;
+    QryParts p = formParts(*ui);
     p.companyKey = ui->edtProvider;
     p.companyKind = ui->ProviderType;
-    p.date1 = ui->datetime1;
-    p.date2 = ui->datetime2;
-    p.payStatus = ui->PayStatus;
     p.person = ui->EdtBuyer;
+    p.add = ui->btnadd;
     p.layoutSection = QStringLiteral("OrderInstockqry");
-    p.entryLog = QStringLiteral("进入入库单查询");
-    p.companyPrivilege = DataCodes::SeeSupplierDetails;
-    p.companyRefusal = QStringLiteral("您没有查看供应商资料的权限");
-    p.companyType = 2;
+    p.kind = &OrderKind::purchase();
+    p.entryScreen = QStringLiteral("Order_addStockForm");
+    p.entryCaption = QStringLiteral("采购入库单");
+    p.pasteScreen = QStringLiteral("OrderinstockpasteForm");
+    p.deleteOrder = &OrderSaving::deleteInStockOrder;
+    p.priceFields = { { QStringLiteral("Pcostprice"), DataCodes::SeeCostPrice },
+        { QStringLiteral("pprice"), DataCodes::SeeListPrice } };
     setupQry(p, listDesign());
-
-    connect(ui->BtnFind, &QPushButton::clicked, this, &TOrder_QrystockForm::BtnFindClick);
-    connect(ui->btnadd, &QPushButton::clicked, this, &TOrder_QrystockForm::btnaddClick);
-    connect(ui->btnmodify, &QPushButton::clicked, this, &TOrder_QrystockForm::btnmodifyClick);
-    connect(ui->btndelete, &QPushButton::clicked, this, &TOrder_QrystockForm::btndeleteClick);
-    connect(ui->btnoutput, &QPushButton::clicked, this, &TOrder_QrystockForm::btnoutputClick);
-    connect(ui->btnimport, &QPushButton::clicked, this, &TOrder_QrystockForm::btnimportClick);
-    connect(ui->DBGridEh1, &OrderListGrid::rowDoubleClicked, this, &TOrder_QrystockForm::rowDoubleClicked);
     if (!Order_QrystockForm)
         Order_QrystockForm = this;
 }
@@ -111,17 +98,6 @@ TOrder_QrystockForm::~TOrder_QrystockForm()
 {
     if (Order_QrystockForm == this)
         Order_QrystockForm = nullptr;
-}
-
-void TOrder_QrystockForm::applyPriceColumns()
-{
-    ui->DBGridEh1->setFieldVisible(QStringLiteral("Pcostprice"), UserHasDataRule(DataCodes::SeeCostPrice));
-    ui->DBGridEh1->setFieldVisible(QStringLiteral("pprice"), UserHasDataRule(DataCodes::SeeListPrice));
-}
-
-void TOrder_QrystockForm::BtnFindClick()
-{
-    search();
 }
 
 void TOrder_QrystockForm::search()
@@ -188,55 +164,15 @@ void TOrder_QrystockForm::search()
     BllOperateLog().AddLog(QStringLiteral("执行入库单查询"), QString(), description, 0, 1);
 }
 
-void TOrder_QrystockForm::btnaddClick()
+void TOrder_QrystockForm::showOrder(QWidget* screen, const QString& key, TOperType mode)
 {
-    QWidget* entry = screens::openable(this, QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
-        { { QStringLiteral("opertype"), int(OTAdd) }, { QStringLiteral("clear"), true } });
+    auto* entry = qobject_cast<TOrder_addStockForm*>(screen);
     if (!entry)
         return;
-    entry->show();
-    entry->raise();
-}
-
-void TOrder_QrystockForm::rowDoubleClicked(int)
-{
-    if (UserHasRule(objectName() + QStringLiteral("btnmodify")))
-        btnmodifyClick();
-}
-
-void TOrder_QrystockForm::btnmodifyClick()
-{
-    if (!listModel()->isOpen() || listModel()->rowCount() == 0)
-        return;
-    const QString guid = rowText(listGrid()->currentRow(), QStringLiteral("InStockGUID")).trimmed();
-    if (guid.isEmpty())
-        return; // a line whose order is gone has nothing to change
-    auto* entry = qobject_cast<TOrder_addStockForm*>(
-        screens::openable(this, QStringLiteral("Order_addStockForm"), QStringLiteral("采购入库单"),
-            { { QStringLiteral("opertype"), int(OTmodi) }, { QStringLiteral("clear"), true } }));
-    if (!entry)
-        return;
-    const TModelInstockEx order = BllInStockOrder().GetOrder(guid);
-    entry->opertype = OTmodi;
+    const TModelInstockEx order = BllInStockOrder().GetOrder(key);
+    entry->opertype = mode;
     entry->OldInstockEx = order;
     entry->Dispdata(order);
     entry->show();
     entry->raise();
-}
-
-void TOrder_QrystockForm::btndeleteClick()
-{
-    // Every order of the selected rows goes, stock, header and lines of one
-    // order together; a line whose order is gone has no order to delete.
-    deleteSelected({ QStringLiteral("InStockGUID"), QStringLiteral("入库单"), {}, &OrderSaving::deleteInStockOrder });
-}
-
-void TOrder_QrystockForm::btnoutputClick()
-{
-    exportList(QStringLiteral("导出入库单完成"));
-}
-
-void TOrder_QrystockForm::btnimportClick()
-{
-    showModalScreen(screens::openable(this, QStringLiteral("OrderinstockpasteForm"), QStringLiteral("批量添加入库单")));
 }

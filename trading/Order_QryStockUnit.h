@@ -23,21 +23,11 @@ public:
     /// The statement's columns and joins.
     [[nodiscard]] static OrderListDesign listDesign();
 
-public slots:
-    void BtnFindClick();
-
 protected:
     void search() override;
-    void applyPriceColumns() override;
+    void showOrder(QWidget* entry, const QString& key, TOperType mode) override;
 
 private:
-    void btnaddClick();
-    void btnmodifyClick();
-    void btndeleteClick();
-    void btnoutputClick();
-    void btnimportClick();
-    void rowDoubleClicked(int row);
-
     std::unique_ptr<Ui::TOrder_QrystockForm> ui;
 };
 

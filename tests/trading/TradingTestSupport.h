@@ -4,9 +4,11 @@
 // test on the back end of the current data row, a signed-in user, and
 // helpers that read rows back.
 
+#include "controls/ExcelGrid.h"
 #include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/bll/CustomerUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/Clock.h"
@@ -101,6 +103,31 @@ inline void addStock(const QString& model, double quantity, const QString& brand
     s.PCostPrice = 1.5;
     s.PPrice = 3;
     QVERIFY(BllSimpleIC::AddSimple(false, s));
+}
+
+/// A company of `type` (1 customers, 2 suppliers) with its contact, phone
+/// and address.
+inline void addTradingCompany(int type, const QString& code, const QString& name, const QString& man,
+    const QString& phone, const QString& address = {})
+{
+    TModelcustomer c;
+    c.CompanyCode = code;
+    c.CompanyName = name;
+    c.LinkMan = man;
+    c.Phone = phone;
+    c.Address = address;
+    c.CustomerType = type;
+    QVERIFY(BllCustomer::AddCustomer(c));
+}
+
+/// Fills a grid row from column 0 with the given texts, adding rows up to
+/// it.
+inline void fillRow(TExcelGrid* g, int row, const QStringList& cells)
+{
+    while (g->RowCount() <= row)
+        g->AddRow();
+    for (int c = 0; c < cells.size(); ++c)
+        g->setCells(c, row, cells[c]);
 }
 
 /// The quantity the stock lines of a model hold together.

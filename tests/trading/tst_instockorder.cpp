@@ -25,21 +25,7 @@ const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
 
 void addSupplier(const QString& code, const QString& name)
 {
-    TModelcustomer c;
-    c.CompanyCode = code;
-    c.CompanyName = name;
-    c.LinkMan = QStringLiteral("王五");
-    c.Phone = QStringLiteral("0755-2");
-    c.CustomerType = 2;
-    QVERIFY(BllCustomer::AddCustomer(c));
-}
-
-void fillRow(TExcelGrid* g, int row, const QStringList& cells)
-{
-    while (g->RowCount() <= row)
-        g->AddRow();
-    for (int c = 0; c < cells.size(); ++c)
-        g->setCells(c, row, cells[c]);
+    addTradingCompany(2, code, name, QStringLiteral("王五"), QStringLiteral("0755-2"));
 }
 
 /// A purchase line of the stock identity the support's addStock makes

@@ -241,6 +241,55 @@ void setFilters(QWidget* tab, const char* companyEdit, const char* companyBox, c
     person->setCurrentIndex(f.person.isEmpty() ? 0 : person->findText(f.person));
 }
 
+/// One row of a tab's filter table: the filters and the order numbers the
+/// list shows with them.
+struct FilterCase {
+    const char* name;
+    Filters filters;
+    QStringList codes;
+};
+
+/// The rows of a tab's filter table, on every back end.
+void addFilterRows(const QList<FilterCase>& rows)
+{
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<Filters>("filters");
+    QTest::addColumn<QStringList>("codes");
+    for (DbBackend b : TestDb::backends()) {
+        const char* prefix = b == DbBackend::SQLite ? "sqlite" : "postgresql";
+        for (const FilterCase& r : rows)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(prefix), QLatin1String(r.name))))
+                << int(b) << r.filters << r.codes;
+    }
+}
+
+/// The names of a tab's company key, its kind box and its person box.
+struct TabNames {
+    const char* companyEdit;
+    const char* companyBox;
+    const char* personBox;
+};
+
+/// One row of a tab's filter table: the tab's orders stored by `fixture`,
+/// two people in its person box, the filters set and the search run; the
+/// list shows the row's numbers and the search writes `searchLog`.
+template <typename Tab> void checkFilters(void (*fixture)(), const TabNames& names, const QString& searchLog)
+{
+    QFETCH(int, backend);
+    TradingFixture f { DbBackend(backend) };
+    REQUIRE_FIXTURE(f);
+    FixedClock clock(kNow);
+    fixture();
+    Tab tab;
+    tab.show();
+    child<QComboBox>(&tab, names.personBox)->addItems({ QStringLiteral("张三"), QStringLiteral("李四") });
+    QFETCH(Filters, filters);
+    setFilters(&tab, names.companyEdit, names.companyBox, names.personBox, filters);
+    child<QPushButton>(&tab, "BtnFind")->click();
+    QTEST(listCodes(tab), "codes");
+    QVERIFY(logTexts().contains(searchLog));
+}
+
 /// Both pickers on one moment (their own rule puts the second at 23:59
 /// whenever its day changes; a desk can still come to show one moment).
 void samePickers(QWidget* tab)
@@ -277,6 +326,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Filters)
+
 class TestOrderQry : public QObject
 {
     Q_OBJECT
@@ -298,84 +349,35 @@ private slots:
 
     void purchaseFilters_data()
     {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("product");
-        QTest::addColumn<int>("productType");
-        QTest::addColumn<QString>("company");
-        QTest::addColumn<int>("companyType");
-        QTest::addColumn<QDate>("from");
-        QTest::addColumn<QDate>("to");
-        QTest::addColumn<int>("pay");
-        QTest::addColumn<QString>("person");
-        QTest::addColumn<QStringList>("codes");
         const QString p1 = QStringLiteral("RK202612010001");
         const QString p2 = QStringLiteral("RK202612050001");
         const QString p3 = QStringLiteral("RK202612170001");
         const QDate d1(2026, 12, 1);
         const QDate d17(2026, 12, 17);
-        struct Row {
-            const char* name;
-            QString code, product;
-            int productType;
-            QString company;
-            int companyType;
-            QDate from, to;
-            int pay;
-            QString person;
-            QStringList codes;
-        };
-        const QList<Row> rows {
-            { "range, its last day whole", {}, {}, 0, {}, 0, d1, d17, 0, {}, { p1, p1, p2, p3 } },
-            { "number alone, whatever else", p2, QStringLiteral("LM358"), 0, {}, 0, d1, QDate(2026, 12, 2), 1, {},
+        const QList<FilterCase> rows {
+            { "range, its last day whole", { {}, {}, 0, {}, 0, d1, d17, 0, {} }, { p1, p1, p2, p3 } },
+            { "number alone, whatever else", { p2, QStringLiteral("LM358"), 0, {}, 0, d1, QDate(2026, 12, 2), 1, {} },
                 { p2 } },
-            { "unpaid", {}, {}, 0, {}, 0, d1, d17, 2, {}, { p2 } },
-            { "part paid", {}, {}, 0, {}, 0, d1, d17, 3, {}, { p3 } },
-            { "buyer", {}, {}, 0, {}, 0, d1, d17, 0, QStringLiteral("李四"), { p2 } },
-            { "model equal", {}, QStringLiteral("LM358"), 0, {}, 0, d1, d17, 0, {}, { p1, p3 } },
-            { "model part finds none", {}, QStringLiteral("LM35"), 0, {}, 0, d1, d17, 0, {}, {} },
-            { "brand", {}, QStringLiteral("ST"), 1, {}, 0, d1, d17, 0, {}, { p1 } },
-            { "supplier code", {}, {}, 0, QStringLiteral("S01"), 0, d1, d17, 0, {}, { p1, p1, p3 } },
-            { "supplier name contains", {}, {}, 0, QStringLiteral("华强"), 1, d1, d17, 0, {}, { p1, p1, p3 } },
-            { "address contains", {}, {}, 0, QStringLiteral("天河"), 2, d1, d17, 0, {}, { p2 } },
-            { "contact equal", {}, {}, 0, QStringLiteral("赵六"), 3, d1, d17, 0, {}, { p2 } },
-            { "phone equal", {}, {}, 0, QStringLiteral("11"), 4, d1, d17, 0, {}, {} },
-            { "fax equal", {}, {}, 0, QStringLiteral("444"), 5, d1, d17, 0, {}, { p2 } },
-            { "dates", {}, {}, 0, {}, 0, QDate(2026, 12, 2), QDate(2026, 12, 5), 0, {}, { p2 } },
+            { "unpaid", { {}, {}, 0, {}, 0, d1, d17, 2, {} }, { p2 } },
+            { "part paid", { {}, {}, 0, {}, 0, d1, d17, 3, {} }, { p3 } },
+            { "buyer", { {}, {}, 0, {}, 0, d1, d17, 0, QStringLiteral("李四") }, { p2 } },
+            { "model equal", { {}, QStringLiteral("LM358"), 0, {}, 0, d1, d17, 0, {} }, { p1, p3 } },
+            { "model part finds none", { {}, QStringLiteral("LM35"), 0, {}, 0, d1, d17, 0, {} }, {} },
+            { "brand", { {}, QStringLiteral("ST"), 1, {}, 0, d1, d17, 0, {} }, { p1 } },
+            { "supplier code", { {}, {}, 0, QStringLiteral("S01"), 0, d1, d17, 0, {} }, { p1, p1, p3 } },
+            { "supplier name contains", { {}, {}, 0, QStringLiteral("华强"), 1, d1, d17, 0, {} }, { p1, p1, p3 } },
+            { "address contains", { {}, {}, 0, QStringLiteral("天河"), 2, d1, d17, 0, {} }, { p2 } },
+            { "contact equal", { {}, {}, 0, QStringLiteral("赵六"), 3, d1, d17, 0, {} }, { p2 } },
+            { "phone equal", { {}, {}, 0, QStringLiteral("11"), 4, d1, d17, 0, {} }, {} },
+            { "fax equal", { {}, {}, 0, QStringLiteral("444"), 5, d1, d17, 0, {} }, { p2 } },
+            { "dates", { {}, {}, 0, {}, 0, QDate(2026, 12, 2), QDate(2026, 12, 5), 0, {} }, { p2 } },
         };
-        for (DbBackend b : TestDb::backends()) {
-            const char* prefix = b == DbBackend::SQLite ? "sqlite" : "postgresql";
-            for (const Row& r : rows)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(prefix), QLatin1String(r.name))))
-                    << int(b) << r.code << r.product << r.productType << r.company << r.companyType << r.from << r.to
-                    << r.pay << r.person << r.codes;
-        }
+        addFilterRows(rows);
     }
     void purchaseFilters()
     {
-        QFETCH(int, backend);
-        TradingFixture f { DbBackend(backend) };
-        REQUIRE_FIXTURE(f);
-        FixedClock clock(kNow);
-        purchaseFixture();
-        TOrder_QrystockForm tab;
-        tab.show();
-        child<QComboBox>(&tab, "EdtBuyer")->addItems({ QStringLiteral("张三"), QStringLiteral("李四") });
-        Filters flt;
-        QFETCH(QString, code);
-        QFETCH(QString, product);
-        QFETCH(int, productType);
-        QFETCH(QString, company);
-        QFETCH(int, companyType);
-        QFETCH(QDate, from);
-        QFETCH(QDate, to);
-        QFETCH(int, pay);
-        QFETCH(QString, person);
-        flt = { code, product, productType, company, companyType, from, to, pay, person };
-        setFilters(&tab, "edtProvider", "ProviderType", "EdtBuyer", flt);
-        child<QPushButton>(&tab, "BtnFind")->click();
-        QTEST(listCodes(tab), "codes");
-        QVERIFY(logTexts().contains(QStringLiteral("执行入库单查询")));
+        checkFilters<TOrder_QrystockForm>(
+            purchaseFixture, { "edtProvider", "ProviderType", "EdtBuyer" }, QStringLiteral("执行入库单查询"));
     }
 
     void purchaseListWithoutOrderCondition_data() { TestDb::addBackendRows(); }
@@ -556,88 +558,45 @@ private slots:
 
     void sellFilters_data()
     {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("product");
-        QTest::addColumn<int>("productType");
-        QTest::addColumn<QString>("company");
-        QTest::addColumn<int>("companyType");
-        QTest::addColumn<QDate>("from");
-        QTest::addColumn<int>("pay");
-        QTest::addColumn<QString>("person");
-        QTest::addColumn<QStringList>("codes");
         const QString s1 = QStringLiteral("CK202612010001");
         const QString s2 = QStringLiteral("CK202612050001");
         const QString s3 = QStringLiteral("CK202612170001");
         const QDate d1(2026, 12, 1);
-        struct Row {
-            const char* name;
-            QString code, product;
-            int productType;
-            QString company;
-            int companyType;
-            QDate from;
-            int pay;
-            QString person;
-            QStringList codes;
-        };
-        const QList<Row> rows {
-            { "range, returned lines left out", {}, {}, 0, {}, 0, d1, 0, {}, { s1, s1, s2, s3 } },
-            { "number start", QStringLiteral("CK2026120"), {}, 0, {}, 0, QDate(2026, 12, 16), 2, {}, { s1, s1, s2 } },
-            { "unpaid", {}, {}, 0, {}, 0, d1, 2, {}, { s1, s1 } },
-            { "part paid", {}, {}, 0, {}, 0, d1, 3, {}, { s3 } },
-            { "seller", {}, {}, 0, {}, 0, d1, 0, QStringLiteral("李四"), { s2 } },
-            { "model contains", {}, QStringLiteral("555"), 0, {}, 0, d1, 0, {}, { s1 } },
-            { "brand contains", {}, QStringLiteral("s"), 1, {}, 0, d1, 0, {}, { s1 } },
-            { "customer code", {}, {}, 0, QStringLiteral("C01"), 0, d1, 0, {}, { s1, s1, s3 } },
-            { "customer name contains", {}, {}, 0, QStringLiteral("广州"), 1, d1, 0, {}, { s2 } },
-            { "address contains", {}, {}, 0, QStringLiteral("福田"), 2, d1, 0, {}, { s1, s1, s3 } },
-            { "contact equal", {}, {}, 0, QStringLiteral("王五"), 3, d1, 0, {}, { s2 } },
-            { "phone contains", {}, {}, 0, QStringLiteral("020"), 4, d1, 0, {}, { s2 } },
-            { "fax contains", {}, {}, 0, QStringLiteral("0755"), 5, d1, 0, {}, { s1, s1, s3 } },
-            { "dates", {}, {}, 0, {}, 0, QDate(2026, 12, 5), 0, {}, { s2, s3 } },
+        const QDate d17(2026, 12, 17);
+        const QList<FilterCase> rows {
+            { "range, returned lines left out", { {}, {}, 0, {}, 0, d1, d17, 0, {} }, { s1, s1, s2, s3 } },
+            { "number start", { QStringLiteral("CK2026120"), {}, 0, {}, 0, QDate(2026, 12, 16), d17, 2, {} },
+                { s1, s1, s2 } },
+            { "unpaid", { {}, {}, 0, {}, 0, d1, d17, 2, {} }, { s1, s1 } },
+            { "part paid", { {}, {}, 0, {}, 0, d1, d17, 3, {} }, { s3 } },
+            { "seller", { {}, {}, 0, {}, 0, d1, d17, 0, QStringLiteral("李四") }, { s2 } },
+            { "model contains", { {}, QStringLiteral("555"), 0, {}, 0, d1, d17, 0, {} }, { s1 } },
+            { "brand contains", { {}, QStringLiteral("s"), 1, {}, 0, d1, d17, 0, {} }, { s1 } },
+            { "customer code", { {}, {}, 0, QStringLiteral("C01"), 0, d1, d17, 0, {} }, { s1, s1, s3 } },
+            { "customer name contains", { {}, {}, 0, QStringLiteral("广州"), 1, d1, d17, 0, {} }, { s2 } },
+            { "address contains", { {}, {}, 0, QStringLiteral("福田"), 2, d1, d17, 0, {} }, { s1, s1, s3 } },
+            { "contact equal", { {}, {}, 0, QStringLiteral("王五"), 3, d1, d17, 0, {} }, { s2 } },
+            { "phone contains", { {}, {}, 0, QStringLiteral("020"), 4, d1, d17, 0, {} }, { s2 } },
+            { "fax contains", { {}, {}, 0, QStringLiteral("0755"), 5, d1, d17, 0, {} }, { s1, s1, s3 } },
+            { "dates", { {}, {}, 0, {}, 0, QDate(2026, 12, 5), d17, 0, {} }, { s2, s3 } },
             // Fragments of three characters or more go through the lines'
             // trigram index; the rows are those the plain comparison finds.
-            { "model fragment, other letter case", {}, QStringLiteral("m35"), 0, {}, 0, d1, 0, {}, { s1, s3 } },
-            { "whole model", {}, QStringLiteral("TL431"), 0, {}, 0, d1, 0, {}, { s2 } },
-            { "wildcards taken literally", {}, QStringLiteral("M3%8"), 0, {}, 0, d1, 0, {}, {} },
-            { "underscore taken literally", {}, QStringLiteral("LM_58"), 0, {}, 0, d1, 0, {}, {} },
-            { "quote in the fragment", {}, QStringLiteral("L\"M3"), 0, {}, 0, d1, 0, {}, {} },
-            { "package fragment", {}, QStringLiteral("op8"), 2, {}, 0, d1, 0, {}, { s1, s1, s2, s3 } },
-            { "date code fragment", {}, QStringLiteral("025"), 3, {}, 0, d1, 0, {}, { s1, s1, s2, s3 } },
-            { "fragment in no line", {}, QStringLiteral("XYZ"), 0, {}, 0, d1, 0, {}, {} },
+            { "model fragment, other letter case", { {}, QStringLiteral("m35"), 0, {}, 0, d1, d17, 0, {} },
+                { s1, s3 } },
+            { "whole model", { {}, QStringLiteral("TL431"), 0, {}, 0, d1, d17, 0, {} }, { s2 } },
+            { "wildcards taken literally", { {}, QStringLiteral("M3%8"), 0, {}, 0, d1, d17, 0, {} }, {} },
+            { "underscore taken literally", { {}, QStringLiteral("LM_58"), 0, {}, 0, d1, d17, 0, {} }, {} },
+            { "quote in the fragment", { {}, QStringLiteral("L\"M3"), 0, {}, 0, d1, d17, 0, {} }, {} },
+            { "package fragment", { {}, QStringLiteral("op8"), 2, {}, 0, d1, d17, 0, {} }, { s1, s1, s2, s3 } },
+            { "date code fragment", { {}, QStringLiteral("025"), 3, {}, 0, d1, d17, 0, {} }, { s1, s1, s2, s3 } },
+            { "fragment in no line", { {}, QStringLiteral("XYZ"), 0, {}, 0, d1, d17, 0, {} }, {} },
         };
-        for (DbBackend b : TestDb::backends()) {
-            const char* prefix = b == DbBackend::SQLite ? "sqlite" : "postgresql";
-            for (const Row& r : rows)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(prefix), QLatin1String(r.name))))
-                    << int(b) << r.code << r.product << r.productType << r.company << r.companyType << r.from << r.pay
-                    << r.person << r.codes;
-        }
+        addFilterRows(rows);
     }
     void sellFilters()
     {
-        QFETCH(int, backend);
-        TradingFixture f { DbBackend(backend) };
-        REQUIRE_FIXTURE(f);
-        FixedClock clock(kNow);
-        sellFixture();
-        TOrder_QrySellForm tab;
-        tab.show();
-        child<QComboBox>(&tab, "EdtSeller")->addItems({ QStringLiteral("张三"), QStringLiteral("李四") });
-        QFETCH(QString, code);
-        QFETCH(QString, product);
-        QFETCH(int, productType);
-        QFETCH(QString, company);
-        QFETCH(int, companyType);
-        QFETCH(QDate, from);
-        QFETCH(int, pay);
-        QFETCH(QString, person);
-        setFilters(&tab, "edtbuyer", "BuyerType", "EdtSeller",
-            { code, product, productType, company, companyType, from, QDate(2026, 12, 17), pay, person });
-        child<QPushButton>(&tab, "BtnFind")->click();
-        QTEST(listCodes(tab), "codes");
-        QVERIFY(logTexts().contains(QStringLiteral("执行销售单查询")));
+        checkFilters<TOrder_QrySellForm>(
+            sellFixture, { "edtbuyer", "BuyerType", "EdtSeller" }, QStringLiteral("执行销售单查询"));
     }
 
     // The first rows of a title click read through the sort column's index

@@ -44,14 +44,7 @@ const QDateTime kNow(QDate(2026, 12, 17), QTime(10, 30));
 
 void addCustomer(const QString& code, const QString& name)
 {
-    TModelcustomer c;
-    c.CompanyCode = code;
-    c.CompanyName = name;
-    c.LinkMan = QStringLiteral("李四");
-    c.Phone = QStringLiteral("0755-1");
-    c.Address = QStringLiteral("深圳");
-    c.CustomerType = 1;
-    QVERIFY(BllCustomer::AddCustomer(c));
+    addTradingCompany(1, code, name, QStringLiteral("李四"), QStringLiteral("0755-1"), QStringLiteral("深圳"));
 }
 
 /// Ten pieces in stock of each model, and the customer C01.
@@ -60,15 +53,6 @@ void stockAndCustomer(const QStringList& models)
     for (const QString& m : models)
         addStock(m, 10);
     addCustomer(QStringLiteral("C01"), QStringLiteral("华强电子"));
-}
-
-/// Fills a grid row from column 0 with the given texts.
-void fillRow(TExcelGrid* g, int row, const QStringList& cells)
-{
-    while (g->RowCount() <= row)
-        g->AddRow();
-    for (int c = 0; c < cells.size(); ++c)
-        g->setCells(c, row, cells[c]);
 }
 
 /// A row of a sales line: model, brand, package, date code, unit, cost,
