@@ -1,5 +1,7 @@
 #include "core/bll/OrderUnit.h"
 
+#include "core/bll/OrderKind.h"
+
 #include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -87,79 +89,6 @@ namespace
 // Shared machinery of the two order classes
 // ---------------------------------------------------------------------------
 
-/// Where one kind of order lives.
-struct OrderTables {
-    QString header; // header table
-    QString headerKey; // its GUID key column
-    QString headerId; // its identity column
-    QStringList headerCols; // columns written (all but the identity)
-    QString detail; // line table
-    QString detailKey; // its GUID key column
-    QString detailId; // its identity column
-    QString detailHeaderKey; // column of the line holding the header key
-    QStringList detailCols; // columns written (all but the identity)
-};
-
-const OrderTables& inStockTables()
-{
-    static const OrderTables t {
-        QStringLiteral("InStockOrder"),
-        QStringLiteral("InStockGUID"),
-        QStringLiteral("InStockID"),
-        { QStringLiteral("InStockGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
-            QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
-            QStringLiteral("Address"), QStringLiteral("InStockDate"), QStringLiteral("BuyerUserID"),
-            QStringLiteral("BuyerUserName"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
-            QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("TaxRate"),
-            QStringLiteral("ReceiveMan"), QStringLiteral("CarriageAmount"), QStringLiteral("OthersAmount"),
-            QStringLiteral("Remark"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
-            QStringLiteral("AddUserName"), QStringLiteral("UpdateTime"), QStringLiteral("UpdateUserID") },
-        QStringLiteral("InStockOrderDetail"),
-        QStringLiteral("InStockDetailGUID"),
-        QStringLiteral("InStockDetailID"),
-        QStringLiteral("InStockGUID"),
-        { QStringLiteral("InStockDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PProductor"),
-            QStringLiteral("PProductDate"), QStringLiteral("PPackage"), QStringLiteral("Punit"),
-            QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"), QStringLiteral("PPrice"),
-            QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"), QStringLiteral("PayAmount"),
-            QStringLiteral("PayTaxAmount"), QStringLiteral("PMemo"), QStringLiteral("Description"),
-            QStringLiteral("Packaging"), QStringLiteral("Marking"), QStringLiteral("InStockGUID") },
-    };
-    return t;
-}
-
-const OrderTables& sellTables()
-{
-    static const OrderTables t {
-        QStringLiteral("SalesOrder"),
-        QStringLiteral("SalesOrderGUID"),
-        QStringLiteral("SalesOrderID"),
-        { QStringLiteral("SalesOrderGUID"), QStringLiteral("OrderCode"), QStringLiteral("CompanyCode"),
-            QStringLiteral("CompanyName"), QStringLiteral("Linkman"), QStringLiteral("Phone"), QStringLiteral("Fax"),
-            QStringLiteral("Address"), QStringLiteral("OrderDate"), QStringLiteral("SalesStatus"),
-            QStringLiteral("SalesDate"), QStringLiteral("ReleaseMethod"), QStringLiteral("SalesUserID"),
-            QStringLiteral("SalesUserName"), QStringLiteral("SalePart"), QStringLiteral("Deliverdate"),
-            QStringLiteral("DepositAmount"), QStringLiteral("PayStatus"), QStringLiteral("PayCurrency"),
-            QStringLiteral("PayMethod"), QStringLiteral("PayAmount"), QStringLiteral("NeedPay"),
-            QStringLiteral("TaxRate"), QStringLiteral("Deliveryman"), QStringLiteral("CarriageAmount"),
-            QStringLiteral("OthersAmount"), QStringLiteral("ReceMoneyman"), QStringLiteral("Remark"),
-            QStringLiteral("DataFrom"), QStringLiteral("CreateTime"), QStringLiteral("AddUserID"),
-            QStringLiteral("AddUserName"), QStringLiteral("UpdateUserID"), QStringLiteral("UpdateTime"),
-            QStringLiteral("recvmoneydate") },
-        QStringLiteral("SalesOrderDetail"),
-        QStringLiteral("SalesOrderDetailGUID"),
-        QStringLiteral("SalesOrderDetailID"),
-        QStringLiteral("SalesOrderGUID"),
-        { QStringLiteral("SalesOrderDetailGUID"), QStringLiteral("PModel"), QStringLiteral("PModelReplace"),
-            QStringLiteral("PProductor"), QStringLiteral("PProductDate"), QStringLiteral("PPackage"),
-            QStringLiteral("Punit"), QStringLiteral("PQuantity"), QStringLiteral("PCostPrice"),
-            QStringLiteral("PPrice"), QStringLiteral("StoreLocation"), QStringLiteral("CompanyCode"),
-            QStringLiteral("PaymentAmount"), QStringLiteral("PaymentTaxAmount"), QStringLiteral("PRemark"),
-            QStringLiteral("SalesOrderGUID") },
-    };
-    return t;
-}
-
 double money(double x)
 {
     return RoundDecimal(4, x);
@@ -224,7 +153,7 @@ QString conditionText(const QString& wherestr)
     return text;
 }
 
-QString lastOfDaySql(const OrderTables& t)
+QString lastOfDaySql(const OrderKind& t)
 {
     return QStringLiteral("select OrderCode from %1 where CreateTime >= :dayStart and CreateTime < :dayEnd "
                           "order by CreateTime desc, %2 desc limit 1")
@@ -249,7 +178,7 @@ DbQuery silentRead(TBaseDbMrg& pool, const QString& sql, const SqlParams& params
 
 /// The highest sequence among the numbers of the orders created on `day`,
 /// for a last number that carries none (a pasted or edited number).
-int highestSequenceOfDay(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
+int highestSequenceOfDay(TBaseDbMrg& pool, const OrderKind& t, const QDate& day)
 {
     DbQuery q = silentRead(pool,
         QStringLiteral("select OrderCode from %1 where CreateTime >= :dayStart and CreateTime < :dayEnd").arg(t.header),
@@ -263,7 +192,7 @@ int highestSequenceOfDay(TBaseDbMrg& pool, const OrderTables& t, const QDate& da
 
 /// Whether an order of the table carries number `code` (letter case
 /// ignored as the column compares). Throws DbError.
-bool numberStored(TBaseDbMrg& pool, const OrderTables& t, const QString& code)
+bool numberStored(TBaseDbMrg& pool, const OrderKind& t, const QString& code)
 {
     return !silentRead(pool, QStringLiteral("select OrderCode from %1 where OrderCode = :c limit 1").arg(t.header),
         { { QStringLiteral("c"), code } })
@@ -274,7 +203,7 @@ bool numberStored(TBaseDbMrg& pool, const OrderTables& t, const QString& code)
 /// the table carries (whatever day it was created, letter case ignored as
 /// the column compares): a pasted or typed number is never drawn again.
 /// One index look-up per number tried. Throws DbError.
-int freeSequence(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QDate& day, int sequence)
+int freeSequence(TBaseDbMrg& pool, const OrderKind& t, const QString& prefix, const QDate& day, int sequence)
 {
     while (numberStored(pool, t, OrderNumbering::format(prefix, day, sequence)))
         ++sequence;
@@ -318,14 +247,14 @@ void ensureCounterTable(TBaseDbMrg& pool)
     }
 }
 
-SqlParams counterParams(const OrderTables& t, const QDate& day)
+SqlParams counterParams(const OrderKind& t, const QDate& day)
 {
     return { { QStringLiteral("OrderTable"), t.header }, { QStringLiteral("DayCode"), OrderNumbering::datePart(day) } };
 }
 
 /// The last sequence drawn on `day`, without locking; 0 when none or when
 /// it cannot be read.
-int peekCounter(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
+int peekCounter(TBaseDbMrg& pool, const OrderKind& t, const QDate& day)
 {
     try {
         DbQuery q = silentRead(pool,
@@ -342,7 +271,7 @@ int peekCounter(TBaseDbMrg& pool, const OrderTables& t, const QDate& day)
 /// batch ends (PostgreSQL: an advisory lock on a hash of the table and the
 /// number as the column compares it; SQLite: the batch holds the database's
 /// write lock already). Throws DbError when the lock failed.
-void lockOrderNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& code)
+void lockOrderNumber(TBaseDbMrg& pool, const OrderKind& t, const QString& code)
 {
     const QString sql = SqlDialect::keyLockStatement(pool.GetConn()->backend(), SqlDialect::kOrderNumberLocks);
     if (!sql.isEmpty())
@@ -353,7 +282,7 @@ void lockOrderNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& code
 /// number, writing it back to the counter. Empty when any step failed.
 /// Each number tried is locked before it is looked up, so a pasted order
 /// saved at the same moment under that number cannot slip in between.
-QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QDate& day)
+QString drawNumber(TBaseDbMrg& pool, const OrderKind& t, const QString& prefix, const QDate& day)
 {
     const QString table = OrderNumbering::counterTable();
     const SqlParams key = counterParams(t, day);
@@ -399,7 +328,7 @@ QString drawNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix
 }
 
 /// The number a new order would get now, nothing locked or written.
-QString previewNumber(TBaseDbMrg& pool, const OrderTables& t, const QString& prefix, const QString& lastCode)
+QString previewNumber(TBaseDbMrg& pool, const OrderKind& t, const QString& prefix, const QString& lastCode)
 {
     const QDate day = platform::now().date();
     ensureCounterTable(pool);
@@ -521,7 +450,7 @@ bool addOrderInBatch(TBaseDbMrg* given, const Order& order, AddHeader addHeader,
 /// A new order under a number drawn inside its own saving batch.
 template <class Order, class AddHeader, class AddLine>
 bool addNumberedOrder(
-    TBaseDbMrg* given, const OrderTables& t, const QString& prefix, Order& order, AddHeader addHeader, AddLine addLine)
+    TBaseDbMrg* given, const OrderKind& t, const QString& prefix, Order& order, AddHeader addHeader, AddLine addLine)
 {
     try {
         TBaseDbMrg* pool = CurrentPool(given);
@@ -553,7 +482,7 @@ bool addNumberedOrder(
 /// A stored order's lines replaced and its header rewritten, in the
 /// caller's batch or one of its own.
 template <class Order, class AddHeader, class AddLine>
-bool rewriteInBatch(TBaseDbMrg* given, const OrderTables& t, const QString& guid, const Order& order,
+bool rewriteInBatch(TBaseDbMrg* given, const OrderKind& t, const QString& guid, const Order& order,
     AddHeader updateHeader, AddLine addLine)
 {
     if (guid.trimmed().isEmpty())
@@ -566,7 +495,7 @@ bool rewriteInBatch(TBaseDbMrg* given, const OrderTables& t, const QString& guid
         if (!batch.ok())
             return false;
         // An order stored without lines has none to delete: 0 rows is fine.
-        if (pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.detail, t.detailHeaderKey),
+        if (pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.line, t.lineHeaderKey),
                 { { QStringLiteral("g"), guid } })
             < 0)
             return false;
@@ -583,7 +512,7 @@ bool rewriteInBatch(TBaseDbMrg* given, const OrderTables& t, const QString& guid
 
 /// Deletes a header and then its lines in one batch; the result is that of
 /// the lines' delete. Nothing is deleted when a statement fails.
-bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
+bool deleteOrder(TBaseDbMrg* given, const OrderKind& t, const QString& guid)
 {
     if (guid.trimmed().isEmpty())
         return false;
@@ -599,7 +528,7 @@ bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
             <= 0)
             return false;
         const int lines
-            = pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.detail, t.detailHeaderKey),
+            = pool->ExecAnSql(QStringLiteral("delete from %1 where %2 = :g").arg(t.line, t.lineHeaderKey),
                 { { QStringLiteral("g"), guid } });
         if (lines < 0)
             return false;
@@ -609,9 +538,9 @@ bool deleteOrder(TBaseDbMrg* given, const OrderTables& t, const QString& guid)
     }
 }
 
-QString selectLinesSql(const OrderTables& t)
+QString selectLinesSql(const OrderKind& t)
 {
-    return QStringLiteral("select * from %1 where %2 = :g order by %3").arg(t.detail, t.detailHeaderKey, t.detailId);
+    return QStringLiteral("select * from %1 where %2 = :g order by %3").arg(t.line, t.lineHeaderKey, t.lineId);
 }
 
 QDate dateOf(const DbQuery& q, const QString& field)
@@ -879,14 +808,14 @@ template <class T, class Make> QList<T> readAll(const DbQueryPtr& q, Make make)
 }
 
 template <class Line, class Make>
-QList<Line> readLines(TBaseDbMrg* given, const OrderTables& t, const QString& orderGuid, Make make)
+QList<Line> readLines(TBaseDbMrg* given, const OrderKind& t, const QString& orderGuid, Make make)
 {
     TBaseDbMrg& pool = PoolOrRaise(given);
     return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), { { QStringLiteral("g"), orderGuid } }), make);
 }
 
 template <class Order, class Line, class MakeLine, class KeyOf>
-QList<Order> readOrders(TBaseDbMrg* given, const OrderTables& t, const QString& wherestr, const SqlParams& params,
+QList<Order> readOrders(TBaseDbMrg* given, const OrderKind& t, const QString& wherestr, const SqlParams& params,
     MakeLine makeLine, KeyOf keyOf)
 {
     TBaseDbMrg& pool = PoolOrRaise(given);
@@ -913,22 +842,18 @@ QList<Order> readOrders(TBaseDbMrg* given, const OrderTables& t, const QString& 
 namespace
 {
 
-/// What tells the two kinds apart: their tables, how a line is read, the
-/// key of an order and the prefix of its numbers.
-template <typename Ex> struct OrderKind;
+/// How a line of each kind is read and where an order keeps its key; the
+/// rest that tells the kinds apart is their OrderKind.
+template <typename Ex> struct KindOf;
 
-template <> struct OrderKind<TModelInstockEx> {
-    static const OrderTables& tables() { return inStockTables(); }
+template <> struct KindOf<TModelInstockEx> {
     static TModelInstockOrderDetail lineOf(const DbQuery& q) { return inStockLineOf(q); }
     static QString keyOf(const TModelInstockEx& o) { return o.InStockGUID; }
-    static QString prefix() { return BllInStockOrder::prefix(); }
 };
 
-template <> struct OrderKind<TModelSellOrderEx> {
-    static const OrderTables& tables() { return sellTables(); }
+template <> struct KindOf<TModelSellOrderEx> {
     static TModelSellOrderDetail lineOf(const DbQuery& q) { return sellLineOf(q); }
     static QString keyOf(const TModelSellOrderEx& o) { return o.SalesOrderGUID; }
-    static QString prefix() { return BllSellOrder::prefix(); }
 };
 
 } // namespace
@@ -937,88 +862,88 @@ template <typename Header, typename Line, typename Ex> QString OrderBook<Header,
 {
     TBaseDbMrg& pool = PoolOrRaise(m_pool);
     const QStringList codes = readAll<QString>(
-        pool.OpenDatasetOrRaise(lastOfDaySql(OrderKind<Ex>::tables()), dayParams(platform::now().date())),
+        pool.OpenDatasetOrRaise(lastOfDaySql(orderKindOf<Ex>()), dayParams(platform::now().date())),
         [](const DbQuery& q) { return q.AsString(QStringLiteral("OrderCode")); });
     return codes.value(0);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::Exists(const QString& gid)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
+    const OrderKind& t = orderKindOf<Ex>();
     return existsWhere(m_pool, t.header, t.headerKey, gid);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::ExistsByOrderCode(const QString& OrderCode)
 {
-    return existsWhere(m_pool, OrderKind<Ex>::tables().header, QStringLiteral("OrderCode"), OrderCode);
+    return existsWhere(m_pool, orderKindOf<Ex>().header, QStringLiteral("OrderCode"), OrderCode);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::AddMainOrder(const Header& order)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return writeRows(m_pool, insertSql(t.header, t.headerCols), paramsOf(order), 1);
+    const OrderKind& t = orderKindOf<Ex>();
+    return writeRows(m_pool, insertSql(t.header, t.headerColumns), paramsOf(order), 1);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::DelMainOrder(const QString& Guid)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
+    const OrderKind& t = orderKindOf<Ex>();
     return deleteWhere(m_pool, t.header, t.headerKey, Guid);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelMainOrder(int id)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
+    const OrderKind& t = orderKindOf<Ex>();
     return deleteWhere(m_pool, t.header, t.headerId, id);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::UpdateMainOrder(const Header& order)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return writeRows(m_pool, updateSql(t.header, t.headerCols, t.headerKey), paramsOf(order));
+    const OrderKind& t = orderKindOf<Ex>();
+    return writeRows(m_pool, updateSql(t.header, t.headerColumns, t.headerKey), paramsOf(order));
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::AddDetailOrder(const Line& detail)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return writeRows(m_pool, insertSql(t.detail, t.detailCols), paramsOf(detail), 1);
+    const OrderKind& t = orderKindOf<Ex>();
+    return writeRows(m_pool, insertSql(t.line, t.lineColumns), paramsOf(detail), 1);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::DelDetailOrder(const QString& Guid)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return deleteWhere(m_pool, t.detail, t.detailKey, Guid);
+    const OrderKind& t = orderKindOf<Ex>();
+    return deleteWhere(m_pool, t.line, t.lineKey, Guid);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelDetailOrder(int ID)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return deleteWhere(m_pool, t.detail, t.detailId, ID);
+    const OrderKind& t = orderKindOf<Ex>();
+    return deleteWhere(m_pool, t.line, t.lineId, ID);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::DelDetailOrderByMainGuid(const QString& guid)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return deleteWhere(m_pool, t.detail, t.detailHeaderKey, guid);
+    const OrderKind& t = orderKindOf<Ex>();
+    return deleteWhere(m_pool, t.line, t.lineHeaderKey, guid);
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::UpdateDetailOrder(const Line& Detail)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
-    return writeRows(m_pool, updateSql(t.detail, t.detailCols, t.detailKey), paramsOf(Detail));
+    const OrderKind& t = orderKindOf<Ex>();
+    return writeRows(m_pool, updateSql(t.line, t.lineColumns, t.lineKey), paramsOf(Detail));
 }
 
 template <typename Header, typename Line, typename Ex>
 QList<Line> OrderBook<Header, Line, Ex>::GetDetailOrders(const QString& OrderGuid)
 {
-    return readLines<Line>(m_pool, OrderKind<Ex>::tables(), OrderGuid, &OrderKind<Ex>::lineOf);
+    return readLines<Line>(m_pool, orderKindOf<Ex>(), OrderGuid, &KindOf<Ex>::lineOf);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::AddOrder(const Ex& order)
@@ -1030,18 +955,18 @@ template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Li
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const Ex& order)
 {
-    return DelOrder(OrderKind<Ex>::keyOf(order));
+    return DelOrder(KindOf<Ex>::keyOf(order));
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const QString& Guid)
 {
-    return deleteOrder(m_pool, OrderKind<Ex>::tables(), Guid);
+    return deleteOrder(m_pool, orderKindOf<Ex>(), Guid);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::rewriteOrder(const Ex& order)
 {
     return rewriteInBatch(
-        m_pool, OrderKind<Ex>::tables(), OrderKind<Ex>::keyOf(order), order,
+        m_pool, orderKindOf<Ex>(), KindOf<Ex>::keyOf(order), order,
         [this](const Header& o) { return UpdateMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
 }
 
@@ -1049,15 +974,15 @@ template <typename Header, typename Line, typename Ex>
 QList<Ex> OrderBook<Header, Line, Ex>::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
     return readOrders<Ex, Line>(
-        m_pool, OrderKind<Ex>::tables(), wherestr, params, &OrderKind<Ex>::lineOf, &OrderKind<Ex>::keyOf);
+        m_pool, orderKindOf<Ex>(), wherestr, params, &KindOf<Ex>::lineOf, &KindOf<Ex>::keyOf);
 }
 
 template <typename Header, typename Line, typename Ex>
 std::optional<Ex> OrderBook<Header, Line, Ex>::readOrder(const QString& OrderGuid)
 {
-    const OrderTables& t = OrderKind<Ex>::tables();
+    const OrderKind& t = orderKindOf<Ex>();
     QList<Ex> found = readOrders<Ex, Line>(m_pool, t, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey),
-        { { QStringLiteral("OrderGuid"), OrderGuid } }, &OrderKind<Ex>::lineOf, &OrderKind<Ex>::keyOf);
+        { { QStringLiteral("OrderGuid"), OrderGuid } }, &KindOf<Ex>::lineOf, &KindOf<Ex>::keyOf);
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
@@ -1081,13 +1006,13 @@ template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Li
 template <typename Header, typename Line, typename Ex> QString OrderBook<Header, Line, Ex>::NextOrderCode()
 {
     const QString last = GetMaxOrderNum();
-    return previewNumber(PoolOrRaise(m_pool), OrderKind<Ex>::tables(), OrderKind<Ex>::prefix(), last);
+    return previewNumber(PoolOrRaise(m_pool), orderKindOf<Ex>(), orderKindOf<Ex>().prefix(), last);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::AddNewOrder(Ex& order)
 {
     return addNumberedOrder(
-        m_pool, OrderKind<Ex>::tables(), OrderKind<Ex>::prefix(), order,
+        m_pool, orderKindOf<Ex>(), orderKindOf<Ex>().prefix(), order,
         [this](const Header& o) { return AddMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
 }
 
@@ -1096,7 +1021,7 @@ bool OrderBook<Header, Line, Ex>::ClaimOrderCode(const QString& code, bool repea
 {
     try {
         TBaseDbMrg& pool = PoolOrRaise(m_pool);
-        const OrderTables& t = OrderKind<Ex>::tables();
+        const OrderKind& t = orderKindOf<Ex>();
         lockOrderNumber(pool, t, code);
         return repeatAllowed || !numberStored(pool, t, code);
     } catch (...) {
@@ -1118,9 +1043,14 @@ TModelInstockEx BllInStockOrder::GetOrder(const QString& OrderGuid)
     return order;
 }
 
+QString BllInStockOrder::prefix()
+{
+    return OrderKind::purchase().prefix();
+}
+
 QString BllSellOrder::prefix()
 {
-    return MySellSign;
+    return OrderKind::sales().prefix();
 }
 
 TModelSellOrderEx BllSellOrder::GetOrder(const QString& OrderGuid)

@@ -132,7 +132,7 @@ public:
     using OrderBook::OrderBook;
 
     /// The prefix of purchase order numbers.
-    static QString prefix() { return QStringLiteral("RK"); }
+    static QString prefix();
 
     /// The order with this key and its lines; empty fields (the given key
     /// kept) when there is none.
