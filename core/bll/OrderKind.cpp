@@ -3,15 +3,15 @@
 #include "core/GlobalUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 
-// The columns of each order record, in the order they are written.
-
-template <> const RecordColumns<TModelInstockOrder>& recordColumns<TModelInstockOrder>()
+namespace
 {
-    using R = TModelInstockOrder;
-    using C = RecordColumn<R>;
-    static const RecordColumns<R> columns {
-        { "InStockGUID", &R::InStockGUID },
-        { "InStockID", &R::InStockID, C::Use::ReadOnly },
+
+// Columns both kinds of order have, under the same names in both records.
+
+/// The number and the company of an order header.
+template <typename R> RecordColumns<R> companyColumns()
+{
+    return {
         { "OrderCode", &R::OrderCode },
         { "CompanyCode", &R::CompanyCode },
         { "CompanyName", &R::CompanyName },
@@ -19,24 +19,71 @@ template <> const RecordColumns<TModelInstockOrder>& recordColumns<TModelInstock
         { "Phone", &R::Phone },
         { "Fax", &R::Fax },
         { "Address", &R::Address },
-        { "InStockDate", &R::InStockDate },
-        { "BuyerUserID", &R::BuyerUserID },
-        { "BuyerUserName", &R::BuyerUserName },
+    };
+}
+
+/// The payment of an order header.
+template <typename R> RecordColumns<R> paymentColumns()
+{
+    using Value = typename RecordColumn<R>::Value;
+    return {
         { "PayStatus", &R::PayStatus },
         { "PayCurrency", &R::PayCurrency },
         { "PayMethod", &R::PayMethod },
-        { "PayAmount", &R::PayAmount, C::Value::Money },
-        { "TaxRate", &R::TaxRate, C::Value::Money },
-        { "ReceiveMan", &R::ReceiveMan },
-        { "CarriageAmount", &R::CarriageAmount, C::Value::Money },
-        { "OthersAmount", &R::OthersAmount, C::Value::Money },
+        { "PayAmount", &R::PayAmount, Value::Money },
+        { "TaxRate", &R::TaxRate, Value::Money },
+        { "CarriageAmount", &R::CarriageAmount, Value::Money },
+        { "OthersAmount", &R::OthersAmount, Value::Money },
         { "Remark", &R::Remark },
+    };
+}
+
+/// Who made an order header and when, and who changed it last.
+template <typename R> RecordColumns<R> stampColumns()
+{
+    return {
         { "CreateTime", &R::CreateTime },
         { "AddUserID", &R::AddUserID },
         { "AddUserName", &R::AddUserName },
         { "UpdateTime", &R::UpdateTime },
         { "UpdateUserID", &R::UpdateUserID },
     };
+}
+
+/// The part, quantity, prices and stock line of an order line.
+template <typename R> RecordColumns<R> partColumns()
+{
+    using Value = typename RecordColumn<R>::Value;
+    return {
+        { "PModel", &R::PModel },
+        { "PProductor", &R::PProductor },
+        { "PProductDate", &R::PProductDate },
+        { "PPackage", &R::PPackage },
+        { "Punit", &R::Punit },
+        { "PQuantity", &R::PQuantity, Value::Quantity },
+        { "PCostPrice", &R::PCostPrice, Value::Money },
+        { "PPrice", &R::PPrice, Value::Money },
+        { "StoreLocation", &R::StoreLocation },
+        { "CompanyCode", &R::CompanyCode },
+    };
+}
+
+} // namespace
+
+// The columns of each order record, in the order they are written.
+
+template <> const RecordColumns<TModelInstockOrder>& recordColumns<TModelInstockOrder>()
+{
+    using R = TModelInstockOrder;
+    using C = RecordColumn<R>;
+    static const RecordColumns<R> columns = RecordColumns<R> {
+        { "InStockGUID", &R::InStockGUID },
+        { "InStockID", &R::InStockID, C::Use::ReadOnly },
+        { "InStockDate", &R::InStockDate },
+        { "BuyerUserID", &R::BuyerUserID },
+        { "BuyerUserName", &R::BuyerUserName },
+        { "ReceiveMan", &R::ReceiveMan },
+    } + companyColumns<R>() + paymentColumns<R>() + stampColumns<R>();
     return columns;
 }
 
@@ -44,27 +91,17 @@ template <> const RecordColumns<TModelInstockOrderDetail>& recordColumns<TModelI
 {
     using R = TModelInstockOrderDetail;
     using C = RecordColumn<R>;
-    static const RecordColumns<R> columns {
+    static const RecordColumns<R> columns = RecordColumns<R> {
         { "InStockDetailGUID", &R::InStockDetailGUID },
         { "InStockDetailID", &R::InStockDetailID, C::Use::ReadOnly },
-        { "PModel", &R::PModel },
-        { "PProductor", &R::PProductor },
-        { "PProductDate", &R::PProductDate },
-        { "PPackage", &R::PPackage },
-        { "Punit", &R::Punit },
-        { "PQuantity", &R::PQuantity, C::Value::Quantity },
-        { "PCostPrice", &R::PCostPrice, C::Value::Money },
-        { "PPrice", &R::PPrice, C::Value::Money },
-        { "StoreLocation", &R::StoreLocation },
-        { "CompanyCode", &R::CompanyCode },
+        { "InStockGUID", &R::InstockGuid },
         { "PayAmount", &R::PayAmount, C::Value::Money },
         { "PayTaxAmount", &R::PayTaxAmount, C::Value::Money },
         { "PMemo", &R::PMemo },
         { "Description", &R::Description },
         { "Packaging", &R::Packaging },
         { "Marking", &R::Marking },
-        { "InStockGUID", &R::InstockGuid },
-    };
+    } + partColumns<R>();
     return columns;
 }
 
@@ -72,16 +109,9 @@ template <> const RecordColumns<TModelSellOrder>& recordColumns<TModelSellOrder>
 {
     using R = TModelSellOrder;
     using C = RecordColumn<R>;
-    static const RecordColumns<R> columns {
+    static const RecordColumns<R> columns = RecordColumns<R> {
         { "SalesOrderGUID", &R::SalesOrderGUID },
         { "SalesOrderID", &R::SalesOrderID, C::Use::ReadOnly },
-        { "OrderCode", &R::OrderCode },
-        { "CompanyCode", &R::CompanyCode },
-        { "CompanyName", &R::CompanyName },
-        { "Linkman", &R::Linkman },
-        { "Phone", &R::Phone },
-        { "Fax", &R::Fax },
-        { "Address", &R::Address },
         { "OrderDate", &R::OrderDate },
         { "SalesStatus", &R::SalesStatus },
         { "SalesDate", &R::SalesDate },
@@ -91,25 +121,12 @@ template <> const RecordColumns<TModelSellOrder>& recordColumns<TModelSellOrder>
         { "SalePart", &R::SalePart },
         { "Deliverdate", &R::Deliverdate },
         { "DepositAmount", &R::DepositAmount, C::Value::Money },
-        { "PayStatus", &R::PayStatus },
-        { "PayCurrency", &R::PayCurrency },
-        { "PayMethod", &R::PayMethod },
-        { "PayAmount", &R::PayAmount, C::Value::Money },
         { "NeedPay", &R::NeedPay, C::Value::Money },
-        { "TaxRate", &R::TaxRate, C::Value::Money },
         { "Deliveryman", &R::Deliveryman },
-        { "CarriageAmount", &R::CarriageAmount, C::Value::Money },
-        { "OthersAmount", &R::OthersAmount, C::Value::Money },
         { "ReceMoneyman", &R::ReceMoneyman },
-        { "Remark", &R::Remark },
         { "DataFrom", &R::DataFrom },
-        { "CreateTime", &R::CreateTime },
-        { "AddUserID", &R::AddUserID },
-        { "AddUserName", &R::AddUserName },
-        { "UpdateUserID", &R::UpdateUserID },
-        { "UpdateTime", &R::UpdateTime },
         { "recvmoneydate", &R::Recvmoneydate },
-    };
+    } + companyColumns<R>() + paymentColumns<R>() + stampColumns<R>();
     return columns;
 }
 
@@ -117,27 +134,17 @@ template <> const RecordColumns<TModelSellOrderDetail>& recordColumns<TModelSell
 {
     using R = TModelSellOrderDetail;
     using C = RecordColumn<R>;
-    static const RecordColumns<R> columns {
+    static const RecordColumns<R> columns = RecordColumns<R> {
         { "SalesOrderDetailGUID", &R::SalesOrderDetailGUID },
         { "SalesOrderDetailID", &R::SalesOrderDetailID, C::Use::ReadOnly },
-        { "PModel", &R::PModel },
+        { "SalesOrderGUID", &R::SalesOrderGuid },
         { "PModelReplace", &R::PModelReplace },
-        { "PProductor", &R::PProductor },
-        { "PProductDate", &R::PProductDate },
-        { "PPackage", &R::PPackage },
-        { "Punit", &R::Punit },
-        { "PQuantity", &R::PQuantity, C::Value::Quantity },
-        { "PCostPrice", &R::PCostPrice, C::Value::Money },
-        { "PPrice", &R::PPrice, C::Value::Money },
-        { "StoreLocation", &R::StoreLocation },
-        { "CompanyCode", &R::CompanyCode },
         { "PaymentAmount", &R::PaymentAmount, C::Value::Money },
         { "PaymentTaxAmount", &R::PaymentTaxAmount, C::Value::Money },
         { "PRemark", &R::PRemark },
-        { "SalesOrderGUID", &R::SalesOrderGuid },
         // Read for the returns; the order classes never write it.
         { "StockICGuid", &R::StockICGuid, C::Use::ReadOnly },
-    };
+    } + partColumns<R>();
     return columns;
 }
 
