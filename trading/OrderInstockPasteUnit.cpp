@@ -11,7 +11,7 @@
 #include "core/bll/OrderUnit.h"
 #include "desk/StockEntryGrid.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 TOrderinstockpasteForm* OrderinstockpasteForm = nullptr;
 

@@ -12,7 +12,7 @@
 #include "core/bll/OrderUnit.h"
 #include "desk/StockEntryGrid.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 TOrderSellPasteForm* OrderSellPasteForm = nullptr;
 

@@ -18,7 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "trading/ExactChildren.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>

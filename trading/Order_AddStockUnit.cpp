@@ -15,7 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "trading/ExactChildren.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <QCloseEvent>
 

@@ -17,7 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "trading/OrderListView.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 #include "trading/Order_AddSellUnit.h"
 #include "trading/SellProfit.h"
 #include "trading/Tee_SellmoneyUnit.h"

@@ -12,7 +12,7 @@
 #include "desk/ScreenRegistry.h"
 #include "platform/MessageBox.h"
 #include "trading/OrderListView.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 #include "trading/Order_AddStockUnit.h"
 
 TOrder_QrystockForm* Order_QrystockForm = nullptr;

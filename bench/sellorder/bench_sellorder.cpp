@@ -20,7 +20,7 @@
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <benchmark/benchmark.h>
 

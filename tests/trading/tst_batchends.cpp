@@ -15,7 +15,7 @@
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/CustomerImportUnit.h"
 #include "trading/CustomerPasteUnit.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <QFile>
 #include <QPushButton>

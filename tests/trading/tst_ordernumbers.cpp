@@ -5,7 +5,7 @@
 #include "core/bll/OrderUnit.h"
 #include "tests/trading/SavingTestSupport.h"
 #include "tests/trading/TradingTestSupport.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 namespace
 {

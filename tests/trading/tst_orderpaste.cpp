@@ -15,7 +15,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/OrderInstockPasteUnit.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 #include "trading/OrderSellPasteUnit.h"
 #include "trading/TradingScreens.h"
 

@@ -14,7 +14,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/OrderListView.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 #include "trading/Order_QrySellUnit.h"
 #include "trading/Order_QryStockUnit.h"
 #include "trading/SellProfit.h"

@@ -16,7 +16,7 @@
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

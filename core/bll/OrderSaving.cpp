@@ -1,4 +1,4 @@
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include "core/DBModal.h"
 #include "core/DbConnection.h"
