@@ -4,16 +4,23 @@
 #include "core/DbConnection.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
+#include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 
 #include <optional>
+#include <type_traits>
 
 namespace
 {
 
-/// The stock record of a sales line for a move of `quantity` (signed).
-TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
+/// The business class of an order kind.
+template <class Ex>
+using BookOf = std::conditional_t<std::is_same_v<Ex, TModelSellOrderEx>, BllSellOrder, BllInStockOrder>;
+
+/// The stock record of an order line for a move of `quantity` (signed):
+/// what both kinds of line carry.
+template <class Line> TModelsimpleIC stockRecord(const Line& line, double quantity)
 {
     TModelsimpleIC s;
     s.PModel = line.PModel;
@@ -25,7 +32,6 @@ TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
     s.StoreLocation = line.StoreLocation;
     s.Punit = line.Punit;
     s.CompanyCode = line.CompanyCode;
-    s.PMemo = line.PRemark;
     s.WarnQuantity = 0;
     s.AddUserID = CurUserID;
     s.UpdateUserID = CurUserID;
@@ -33,27 +39,22 @@ TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
     return s;
 }
 
-/// The stock record of a purchase line for a move of `quantity` (signed).
+TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
+{
+    TModelsimpleIC s = stockRecord(line, quantity);
+    s.PMemo = line.PRemark;
+    return s;
+}
+
+/// A purchase line also gives the stock line its marking, description and
+/// packaging.
 TModelsimpleIC stockMove(const TModelInstockOrderDetail& line, double quantity)
 {
-    TModelsimpleIC s;
-    s.PModel = line.PModel;
-    s.PProductor = line.PProductor;
-    s.PProductDate = line.PProductDate;
-    s.PPackage = line.PPackage;
-    s.PCostPrice = line.PCostPrice;
-    s.PPrice = line.PPrice;
-    s.StoreLocation = line.StoreLocation;
+    TModelsimpleIC s = stockRecord(line, quantity);
     s.Marking = line.Marking;
     s.PMemo = line.PMemo;
     s.Description = line.Description;
     s.Packaging = line.Packaging;
-    s.Punit = line.Punit;
-    s.CompanyCode = line.CompanyCode;
-    s.WarnQuantity = 0;
-    s.AddUserID = CurUserID;
-    s.UpdateUserID = CurUserID;
-    s.PQuantity = quantity;
     return s;
 }
 
@@ -64,6 +65,25 @@ template <class Line> bool moveStock(const QList<Line>& lines, double sign)
     for (const Line& line : lines) {
         TModelsimpleIC move = stockMove(line, sign * line.PQuantity);
         if (!BllSimpleIC::AddSimple(true, move))
+            return false;
+    }
+    return true;
+}
+
+/// The stored lines of a changed order undo their stock move. Sold lines go
+/// back into stock as deleting the order does; bought lines come back out
+/// of the stock lines of their identity (a line no longer there is made
+/// with the negative quantity).
+bool undoStoredLines(const QList<TModelSellOrderDetail>& lines)
+{
+    return moveStock(lines, +1);
+}
+
+bool undoStoredLines(const QList<TModelInstockOrderDetail>& lines)
+{
+    for (const TModelInstockOrderDetail& line : lines) {
+        if (!BllSimpleIC::UpdateCount(line.PModel, line.PProductor, line.PPackage, line.PProductDate,
+                line.StoreLocation, line.CompanyCode, -line.PQuantity))
             return false;
     }
     return true;
@@ -97,10 +117,10 @@ template <class Line> bool lockParts(const QList<Line>& lines)
 /// lines of the order as they are now (another desk's return or change may
 /// have come after the caller read them). When one of them is of a part not
 /// locked, the save is given up as one to run again whole.
-template <class Book, class Line> std::optional<QList<Line>> storedLines(const QString& guid, const QStringList& locked)
+template <class Ex> std::optional<decltype(Ex::Stocks)> storedLines(const QString& guid, const QStringList& locked)
 {
-    const QList<Line> lines = Book().GetDetailOrders(guid);
-    for (const Line& line : lines) {
+    const auto lines = BookOf<Ex>().GetDetailOrders(guid);
+    for (const auto& line : lines) {
         if (!locked.contains(line.PModel, Qt::CaseInsensitive)) {
             DataModule1->DBOperate->GetConn()->noteConflict();
             return std::nullopt;
@@ -112,46 +132,28 @@ template <class Book, class Line> std::optional<QList<Line>> storedLines(const Q
 /// Reads a stored order, locks the part numbers of its lines, and reads its
 /// lines again under the locks (see storedLines). Empty when the order is
 /// not stored or the look failed.
-template <class Book, class Order> std::optional<Order> readLocked(const QString& guid, bool (*stored)(const Order&))
+template <class Ex> std::optional<Ex> readLocked(const QString& guid)
 {
-    Order order = Book().GetOrder(guid);
-    const QStringList locked = partsOf(order.Stocks);
-    if (!stored(order) || !BllSimpleIC::LockPartNumbers(locked))
+    std::optional<Ex> order = BookOf<Ex>().readOrder(guid);
+    if (!order)
         return std::nullopt;
-    using Line = typename decltype(order.Stocks)::value_type;
-    const auto now = storedLines<Book, Line>(guid, locked);
+    const QStringList locked = partsOf(order->Stocks);
+    if (!BllSimpleIC::LockPartNumbers(locked))
+        return std::nullopt;
+    const auto now = storedLines<Ex>(guid, locked);
     if (!now)
         return std::nullopt;
-    order.Stocks = *now;
+    order->Stocks = *now;
     return order;
-}
-
-bool sellStored(const TModelSellOrderEx& order)
-{
-    return !order.SalesOrderGUID.isEmpty();
-}
-
-/// Purchase orders read as empty rather than missing: the caller looked
-/// whether it is stored before.
-bool inStockStored(const TModelInstockEx&)
-{
-    return true;
-}
-
-/// Deletes a header and its lines (an order may have none).
-template <class Book> bool deleteHeaderAndLines(Book& book, const QString& guid, bool hasLines)
-{
-    return book.DelMainOrder(guid) && (!hasLines || book.DelDetailOrderByMainGuid(guid));
 }
 
 /// Whether the stored order moved stock when it was saved: orders pasted
 /// with the stock box off did not (StockMoved 0); every other order did,
-/// those stored before the mark existed (NULL) included. Table and column
-/// names are the program's own.
-bool orderMovedStock(const char* table, const char* key, const QString& guid)
+/// those stored before the mark existed (NULL) included.
+bool orderMovedStock(const OrderKind& kind, const QString& guid)
 {
     auto q = DataModule1->DBOperate->OpenDatasetOrRaise(
-        QStringLiteral("select StockMoved from %1 where %2 = :guid").arg(QLatin1String(table), QLatin1String(key)),
+        QStringLiteral("select StockMoved from %1 where %2 = :guid").arg(kind.header, kind.headerKey),
         { { QStringLiteral("guid"), guid } });
     const bool moved
         = q->Eof() || q->IsNull(QStringLiteral("StockMoved")) || q->AsInteger(QStringLiteral("StockMoved")) != 0;
@@ -159,14 +161,83 @@ bool orderMovedStock(const char* table, const char* key, const QString& guid)
     return moved;
 }
 
-bool sellOrderMovedStock(const QString& guid)
+bool markNoStock(const OrderKind& kind, const QString& guid)
 {
-    return orderMovedStock("SalesOrder", "SalesOrderGUID", guid);
+    return DataModule1->DBOperate->ExecAnSql(
+               QStringLiteral("update %1 set StockMoved = 0 where %2 = :guid").arg(kind.header, kind.headerKey),
+               { { QStringLiteral("guid"), guid } })
+        == 1;
 }
 
-bool inStockOrderMovedStock(const QString& guid)
+/// Inside the save: the pasted number locked and, unless the user allowed
+/// a repeat, found free.
+template <class Ex> bool claimNumber(const QString& code, bool repeatAllowed)
 {
-    return orderMovedStock("InStockOrder", "InStockGUID", guid);
+    BookOf<Ex> book;
+    if (book.ClaimOrderCode(code, repeatAllowed))
+        return true;
+    try {
+        if (DataModule1->DBOperate->GetConn()->batchHeld() && book.ExistsByOrderCode(code))
+            failureReason() = QStringLiteral("单号%1已经存在").arg(code);
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+template <class Ex> bool addNew(Ex& order)
+{
+    const int direction = orderKindOf<Ex>().stockDirection;
+    return OrderSaving::inOneBatch([&order, direction] {
+        return lockParts(order.Stocks) && BookOf<Ex>().AddNewOrder(order) && moveStock(order.Stocks, direction);
+    });
+}
+
+template <class Ex> bool changeStored(const Ex& order, const decltype(Ex::Stocks)& stored)
+{
+    return OrderSaving::inOneBatch([&order, &stored] {
+        const OrderKind& kind = orderKindOf<Ex>();
+        const QString guid = orderKey(order);
+        const QStringList locked = partsOf(stored) + partsOf(order.Stocks);
+        if (!BllSimpleIC::LockPartNumbers(locked))
+            return false;
+        // What is stored now is undone, not the caller's copy of it: a
+        // return saved since has lowered the lines.
+        const auto now = storedLines<Ex>(guid, locked);
+        if (!now)
+            return false;
+        // An order that moved no stock when it was stored moves none when
+        // it changes either.
+        if (!orderMovedStock(kind, guid))
+            return BookOf<Ex>().rewriteOrder(order);
+        return undoStoredLines(*now) && BookOf<Ex>().rewriteOrder(order)
+            && moveStock(order.Stocks, kind.stockDirection);
+    });
+}
+
+template <class Ex> bool deleteStored(const QString& guid)
+{
+    if (guid.trimmed().isEmpty())
+        return false;
+    return OrderSaving::inOneBatch([&guid] {
+        const OrderKind& kind = orderKindOf<Ex>();
+        const std::optional<Ex> order = readLocked<Ex>(guid);
+        if (!order)
+            return false;
+        BookOf<Ex> book;
+        // An order may have no lines.
+        return (!orderMovedStock(kind, guid) || moveStock(order->Stocks, -kind.stockDirection))
+            && book.DelMainOrder(guid) && (order->Stocks.isEmpty() || book.DelDetailOrderByMainGuid(guid));
+    });
+}
+
+template <class Ex> bool addPasted(const Ex& order, bool withStock, bool repeatAllowed)
+{
+    return OrderSaving::inOneBatch([&order, withStock, repeatAllowed] {
+        const OrderKind& kind = orderKindOf<Ex>();
+        return lockParts(order.Stocks) && claimNumber<Ex>(order.OrderCode, repeatAllowed)
+            && BookOf<Ex>().AddOrder(order)
+            && (withStock ? moveStock(order.Stocks, kind.stockDirection) : markNoStock(kind, orderKey(order)));
+    });
 }
 
 } // namespace
@@ -176,9 +247,7 @@ namespace OrderSaving
 
 bool markNoStockMoved(bool sales, const QString& guid)
 {
-    const QString sql = sales ? QStringLiteral("update SalesOrder set StockMoved = 0 where SalesOrderGUID = :guid")
-                              : QStringLiteral("update InStockOrder set StockMoved = 0 where InStockGUID = :guid");
-    return DataModule1->DBOperate->ExecAnSql(sql, { { QStringLiteral("guid"), guid } }) == 1;
+    return markNoStock(sales ? OrderKind::sales() : OrderKind::purchase(), guid);
 }
 
 bool inOneBatch(const std::function<bool()>& work)
@@ -222,120 +291,42 @@ QString failureText()
 
 bool addSellOrder(TModelSellOrderEx& order)
 {
-    return inOneBatch([&order] {
-        return lockParts(order.Stocks) && BllSellOrder().AddNewOrder(order) && moveStock(order.Stocks, -1);
-    });
+    return addNew(order);
 }
 
 bool changeSellOrder(const TModelSellOrderEx& order, const QList<TModelSellOrderDetail>& stored)
 {
-    return inOneBatch([&order, &stored] {
-        const QStringList locked = partsOf(stored) + partsOf(order.Stocks);
-        if (!BllSimpleIC::LockPartNumbers(locked))
-            return false;
-        // What is stored now goes back, not the caller's copy of it: a
-        // return saved since has lowered the lines.
-        const auto now = storedLines<BllSellOrder, TModelSellOrderDetail>(order.SalesOrderGUID, locked);
-        if (!now)
-            return false;
-        // An order that moved no stock when it was stored moves none when
-        // it changes either.
-        const bool moves = sellOrderMovedStock(order.SalesOrderGUID);
-        return BllSellOrder().rewriteOrder(order) && (!moves || (moveStock(*now, +1) && moveStock(order.Stocks, -1)));
-    });
+    return changeStored(order, stored);
 }
 
 bool deleteSellOrder(const QString& guid)
 {
-    if (guid.trimmed().isEmpty())
-        return false;
-    return inOneBatch([&guid] {
-        const std::optional<TModelSellOrderEx> order = readLocked<BllSellOrder>(guid, &sellStored);
-        if (!order)
-            return false;
-        BllSellOrder book;
-        return (!sellOrderMovedStock(guid) || moveStock(order->Stocks, +1))
-            && deleteHeaderAndLines(book, guid, !order->Stocks.isEmpty());
-    });
+    return deleteStored<TModelSellOrderEx>(guid);
 }
 
 bool addInStockOrder(TModelInstockEx& order)
 {
-    return inOneBatch([&order] {
-        return lockParts(order.Stocks) && BllInStockOrder().AddNewOrder(order) && moveStock(order.Stocks, +1);
-    });
+    return addNew(order);
 }
 
 bool changeInStockOrder(const TModelInstockEx& order, const QList<TModelInstockOrderDetail>& stored)
 {
-    return inOneBatch([&order, &stored] {
-        const QStringList locked = partsOf(stored) + partsOf(order.Stocks);
-        if (!BllSimpleIC::LockPartNumbers(locked))
-            return false;
-        const auto now = storedLines<BllInStockOrder, TModelInstockOrderDetail>(order.InStockGUID, locked);
-        if (!now)
-            return false;
-        // The bought quantities come back out of the stock lines they went
-        // to, then the new lines go in; an order that moved no stock when it
-        // was stored moves none when it changes either.
-        if (!inStockOrderMovedStock(order.InStockGUID))
-            return BllInStockOrder().rewriteOrder(order);
-        for (const TModelInstockOrderDetail& line : *now) {
-            if (!BllSimpleIC::UpdateCount(line.PModel, line.PProductor, line.PPackage, line.PProductDate,
-                    line.StoreLocation, line.CompanyCode, -line.PQuantity))
-                return false;
-        }
-        return BllInStockOrder().rewriteOrder(order) && moveStock(order.Stocks, +1);
-    });
+    return changeStored(order, stored);
 }
 
 bool deleteInStockOrder(const QString& guid)
 {
-    if (guid.trimmed().isEmpty())
-        return false;
-    return inOneBatch([&guid] {
-        BllInStockOrder book;
-        if (!book.Exists(guid))
-            return false;
-        const std::optional<TModelInstockEx> order = readLocked<BllInStockOrder>(guid, &inStockStored);
-        if (!order)
-            return false;
-        return (!inStockOrderMovedStock(guid) || moveStock(order->Stocks, -1))
-            && deleteHeaderAndLines(book, guid, !order->Stocks.isEmpty());
-    });
-}
-
-/// Inside the save: the pasted number locked and, unless the user allowed
-/// a repeat, found free.
-template <class Book> bool claimNumber(const QString& code, bool repeatAllowed)
-{
-    Book book;
-    if (book.ClaimOrderCode(code, repeatAllowed))
-        return true;
-    try {
-        if (DataModule1->DBOperate->GetConn()->batchHeld() && book.ExistsByOrderCode(code))
-            failureReason() = QStringLiteral("单号%1已经存在").arg(code);
-    } catch (const std::exception&) {
-    }
-    return false;
+    return deleteStored<TModelInstockEx>(guid);
 }
 
 bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock, bool repeatAllowed)
 {
-    return inOneBatch([&order, takeStock, repeatAllowed] {
-        return lockParts(order.Stocks) && claimNumber<BllSellOrder>(order.OrderCode, repeatAllowed)
-            && BllSellOrder().AddOrder(order)
-            && (takeStock ? moveStock(order.Stocks, -1) : markNoStockMoved(true, order.SalesOrderGUID));
-    });
+    return addPasted(order, takeStock, repeatAllowed);
 }
 
 bool addPastedInStockOrder(const TModelInstockEx& order, bool addStock, bool repeatAllowed)
 {
-    return inOneBatch([&order, addStock, repeatAllowed] {
-        return lockParts(order.Stocks) && claimNumber<BllInStockOrder>(order.OrderCode, repeatAllowed)
-            && BllInStockOrder().AddOrder(order)
-            && (addStock ? moveStock(order.Stocks, +1) : markNoStockMoved(false, order.InStockGUID));
-    });
+    return addPasted(order, addStock, repeatAllowed);
 }
 
 } // namespace OrderSaving
