@@ -11,6 +11,7 @@
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/AppPaths.h"
@@ -18,7 +19,6 @@
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "trading/ExactChildren.h"
-#include "core/bll/OrderSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>

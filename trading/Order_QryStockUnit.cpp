@@ -7,12 +7,12 @@
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "desk/ScreenRegistry.h"
 #include "platform/MessageBox.h"
 #include "trading/OrderListView.h"
-#include "core/bll/OrderSaving.h"
 #include "trading/Order_AddStockUnit.h"
 
 TOrder_QrystockForm* Order_QrystockForm = nullptr;
