@@ -39,6 +39,11 @@ template <class Line> TModelsimpleIC stockRecord(const Line& line, double quanti
     return s;
 }
 
+} // namespace
+
+namespace OrderSaving
+{
+
 TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
 {
     TModelsimpleIC s = stockRecord(line, quantity);
@@ -46,8 +51,6 @@ TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity)
     return s;
 }
 
-/// A purchase line also gives the stock line its marking, description and
-/// packaging.
 TModelsimpleIC stockMove(const TModelInstockOrderDetail& line, double quantity)
 {
     TModelsimpleIC s = stockRecord(line, quantity);
@@ -58,12 +61,17 @@ TModelsimpleIC stockMove(const TModelInstockOrderDetail& line, double quantity)
     return s;
 }
 
+} // namespace OrderSaving
+
+namespace
+{
+
 /// Moves each line's quantity times `sign` in or out of stock, merged into
 /// the stock line of the same identity.
 template <class Line> bool moveStock(const QList<Line>& lines, double sign)
 {
     for (const Line& line : lines) {
-        TModelsimpleIC move = stockMove(line, sign * line.PQuantity);
+        TModelsimpleIC move = OrderSaving::stockMove(line, sign * line.PQuantity);
         if (!BllSimpleIC::AddSimple(true, move))
             return false;
     }

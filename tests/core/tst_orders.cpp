@@ -9,8 +9,8 @@
 #include "core/UpdateDataBase.h"
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
-#include "tests/core/SalesLines.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/SalesLines.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 

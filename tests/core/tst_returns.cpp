@@ -12,7 +12,7 @@
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
-#include "tests/core/SalesLines.h"
+#include "tests/support/SalesLines.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
