@@ -169,6 +169,7 @@ bool orderMovedStock(const OrderKind& kind, const QString& guid)
     return moved;
 }
 
+/// Marks a stored order as one that moved no stock (see orderMovedStock).
 bool markNoStock(const OrderKind& kind, const QString& guid)
 {
     return DataModule1->DBOperate->ExecAnSql(
@@ -192,6 +193,8 @@ template <class Ex> bool claimNumber(const QString& code, bool repeatAllowed)
     return false;
 }
 
+/// A new order under a number drawn in the save, its lines moving stock
+/// in the kind's direction.
 template <class Ex> bool addNew(Ex& order)
 {
     const int direction = orderKindOf<Ex>().stockDirection;
@@ -200,6 +203,8 @@ template <class Ex> bool addNew(Ex& order)
     });
 }
 
+/// A stored order changed: the stored lines undo their stock move, the
+/// order is rewritten and the new lines move theirs.
 template <class Ex> bool changeStored(const Ex& order, const decltype(Ex::Stocks)& stored)
 {
     return OrderSaving::inOneBatch([&order, &stored] {
@@ -222,6 +227,7 @@ template <class Ex> bool changeStored(const Ex& order, const decltype(Ex::Stocks
     });
 }
 
+/// A stored order deleted, its lines moving their stock back.
 template <class Ex> bool deleteStored(const QString& guid)
 {
     if (guid.trimmed().isEmpty())
@@ -238,6 +244,8 @@ template <class Ex> bool deleteStored(const QString& guid)
     });
 }
 
+/// A pasted order stored under its own number, moving stock or marked as
+/// one that moved none.
 template <class Ex> bool addPasted(const Ex& order, bool withStock, bool repeatAllowed)
 {
     return OrderSaving::inOneBatch([&order, withStock, repeatAllowed] {
