@@ -8,10 +8,10 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "desk/StockEntryGrid.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
 
 TOrderinstockpasteForm* OrderinstockpasteForm = nullptr;
 

@@ -9,10 +9,10 @@
 #include "core/Guid.h"
 #include "core/Utils.h"
 #include "core/bll/OrderMoney.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "desk/StockEntryGrid.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
 
 TOrderSellPasteForm* OrderSellPasteForm = nullptr;
 

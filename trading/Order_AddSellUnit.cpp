@@ -9,13 +9,14 @@
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -8,11 +8,12 @@
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/OrderSaving.h"
+#include "core/bll/OrderSaving.h"
 
 TOrder_addStockForm* Order_addStockForm = nullptr;
 

@@ -8,10 +8,10 @@
 #include "core/GlobalUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderKind.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "trading/OrderListView.h"
-#include "trading/OrderSaving.h"
 #include "trading/Order_AddStockUnit.h"
 
 TOrder_QrystockForm* Order_QrystockForm = nullptr;

@@ -17,10 +17,10 @@
 #include "core/MD5Ex.h"
 #include "core/StockSearchIndexes.h"
 #include "core/UpdateDataBase.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "trading/OrderSaving.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bll/RecordColumns.h"
 #include "core/model/InstockOrderExUnit.h"
 #include "core/model/SellOrderEXUnit.h"
 
@@ -63,3 +64,22 @@ template <> const OrderKind& orderKindOf<TModelInstockOrderDetail>();
 template <> const OrderKind& orderKindOf<TModelSellOrderEx>();
 template <> const OrderKind& orderKindOf<TModelSellOrder>();
 template <> const OrderKind& orderKindOf<TModelSellOrderDetail>();
+
+/// The columns of an order record type's table (header or line): each with
+/// its member and how its value is stored; the written ones are the kind's
+/// headerColumns / lineColumns.
+template <typename Record> const RecordColumns<Record>& recordColumns();
+template <> const RecordColumns<TModelInstockOrder>& recordColumns<TModelInstockOrder>();
+template <> const RecordColumns<TModelInstockOrderDetail>& recordColumns<TModelInstockOrderDetail>();
+template <> const RecordColumns<TModelSellOrder>& recordColumns<TModelSellOrder>();
+template <> const RecordColumns<TModelSellOrderDetail>& recordColumns<TModelSellOrderDetail>();
+
+/// The key of an order (its header's GUID).
+inline const QString& orderKey(const TModelInstockOrder& order)
+{
+    return order.InStockGUID;
+}
+inline const QString& orderKey(const TModelSellOrder& order)
+{
+    return order.SalesOrderGUID;
+}

@@ -89,16 +89,6 @@ namespace
 // Shared machinery of the two order classes
 // ---------------------------------------------------------------------------
 
-double money(double x)
-{
-    return RoundDecimal(4, x);
-}
-
-double quantity(double x)
-{
-    return RoundDecimal(2, x);
-}
-
 QString insertSql(const QString& table, const QStringList& columns)
 {
     QStringList values;
@@ -543,254 +533,6 @@ QString selectLinesSql(const OrderKind& t)
     return QStringLiteral("select * from %1 where %2 = :g order by %3").arg(t.line, t.lineHeaderKey, t.lineId);
 }
 
-QDate dateOf(const DbQuery& q, const QString& field)
-{
-    if (q.fieldIndex(field) < 0)
-        return {};
-    return q.AsDateTime(field).date();
-}
-
-// ----- purchase records <-> rows -----
-
-SqlParams paramsOf(const TModelInstockOrder& o)
-{
-    return {
-        { QStringLiteral("InStockGUID"), o.InStockGUID },
-        { QStringLiteral("OrderCode"), o.OrderCode },
-        { QStringLiteral("CompanyCode"), o.CompanyCode },
-        { QStringLiteral("CompanyName"), o.CompanyName },
-        { QStringLiteral("Linkman"), o.Linkman },
-        { QStringLiteral("Phone"), o.Phone },
-        { QStringLiteral("Fax"), o.Fax },
-        { QStringLiteral("Address"), o.Address },
-        { QStringLiteral("InStockDate"), o.InStockDate },
-        { QStringLiteral("BuyerUserID"), o.BuyerUserID },
-        { QStringLiteral("BuyerUserName"), o.BuyerUserName },
-        { QStringLiteral("PayStatus"), o.PayStatus },
-        { QStringLiteral("PayCurrency"), o.PayCurrency },
-        { QStringLiteral("PayMethod"), o.PayMethod },
-        { QStringLiteral("PayAmount"), money(o.PayAmount) },
-        { QStringLiteral("TaxRate"), money(o.TaxRate) },
-        { QStringLiteral("ReceiveMan"), o.ReceiveMan },
-        { QStringLiteral("CarriageAmount"), money(o.CarriageAmount) },
-        { QStringLiteral("OthersAmount"), money(o.OthersAmount) },
-        { QStringLiteral("Remark"), o.Remark },
-        { QStringLiteral("CreateTime"), o.CreateTime },
-        { QStringLiteral("AddUserID"), o.AddUserID },
-        { QStringLiteral("AddUserName"), o.AddUserName },
-        { QStringLiteral("UpdateTime"), o.UpdateTime },
-        { QStringLiteral("UpdateUserID"), o.UpdateUserID },
-    };
-}
-
-SqlParams paramsOf(const TModelInstockOrderDetail& d)
-{
-    return {
-        { QStringLiteral("InStockDetailGUID"), d.InStockDetailGUID },
-        { QStringLiteral("PModel"), d.PModel },
-        { QStringLiteral("PProductor"), d.PProductor },
-        { QStringLiteral("PProductDate"), d.PProductDate },
-        { QStringLiteral("PPackage"), d.PPackage },
-        { QStringLiteral("Punit"), d.Punit },
-        { QStringLiteral("PQuantity"), quantity(d.PQuantity) },
-        { QStringLiteral("PCostPrice"), money(d.PCostPrice) },
-        { QStringLiteral("PPrice"), money(d.PPrice) },
-        { QStringLiteral("StoreLocation"), d.StoreLocation },
-        { QStringLiteral("CompanyCode"), d.CompanyCode },
-        { QStringLiteral("PayAmount"), money(d.PayAmount) },
-        { QStringLiteral("PayTaxAmount"), money(d.PayTaxAmount) },
-        { QStringLiteral("PMemo"), d.PMemo },
-        { QStringLiteral("Description"), d.Description },
-        { QStringLiteral("Packaging"), d.Packaging },
-        { QStringLiteral("Marking"), d.Marking },
-        { QStringLiteral("InStockGUID"), d.InstockGuid },
-    };
-}
-
-void readInto(const DbQuery& q, TModelInstockOrder& o)
-{
-    o.InStockGUID = q.AsString(QStringLiteral("InStockGUID"));
-    o.InStockID = q.AsInteger(QStringLiteral("InStockID"));
-    o.OrderCode = q.AsString(QStringLiteral("OrderCode"));
-    o.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
-    o.CompanyName = q.AsString(QStringLiteral("CompanyName"));
-    o.Linkman = q.AsString(QStringLiteral("Linkman"));
-    o.Phone = q.AsString(QStringLiteral("Phone"));
-    o.Fax = q.AsString(QStringLiteral("Fax"));
-    o.Address = q.AsString(QStringLiteral("Address"));
-    o.InStockDate = q.AsDateTime(QStringLiteral("InStockDate"));
-    o.BuyerUserID = q.AsInteger(QStringLiteral("BuyerUserID"));
-    o.BuyerUserName = q.AsString(QStringLiteral("BuyerUserName"));
-    o.PayStatus = q.AsInteger(QStringLiteral("PayStatus"));
-    o.PayCurrency = q.AsInteger(QStringLiteral("PayCurrency"));
-    o.PayMethod = q.AsInteger(QStringLiteral("PayMethod"));
-    o.PayAmount = q.AsFloat(QStringLiteral("PayAmount"));
-    o.TaxRate = q.AsFloat(QStringLiteral("TaxRate"));
-    o.ReceiveMan = q.AsString(QStringLiteral("ReceiveMan"));
-    o.CarriageAmount = q.AsFloat(QStringLiteral("CarriageAmount"));
-    o.OthersAmount = q.AsFloat(QStringLiteral("OthersAmount"));
-    o.Remark = q.AsString(QStringLiteral("Remark"));
-    o.CreateTime = q.AsDateTime(QStringLiteral("CreateTime"));
-    o.AddUserID = q.AsInteger(QStringLiteral("AddUserID"));
-    o.AddUserName = q.AsString(QStringLiteral("AddUserName"));
-    o.UpdateTime = q.AsDateTime(QStringLiteral("UpdateTime"));
-    o.UpdateUserID = q.AsInteger(QStringLiteral("UpdateUserID"));
-}
-
-TModelInstockOrderDetail inStockLineOf(const DbQuery& q)
-{
-    TModelInstockOrderDetail d;
-    d.InStockDetailGUID = q.AsString(QStringLiteral("InStockDetailGUID"));
-    d.InStockDetailID = q.AsInteger(QStringLiteral("InStockDetailID"));
-    d.PModel = q.AsString(QStringLiteral("PModel"));
-    d.PProductor = q.AsString(QStringLiteral("PProductor"));
-    d.PProductDate = q.AsString(QStringLiteral("PProductDate"));
-    d.PPackage = q.AsString(QStringLiteral("PPackage"));
-    d.Punit = q.AsString(QStringLiteral("Punit"));
-    d.PQuantity = q.AsFloat(QStringLiteral("PQuantity"));
-    d.PCostPrice = q.AsFloat(QStringLiteral("PCostPrice"));
-    d.PPrice = q.AsFloat(QStringLiteral("PPrice"));
-    d.StoreLocation = q.AsString(QStringLiteral("StoreLocation"));
-    d.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
-    d.PayAmount = q.AsFloat(QStringLiteral("PayAmount"));
-    d.PayTaxAmount = q.AsFloat(QStringLiteral("PayTaxAmount"));
-    d.PMemo = q.AsString(QStringLiteral("PMemo"));
-    d.Description = q.AsString(QStringLiteral("Description"));
-    d.Packaging = q.AsString(QStringLiteral("Packaging"));
-    d.Marking = q.AsString(QStringLiteral("Marking"));
-    d.InstockGuid = q.AsString(QStringLiteral("InStockGUID"));
-    return d;
-}
-
-// ----- sales records <-> rows -----
-
-SqlParams paramsOf(const TModelSellOrder& o)
-{
-    return {
-        { QStringLiteral("SalesOrderGUID"), o.SalesOrderGUID },
-        { QStringLiteral("OrderCode"), o.OrderCode },
-        { QStringLiteral("CompanyCode"), o.CompanyCode },
-        { QStringLiteral("CompanyName"), o.CompanyName },
-        { QStringLiteral("Linkman"), o.Linkman },
-        { QStringLiteral("Phone"), o.Phone },
-        { QStringLiteral("Fax"), o.Fax },
-        { QStringLiteral("Address"), o.Address },
-        { QStringLiteral("OrderDate"), o.OrderDate },
-        { QStringLiteral("SalesStatus"), o.SalesStatus },
-        { QStringLiteral("SalesDate"), o.SalesDate },
-        { QStringLiteral("ReleaseMethod"), o.ReleaseMethod },
-        { QStringLiteral("SalesUserID"), o.SalesUserID },
-        { QStringLiteral("SalesUserName"), o.SalesUserName },
-        { QStringLiteral("SalePart"), o.SalePart },
-        { QStringLiteral("Deliverdate"), o.Deliverdate },
-        { QStringLiteral("DepositAmount"), money(o.DepositAmount) },
-        { QStringLiteral("PayStatus"), o.PayStatus },
-        { QStringLiteral("PayCurrency"), o.PayCurrency },
-        { QStringLiteral("PayMethod"), o.PayMethod },
-        { QStringLiteral("PayAmount"), money(o.PayAmount) },
-        { QStringLiteral("NeedPay"), money(o.NeedPay) },
-        { QStringLiteral("TaxRate"), money(o.TaxRate) },
-        { QStringLiteral("Deliveryman"), o.Deliveryman },
-        { QStringLiteral("CarriageAmount"), money(o.CarriageAmount) },
-        { QStringLiteral("OthersAmount"), money(o.OthersAmount) },
-        { QStringLiteral("ReceMoneyman"), o.ReceMoneyman },
-        { QStringLiteral("Remark"), o.Remark },
-        { QStringLiteral("DataFrom"), o.DataFrom },
-        { QStringLiteral("CreateTime"), o.CreateTime },
-        { QStringLiteral("AddUserID"), o.AddUserID },
-        { QStringLiteral("AddUserName"), o.AddUserName },
-        { QStringLiteral("UpdateUserID"), o.UpdateUserID },
-        { QStringLiteral("UpdateTime"), o.UpdateTime },
-        { QStringLiteral("recvmoneydate"), o.Recvmoneydate },
-    };
-}
-
-SqlParams paramsOf(const TModelSellOrderDetail& d)
-{
-    return {
-        { QStringLiteral("SalesOrderDetailGUID"), d.SalesOrderDetailGUID },
-        { QStringLiteral("PModel"), d.PModel },
-        { QStringLiteral("PModelReplace"), d.PModelReplace },
-        { QStringLiteral("PProductor"), d.PProductor },
-        { QStringLiteral("PProductDate"), d.PProductDate },
-        { QStringLiteral("PPackage"), d.PPackage },
-        { QStringLiteral("Punit"), d.Punit },
-        { QStringLiteral("PQuantity"), quantity(d.PQuantity) },
-        { QStringLiteral("PCostPrice"), money(d.PCostPrice) },
-        { QStringLiteral("PPrice"), money(d.PPrice) },
-        { QStringLiteral("StoreLocation"), d.StoreLocation },
-        { QStringLiteral("CompanyCode"), d.CompanyCode },
-        { QStringLiteral("PaymentAmount"), money(d.PaymentAmount) },
-        { QStringLiteral("PaymentTaxAmount"), money(d.PaymentTaxAmount) },
-        { QStringLiteral("PRemark"), d.PRemark },
-        { QStringLiteral("SalesOrderGUID"), d.SalesOrderGuid },
-    };
-}
-
-void readInto(const DbQuery& q, TModelSellOrder& o)
-{
-    o.SalesOrderGUID = q.AsString(QStringLiteral("SalesOrderGUID"));
-    o.SalesOrderID = q.AsInteger(QStringLiteral("SalesOrderID"));
-    o.OrderCode = q.AsString(QStringLiteral("OrderCode"));
-    o.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
-    o.CompanyName = q.AsString(QStringLiteral("CompanyName"));
-    o.Linkman = q.AsString(QStringLiteral("Linkman"));
-    o.Phone = q.AsString(QStringLiteral("Phone"));
-    o.Fax = q.AsString(QStringLiteral("Fax"));
-    o.Address = q.AsString(QStringLiteral("Address"));
-    o.OrderDate = q.AsDateTime(QStringLiteral("OrderDate"));
-    o.SalesStatus = q.AsInteger(QStringLiteral("SalesStatus"));
-    o.SalesDate = q.AsDateTime(QStringLiteral("SalesDate"));
-    o.ReleaseMethod = q.AsString(QStringLiteral("ReleaseMethod"));
-    o.SalesUserID = q.AsInteger(QStringLiteral("SalesUserID"));
-    o.SalesUserName = q.AsString(QStringLiteral("SalesUserName"));
-    o.SalePart = q.AsString(QStringLiteral("SalePart"));
-    o.Deliverdate = q.AsDateTime(QStringLiteral("Deliverdate"));
-    o.DepositAmount = q.AsFloat(QStringLiteral("DepositAmount"));
-    o.PayStatus = q.AsInteger(QStringLiteral("PayStatus"));
-    o.PayCurrency = q.AsInteger(QStringLiteral("PayCurrency"));
-    o.PayMethod = q.AsInteger(QStringLiteral("PayMethod"));
-    o.PayAmount = q.AsFloat(QStringLiteral("PayAmount"));
-    o.NeedPay = q.AsFloat(QStringLiteral("NeedPay"));
-    o.TaxRate = q.AsFloat(QStringLiteral("TaxRate"));
-    o.Deliveryman = q.AsString(QStringLiteral("Deliveryman"));
-    o.CarriageAmount = q.AsFloat(QStringLiteral("CarriageAmount"));
-    o.OthersAmount = q.AsFloat(QStringLiteral("OthersAmount"));
-    o.ReceMoneyman = q.AsString(QStringLiteral("ReceMoneyman"));
-    o.Remark = q.AsString(QStringLiteral("Remark"));
-    o.DataFrom = q.AsInteger(QStringLiteral("DataFrom"));
-    o.CreateTime = q.AsDateTime(QStringLiteral("CreateTime"));
-    o.AddUserID = q.AsInteger(QStringLiteral("AddUserID"));
-    o.AddUserName = q.AsString(QStringLiteral("AddUserName"));
-    o.UpdateUserID = q.AsInteger(QStringLiteral("UpdateUserID"));
-    o.UpdateTime = q.AsDateTime(QStringLiteral("UpdateTime"));
-    o.Recvmoneydate = dateOf(q, QStringLiteral("recvmoneydate"));
-}
-
-TModelSellOrderDetail sellLineOf(const DbQuery& q)
-{
-    TModelSellOrderDetail d;
-    d.SalesOrderDetailGUID = q.AsString(QStringLiteral("SalesOrderDetailGUID"));
-    d.SalesOrderDetailID = q.AsInteger(QStringLiteral("SalesOrderDetailID"));
-    d.PModel = q.AsString(QStringLiteral("PModel"));
-    d.PModelReplace = q.AsString(QStringLiteral("PModelReplace"));
-    d.PProductor = q.AsString(QStringLiteral("PProductor"));
-    d.PProductDate = q.AsString(QStringLiteral("PProductDate"));
-    d.PPackage = q.AsString(QStringLiteral("PPackage"));
-    d.Punit = q.AsString(QStringLiteral("Punit"));
-    d.PQuantity = q.AsFloat(QStringLiteral("PQuantity"));
-    d.PCostPrice = q.AsFloat(QStringLiteral("PCostPrice"));
-    d.PPrice = q.AsFloat(QStringLiteral("PPrice"));
-    d.StoreLocation = q.AsString(QStringLiteral("StoreLocation"));
-    d.CompanyCode = q.AsString(QStringLiteral("CompanyCode"));
-    d.PaymentAmount = q.AsFloat(QStringLiteral("PaymentAmount"));
-    d.PaymentTaxAmount = q.AsFloat(QStringLiteral("PaymentTaxAmount"));
-    d.PRemark = q.AsString(QStringLiteral("PRemark"));
-    d.SalesOrderGuid = q.AsString(QStringLiteral("SalesOrderGUID"));
-    d.StockICGuid = q.AsString(QStringLiteral("StockICGuid"));
-    return d;
-}
-
 /// Reads every row of a query with `make`, closing the query also when a
 /// read raises.
 template <class T, class Make> QList<T> readAll(const DbQueryPtr& q, Make make)
@@ -807,29 +549,31 @@ template <class T, class Make> QList<T> readAll(const DbQueryPtr& q, Make make)
     return list;
 }
 
-template <class Line, class Make>
-QList<Line> readLines(TBaseDbMrg* given, const OrderKind& t, const QString& orderGuid, Make make)
+/// The lines of one order, in the order they were stored.
+template <class Line> QList<Line> readLines(TBaseDbMrg* given, const OrderKind& t, const QString& orderGuid)
 {
     TBaseDbMrg& pool = PoolOrRaise(given);
-    return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), { { QStringLiteral("g"), orderGuid } }), make);
+    return readAll<Line>(pool.OpenDatasetOrRaise(selectLinesSql(t), { { QStringLiteral("g"), orderGuid } }),
+        [](const DbQuery& q) { return readRecord(recordColumns<Line>(), q); });
 }
 
-template <class Order, class Line, class MakeLine, class KeyOf>
-QList<Order> readOrders(TBaseDbMrg* given, const OrderKind& t, const QString& wherestr, const SqlParams& params,
-    MakeLine makeLine, KeyOf keyOf)
+/// Every order meeting the condition, each with its lines.
+template <class Ex, class Header, class Line>
+QList<Ex> readOrders(TBaseDbMrg* given, const QString& wherestr, const SqlParams& params)
 {
+    const OrderKind& t = orderKindOf<Ex>();
     TBaseDbMrg& pool = PoolOrRaise(given);
     const QString condition = conditionText(wherestr);
     QString sql = QStringLiteral("select * from %1").arg(t.header);
     if (!condition.isEmpty())
         sql += QStringLiteral(" where ") + condition;
-    QList<Order> orders = readAll<Order>(pool.OpenDatasetOrRaise(sql, params), [](const DbQuery& q) {
-        Order o;
-        readInto(q, o);
+    QList<Ex> orders = readAll<Ex>(pool.OpenDatasetOrRaise(sql, params), [](const DbQuery& q) {
+        Ex o;
+        static_cast<Header&>(o) = readRecord(recordColumns<Header>(), q);
         return o;
     });
-    for (Order& o : orders)
-        o.Stocks = readLines<Line>(given, t, keyOf(o), makeLine);
+    for (Ex& o : orders)
+        o.Stocks = readLines<Line>(given, t, orderKey(o));
     return orders;
 }
 
@@ -838,25 +582,6 @@ QList<Order> readOrders(TBaseDbMrg* given, const OrderKind& t, const QString& wh
 // ---------------------------------------------------------------------------
 // The operations both kinds of order share
 // ---------------------------------------------------------------------------
-
-namespace
-{
-
-/// How a line of each kind is read and where an order keeps its key; the
-/// rest that tells the kinds apart is their OrderKind.
-template <typename Ex> struct KindOf;
-
-template <> struct KindOf<TModelInstockEx> {
-    static TModelInstockOrderDetail lineOf(const DbQuery& q) { return inStockLineOf(q); }
-    static QString keyOf(const TModelInstockEx& o) { return o.InStockGUID; }
-};
-
-template <> struct KindOf<TModelSellOrderEx> {
-    static TModelSellOrderDetail lineOf(const DbQuery& q) { return sellLineOf(q); }
-    static QString keyOf(const TModelSellOrderEx& o) { return o.SalesOrderGUID; }
-};
-
-} // namespace
 
 template <typename Header, typename Line, typename Ex> QString OrderBook<Header, Line, Ex>::GetMaxOrderNum()
 {
@@ -883,7 +608,7 @@ template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::AddMainOrder(const Header& order)
 {
     const OrderKind& t = orderKindOf<Ex>();
-    return writeRows(m_pool, insertSql(t.header, t.headerColumns), paramsOf(order), 1);
+    return writeRows(m_pool, insertSql(t.header, t.headerColumns), paramsOf(recordColumns<Header>(), order), 1);
 }
 
 template <typename Header, typename Line, typename Ex>
@@ -903,14 +628,14 @@ template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::UpdateMainOrder(const Header& order)
 {
     const OrderKind& t = orderKindOf<Ex>();
-    return writeRows(m_pool, updateSql(t.header, t.headerColumns, t.headerKey), paramsOf(order));
+    return writeRows(m_pool, updateSql(t.header, t.headerColumns, t.headerKey), paramsOf(recordColumns<Header>(), order));
 }
 
 template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::AddDetailOrder(const Line& detail)
 {
     const OrderKind& t = orderKindOf<Ex>();
-    return writeRows(m_pool, insertSql(t.line, t.lineColumns), paramsOf(detail), 1);
+    return writeRows(m_pool, insertSql(t.line, t.lineColumns), paramsOf(recordColumns<Line>(), detail), 1);
 }
 
 template <typename Header, typename Line, typename Ex>
@@ -937,13 +662,13 @@ template <typename Header, typename Line, typename Ex>
 bool OrderBook<Header, Line, Ex>::UpdateDetailOrder(const Line& Detail)
 {
     const OrderKind& t = orderKindOf<Ex>();
-    return writeRows(m_pool, updateSql(t.line, t.lineColumns, t.lineKey), paramsOf(Detail));
+    return writeRows(m_pool, updateSql(t.line, t.lineColumns, t.lineKey), paramsOf(recordColumns<Line>(), Detail));
 }
 
 template <typename Header, typename Line, typename Ex>
 QList<Line> OrderBook<Header, Line, Ex>::GetDetailOrders(const QString& OrderGuid)
 {
-    return readLines<Line>(m_pool, orderKindOf<Ex>(), OrderGuid, &KindOf<Ex>::lineOf);
+    return readLines<Line>(m_pool, orderKindOf<Ex>(), OrderGuid);
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::AddOrder(const Ex& order)
@@ -955,7 +680,7 @@ template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Li
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const Ex& order)
 {
-    return DelOrder(KindOf<Ex>::keyOf(order));
+    return DelOrder(orderKey(order));
 }
 
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::DelOrder(const QString& Guid)
@@ -966,23 +691,22 @@ template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Li
 template <typename Header, typename Line, typename Ex> bool OrderBook<Header, Line, Ex>::rewriteOrder(const Ex& order)
 {
     return rewriteInBatch(
-        m_pool, orderKindOf<Ex>(), KindOf<Ex>::keyOf(order), order,
+        m_pool, orderKindOf<Ex>(), orderKey(order), order,
         [this](const Header& o) { return UpdateMainOrder(o); }, [this](const Line& d) { return AddDetailOrder(d); });
 }
 
 template <typename Header, typename Line, typename Ex>
 QList<Ex> OrderBook<Header, Line, Ex>::GetOrderList(const QString& wherestr, const SqlParams& params)
 {
-    return readOrders<Ex, Line>(
-        m_pool, orderKindOf<Ex>(), wherestr, params, &KindOf<Ex>::lineOf, &KindOf<Ex>::keyOf);
+    return readOrders<Ex, Header, Line>(m_pool, wherestr, params);
 }
 
 template <typename Header, typename Line, typename Ex>
 std::optional<Ex> OrderBook<Header, Line, Ex>::readOrder(const QString& OrderGuid)
 {
     const OrderKind& t = orderKindOf<Ex>();
-    QList<Ex> found = readOrders<Ex, Line>(m_pool, t, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey),
-        { { QStringLiteral("OrderGuid"), OrderGuid } }, &KindOf<Ex>::lineOf, &KindOf<Ex>::keyOf);
+    QList<Ex> found = readOrders<Ex, Header, Line>(m_pool, QStringLiteral("%1 = :OrderGuid").arg(t.headerKey),
+        { { QStringLiteral("OrderGuid"), OrderGuid } });
     if (found.isEmpty())
         return std::nullopt;
     return found.first();

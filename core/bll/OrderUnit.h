@@ -117,10 +117,10 @@ public:
     /// asked and said yes), when the number is stored already.
     bool ClaimOrderCode(const QString& code, bool repeatAllowed);
 
-protected:
     /// The order with this key and its lines, if it is stored.
     std::optional<Ex> readOrder(const QString& OrderGuid);
 
+protected:
     TBaseDbMrg* m_pool;
 };
 

@@ -8,6 +8,7 @@
 #include "core/Utils.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/OrderMoney.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
@@ -304,21 +305,7 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
 
             // The returned pieces go back to the stock line of the line's
             // identity (a new line when there is none).
-            TModelsimpleIC stock;
-            stock.PModel = line.PModel;
-            stock.PProductor = line.PProductor;
-            stock.PProductDate = line.PProductDate;
-            stock.PPackage = line.PPackage;
-            stock.PCostPrice = line.PCostPrice;
-            stock.PPrice = line.PPrice;
-            stock.StoreLocation = line.StoreLocation;
-            stock.CompanyCode = line.CompanyCode;
-            stock.Punit = line.Punit;
-            stock.PMemo = line.PRemark;
-            stock.PQuantity = r;
-            stock.WarnQuantity = 0;
-            stock.AddUserID = CurUserID;
-            stock.UpdateUserID = CurUserID;
+            TModelsimpleIC stock = OrderSaving::stockMove(line, r);
             if (!BllSimpleIC::AddSimple(true, stock))
                 return false;
             returned = true;

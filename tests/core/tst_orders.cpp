@@ -10,6 +10,7 @@
 #include "core/bll/OrderUnit.h"
 #include "platform/Clock.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/SalesLines.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
@@ -129,23 +130,9 @@ TModelSellOrderEx salesOrder(const QString& code, const QDateTime& created, int 
     o.UpdateTime = created;
     o.Recvmoneydate = QDate(2011, 4, 1);
     for (int i = 0; i < lines; ++i) {
-        TModelSellOrderDetail d;
-        d.SalesOrderDetailGUID = NewGuidText();
-        d.PModel = QStringLiteral("NE555_%1").arg(i);
+        TModelSellOrderDetail d = salesLine(o.SalesOrderGUID, i);
         d.PModelReplace = QStringLiteral("SE555");
-        d.PProductor = QStringLiteral("ST");
-        d.PProductDate = QStringLiteral("11+");
-        d.PPackage = QStringLiteral("DIP8");
-        d.Punit = QStringLiteral("PCS");
-        d.PQuantity = 10;
-        d.PCostPrice = 1.5;
-        d.PPrice = 2.5;
-        d.StoreLocation = QStringLiteral("B2");
-        d.CompanyCode = QStringLiteral("S001");
-        d.PaymentAmount = 25;
-        d.PaymentTaxAmount = 29.25;
         d.PRemark = QStringLiteral("line");
-        d.SalesOrderGuid = o.SalesOrderGUID;
         d.ReplaceModel = QStringLiteral("in memory only");
         o.Stocks.append(d);
     }

@@ -12,6 +12,7 @@
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
+#include "tests/support/SalesLines.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/support/TestDb.h"
 
@@ -81,22 +82,8 @@ TModelSellOrderEx twoLineOrder()
     o.AddUserID = 1;
     o.AddUserName = QStringLiteral("admin");
     for (int i = 0; i < 2; ++i) {
-        TModelSellOrderDetail d;
-        d.SalesOrderDetailGUID = NewGuidText();
-        d.PModel = QStringLiteral("NE555_%1").arg(i);
-        d.PProductor = QStringLiteral("ST");
-        d.PProductDate = QStringLiteral("11+");
-        d.PPackage = QStringLiteral("DIP8");
-        d.Punit = QStringLiteral("PCS");
-        d.PQuantity = 10;
-        d.PCostPrice = 1.5;
-        d.PPrice = 2.5;
-        d.StoreLocation = QStringLiteral("B2");
-        d.CompanyCode = QStringLiteral("S001");
-        d.PaymentAmount = 25;
-        d.PaymentTaxAmount = 29.25;
+        TModelSellOrderDetail d = salesLine(o.SalesOrderGUID, i);
         d.PRemark = QStringLiteral("line %1").arg(i);
-        d.SalesOrderGuid = o.SalesOrderGUID;
         o.Stocks.append(d);
     }
     return o;

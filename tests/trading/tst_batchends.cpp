@@ -8,6 +8,7 @@
 // statement of the batch may run outside its transaction).
 #include "controls/ExcelGrid.h"
 #include "core/bll/CustomerUnit.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "tests/support/ScriptedAnswerer.h"
@@ -15,7 +16,6 @@
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/CustomerImportUnit.h"
 #include "trading/CustomerPasteUnit.h"
-#include "trading/OrderSaving.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -2,10 +2,10 @@
 // already is stored again only when the user allowed it, and a drawn number
 // never equals a stored one, pasted numbers just ahead of the day's
 // numbering included.
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "tests/trading/SavingTestSupport.h"
 #include "tests/trading/TradingTestSupport.h"
-#include "trading/OrderSaving.h"
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "tests/support/SalesLines.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/Order_QryReturnUnit.h"
@@ -83,21 +84,8 @@ TModelSellOrderEx storeOrder(const QStringList& models)
     o.AddUserName = QStringLiteral("张三");
     for (const QString& m : models) {
         addLineStock(m);
-        TModelSellOrderDetail d;
-        d.SalesOrderDetailGUID = NewGuidText();
+        TModelSellOrderDetail d = salesLine(o.SalesOrderGUID, 0);
         d.PModel = m;
-        d.PProductor = QStringLiteral("ST");
-        d.PProductDate = QStringLiteral("11+");
-        d.PPackage = QStringLiteral("DIP8");
-        d.Punit = QStringLiteral("PCS");
-        d.PQuantity = 10;
-        d.PCostPrice = 1.5;
-        d.PPrice = 2.5;
-        d.StoreLocation = QStringLiteral("B2");
-        d.CompanyCode = QStringLiteral("S001");
-        d.PaymentAmount = 25;
-        d.PaymentTaxAmount = 29.25;
-        d.SalesOrderGuid = o.SalesOrderGUID;
         o.Stocks.append(d);
     }
     [&] { QVERIFY(BllSellOrder().AddOrder(o)); }();

@@ -12,11 +12,11 @@
 #include "core/UpdateDataBase.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "platform/Clock.h"
-#include "trading/OrderSaving.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 
 #include "core/model/InstockOrderExUnit.h"
 #include "core/model/SellOrderEXUnit.h"
+#include "core/model/SimpleICUnit.h"
 
 #include <QList>
 
@@ -21,6 +22,14 @@ namespace OrderSaving
 /// (a deadlock the server broke, a busy database) runs again, whole, a few
 /// times; database error boxes are held back meanwhile (see failureText).
 [[nodiscard]] bool inOneBatch(const std::function<bool()>& work);
+
+/// The stock record that moves `quantity` (signed) of a sales line's part
+/// to or from the stock line of its identity: the line's identity, prices,
+/// unit and remark, stamped with the current user.
+[[nodiscard]] TModelsimpleIC stockMove(const TModelSellOrderDetail& line, double quantity);
+/// The same for a purchase line, which also gives the stock line its
+/// marking, memo, description and packaging.
+[[nodiscard]] TModelsimpleIC stockMove(const TModelInstockOrderDetail& line, double quantity);
 
 /// What the user is told when the last save failed: "保存失败", with a
 /// plain reason after it when one is known (never a driver's text).
