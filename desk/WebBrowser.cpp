@@ -5,6 +5,8 @@
 #include <QOpenGLContext>
 #include <QPluginLoader>
 
+#include <memory>
+
 // Qt GUI's setter of the OpenGL context that all others share with; Qt's
 // own modules, Qt WebEngine among them, declare it like this.
 QT_BEGIN_NAMESPACE
@@ -14,9 +16,9 @@ QT_END_NAMESPACE
 namespace
 {
 
-QOpenGLContext*& ownShareContext()
+std::unique_ptr<QOpenGLContext>& ownShareContext()
 {
-    static QOpenGLContext* context = nullptr;
+    static std::unique_ptr<QOpenGLContext> context;
     return context;
 }
 
@@ -30,24 +32,19 @@ void shareOpenGLContexts()
 {
     if (QOpenGLContext::globalShareContext())
         return;
-    ownShareContext() = new QOpenGLContext;
+    ownShareContext() = std::make_unique<QOpenGLContext>();
     ownShareContext()->create();
-    qt_gl_set_global_share_context(ownShareContext());
-    // OpenGL widgets made from now on share with it.
+    qt_gl_set_global_share_context(ownShareContext().get());
+    // OpenGL widgets made from now on share with it (Qt warns that the
+    // attribute comes after the application's start).
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Freed as the application ends, after the web engine (clean-up
-    // routines run in the reverse order of their adding).
+    // Freed as the application ends, while its windowing still stands and
+    // after the web engine (clean-up routines run in the reverse order of
+    // their adding).
     qAddPostRoutine([] {
         qt_gl_set_global_share_context(nullptr);
-        delete ownShareContext();
-        ownShareContext() = nullptr;
+        ownShareContext().reset();
     });
-}
-
-bool& attempted()
-{
-    static bool tried = false;
-    return tried;
 }
 
 /// The plugin's factory, loaded once from the program's folder (where the
@@ -57,7 +54,6 @@ bool& attempted()
 WebBrowserFactory* factory()
 {
     static WebBrowserFactory* const loaded = []() -> WebBrowserFactory* {
-        attempted() = true;
         shareOpenGLContexts();
         QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sd_webengine")));
         auto* made = qobject_cast<WebBrowserFactory*>(loader.instance());
@@ -74,9 +70,4 @@ WebBrowser* WebBrowser::create(QWidget* parent)
 {
     WebBrowserFactory* made = factory();
     return made ? made->create(parent) : nullptr;
-}
-
-bool WebBrowser::engineLoaded()
-{
-    return attempted() && factory();
 }

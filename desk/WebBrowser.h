@@ -45,8 +45,6 @@ public:
     /// Makes a browser as a child of `parent`, loading the plugin the first
     /// time. Null when the plugin cannot be loaded (the reason is logged).
     [[nodiscard]] static WebBrowser* create(QWidget* parent);
-    /// Whether the plugin, and with it Qt WebEngine, is loaded.
-    [[nodiscard]] static bool engineLoaded();
 };
 
 /// The plugin's root object makes the browsers.

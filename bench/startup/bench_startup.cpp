@@ -163,8 +163,8 @@ qint64 procField(const QString& file, const QString& name)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QRegularExpression line(QStringLiteral("^") + name + QStringLiteral(":\\s+(\\d+) kB"),
-        QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral("^") + name + QStringLiteral(":\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
     return line.match(QString::fromLatin1(f.readAll())).captured(1).toLongLong();
 }
 
