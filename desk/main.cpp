@@ -25,10 +25,10 @@ int main(int argc, char* argv[])
     // Chromium inside Qt WebEngine refuses to run as root with its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // No OpenGL context shared by all windows (Qt::AA_ShareOpenGLContexts):
-    // the application would make it at start, and without a GPU that loads
-    // Mesa's software renderer, some 50 MB. The embedded browser starts
-    // later (WebBrowser.h) and draws its pages without it.
+    // No OpenGL context shared by all windows (Qt::AA_ShareOpenGLContexts)
+    // at start: the application would make it at once, and without a GPU
+    // that loads Mesa's software renderer, some 55 MB. The embedded browser
+    // sets it up when the first one is made (WebBrowser.cpp).
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
     // The title of plain boxes; not Qt's display name, which the desktop
