@@ -17,6 +17,7 @@
 #include "desk/StockQryCommands.h"
 #include "desk/StockQryGrid.h"
 #include "desk/StockQryModel.h"
+#include "desk/WebBrowser.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -26,8 +27,6 @@
 #include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 TStockQryForm* StockQryForm = nullptr;
 
@@ -227,8 +226,10 @@ void TStockQryForm::QryBtnClick()
     if (!m_webKeyword.isEmpty() && !ui->ChkQryweb->isChecked()) {
         const QUrl url = SearchPageUrl(LoadInstallSettings().SearchSite, m_webKeyword);
         // The first page for the panel starts the web engine.
-        if (url.isValid())
-            webView()->setUrl(url);
+        if (url.isValid()) {
+            if (WebBrowser* web = webView())
+                web->setUrl(url);
+        }
     }
 }
 
@@ -383,13 +384,15 @@ void TStockQryForm::speedupdownClick()
     setWebPanelHeight(kWebPanelOpen);
 }
 
-QWebEngineView* TStockQryForm::webView()
+WebBrowser* TStockQryForm::webView()
 {
     if (!icxhwb) {
-        icxhwb = new QWebEngineView(ui->pnlbottom);
-        icxhwb->setObjectName(QStringLiteral("icxhwb"));
-        ui->bottomLayout->addWidget(icxhwb, 1);
-        connect(icxhwb, &QWebEngineView::loadFinished, this, &TStockQryForm::icxhwbDocumentComplete);
+        icxhwb = WebBrowser::create(ui->pnlbottom);
+        if (!icxhwb)
+            return nullptr;
+        icxhwb->widget()->setObjectName(QStringLiteral("icxhwb"));
+        ui->bottomLayout->addWidget(icxhwb->widget(), 1);
+        icxhwb->setLoadFinished([this](bool ok) { icxhwbDocumentComplete(ok); });
     }
     return icxhwb;
 }
@@ -421,7 +424,7 @@ void TStockQryForm::icxhwbDocumentComplete(bool ok)
         return;
     }
     QPointer<TStockQryForm> self(this);
-    icxhwb->page()->runJavaScript(kCleanPageScript, [self, url](const QVariant& result) {
+    icxhwb->runScript(kCleanPageScript, WebBrowser::World::Page, [self, url](const QVariant& result) {
         if (!self)
             return;
         const int cleared = result.toInt();

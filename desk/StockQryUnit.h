@@ -11,7 +11,7 @@ namespace Ui
 {
 class TStockQryForm;
 }
-class QWebEngineView;
+class WebBrowser;
 class TStockQryGrid;
 class TStockQryModel;
 
@@ -35,8 +35,8 @@ public:
     TStockQryModel* ADOQuery1 = nullptr;
     [[nodiscard]] TStockQryGrid* grid() const;
     /// The web panel's browser, made at the first call (the web engine
-    /// starts with it).
-    QWebEngineView* webView();
+    /// starts with it); null when the embedded browser cannot be loaded.
+    WebBrowser* webView();
     [[nodiscard]] bool hasWebView() const { return icxhwb != nullptr; }
 
     /// The keyword the last search chose for the web panel (empty: none).
@@ -81,7 +81,7 @@ private:
     void writeWebOption(const QString& key, bool on);
 
     std::unique_ptr<Ui::TStockQryForm> ui;
-    QWebEngineView* icxhwb = nullptr;
+    WebBrowser* icxhwb = nullptr;
     QString m_webKeyword;
     bool m_trimmingMemo = false;
     bool m_shownOnce = false;

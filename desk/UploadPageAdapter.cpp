@@ -1,38 +1,16 @@
 #include "desk/UploadPageAdapter.h"
 
 #include "desk/UploadPageScript.h"
+#include "desk/WebBrowser.h"
 #include "platform/MessageBox.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 using UploadSite::Step;
 
 namespace
 {
-
-/// The page of an upload screen: hands the upload script's console
-/// messages on and keeps everything else off the console.
-class UploadWebPage : public QWebEnginePage
-{
-    Q_OBJECT
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-signals:
-    void scriptMessage(const QString& message, const QString& source);
-
-protected:
-    void javaScriptConsoleMessage(
-        JavaScriptConsoleMessageLevel, const QString& message, int, const QString& sourceID) override
-    {
-        emit scriptMessage(message, sourceID);
-    }
-};
 
 /// The script text of one request: the fixed library called with the
 /// request as a JSON literal.
@@ -49,26 +27,25 @@ QString scriptFor(const QVariantMap& request)
 
 } // namespace
 
-UploadPageAdapter::UploadPageAdapter(QWebEngineView* view, UploadSite::Driver driver, QObject* parent)
+UploadPageAdapter::UploadPageAdapter(WebBrowser* browser, UploadSite::Driver driver, QObject* parent)
     : QObject(parent)
-    , m_view(view)
+    , m_view(browser->widget())
+    , m_browser(browser)
     , m_driver(std::move(driver))
 {
-    auto* page = new UploadWebPage(view);
-    view->setPage(page);
-    QWebEngineScript script;
-    script.setName(QString::fromLatin1(UploadPageScript::kScriptName));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(QLatin1Char('(') + UploadPageScript::library() + QStringLiteral(").install();"));
-    page->scripts().insert(script);
-
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok && m_view)
-            completed(m_view->page()->url(), true);
+    browser->addFrameScript(QString::fromLatin1(UploadPageScript::kScriptName),
+        QLatin1Char('(') + UploadPageScript::library() + QStringLiteral(").install();"));
+    QPointer<UploadPageAdapter> self(this);
+    browser->setLoadFinished([self](bool ok) {
+        if (ok && self && self->m_view)
+            self->completed(self->m_browser->url(), true);
     });
-    connect(page, &UploadWebPage::scriptMessage, this, &UploadPageAdapter::consoleMessage);
+    // The upload script's console messages move the driver on; everything
+    // else the page writes stays off the console.
+    browser->setConsoleHandler([self](const QString& message, const QString& source) {
+        if (self)
+            self->consoleMessage(message, source);
+    });
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         emit ticked();
@@ -76,9 +53,9 @@ UploadPageAdapter::UploadPageAdapter(QWebEngineView* view, UploadSite::Driver dr
     });
 }
 
-QWebEnginePage* UploadPageAdapter::page() const
+WebBrowser* UploadPageAdapter::browser() const
 {
-    return m_view ? m_view->page() : nullptr;
+    return m_view ? m_browser : nullptr;
 }
 
 void UploadPageAdapter::start()
@@ -91,8 +68,8 @@ void UploadPageAdapter::stop()
 {
     m_active = false;
     run(m_driver.hidden());
-    if (QWebEnginePage* p = page())
-        p->setUrl(QUrl(QStringLiteral("about:blank")));
+    if (WebBrowser* web = browser())
+        web->setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 void UploadPageAdapter::completed(const QUrl& url, bool topLevel)
@@ -132,8 +109,8 @@ void UploadPageAdapter::runStep(const Step& step)
     const QString origin = m_driver.origin();
     switch (step.kind) {
     case Step::Kind::Navigate:
-        if (QWebEnginePage* p = page())
-            p->setUrl(step.url);
+        if (WebBrowser* web = browser())
+            web->setUrl(step.url);
         return;
     case Step::Kind::StartTimer:
         m_timer.start();
@@ -182,15 +159,13 @@ void UploadPageAdapter::runStep(const Step& step)
 
 void UploadPageAdapter::runScript(QVariantMap request, std::function<void(const QVariantMap&)> done)
 {
-    QWebEnginePage* p = page();
-    if (!p)
+    WebBrowser* web = browser();
+    if (!web)
         return;
     QPointer<UploadPageAdapter> self(this);
-    p->runJavaScript(
-        scriptFor(request), QWebEngineScript::ApplicationWorld, [self, done = std::move(done)](const QVariant& result) {
+    web->runScript(
+        scriptFor(request), WebBrowser::World::Program, [self, done = std::move(done)](const QVariant& result) {
             if (self && self->m_active)
                 done(result.toMap());
         });
 }
-
-#include "UploadPageAdapter.moc"

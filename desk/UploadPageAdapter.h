@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <functional>
 
-class QWebEnginePage;
-class QWebEngineView;
+class WebBrowser;
 
 /// Runs a site's driver in an embedded browser: page loads (the top-level
 /// page's and, through a script injected into every frame, each frame's)
@@ -21,7 +21,7 @@ class UploadPageAdapter : public QObject
 {
     Q_OBJECT
 public:
-    UploadPageAdapter(QWebEngineView* view, UploadSite::Driver driver, QObject* parent = nullptr);
+    UploadPageAdapter(WebBrowser* browser, UploadSite::Driver driver, QObject* parent = nullptr);
 
     /// What the next showing puts into the page: the first site's rows, the
     /// text pasted into the other two.
@@ -38,7 +38,8 @@ public:
     void stop();
 
     [[nodiscard]] const UploadSite::Driver& driver() const { return m_driver; }
-    [[nodiscard]] QWebEnginePage* page() const;
+    /// The browser; null once its view is gone.
+    [[nodiscard]] WebBrowser* browser() const;
 
 signals:
     /// A document finished loading (top-level or a frame).
@@ -57,7 +58,8 @@ private:
     void completed(const QUrl& url, bool topLevel);
     void consoleMessage(const QString& message, const QString& source);
 
-    QPointer<QWebEngineView> m_view;
+    QPointer<QWidget> m_view;
+    WebBrowser* m_browser;
     UploadSite::Driver m_driver;
     QTimer m_timer;
     QList<QStringList> m_rows;

@@ -6,10 +6,10 @@
 #include "desk/UpdateToICnetUnit.h"
 #include "desk/UpdateToWeiKuUnit.h"
 #include "desk/UploadPageAdapter.h"
+#include "desk/WebBrowser.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 TUploadSiteForm::TUploadSiteForm(UploadSite::Site site, QWidget* parent)
     : QDialog(parent)
@@ -20,13 +20,15 @@ TUploadSiteForm::TUploadSiteForm(UploadSite::Site site, QWidget* parent)
 
 TUploadSiteForm::~TUploadSiteForm() = default;
 
-QWebEngineView* TUploadSiteForm::browser()
+WebBrowser* TUploadSiteForm::browser()
 {
     if (!m_browser) {
-        m_browser = new QWebEngineView(this);
-        m_browser->setObjectName(QStringLiteral("EmbeddedWB1"));
+        m_browser = WebBrowser::create(this);
+        if (!m_browser)
+            return nullptr;
+        m_browser->widget()->setObjectName(QStringLiteral("EmbeddedWB1"));
         if (m_layout)
-            m_layout->addWidget(m_browser);
+            m_layout->addWidget(m_browser->widget());
         m_adapter = new UploadPageAdapter(m_browser, UploadSite::Driver(m_site, {}), this);
     }
     return m_browser;
@@ -56,6 +58,8 @@ void TUploadSiteForm::FormShow()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
     UploadPageAdapter* driver = adapter();
+    if (!driver)
+        return;
     // The address is read at each showing: the opener has checked it.
     const std::optional<QUrl> base = UploadSite::baseAddress(UploadSite::settingOf(m_site, LoadInstallSettings()));
     if (!base)

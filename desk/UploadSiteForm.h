@@ -6,8 +6,8 @@
 #include <QStringList>
 
 class QVBoxLayout;
-class QWebEngineView;
 class UploadPageAdapter;
+class WebBrowser;
 
 /// The shape the three upload screens share: an embedded browser filling
 /// the window that shows the outside site and puts the upload into its
@@ -29,9 +29,10 @@ public:
     /// stays in its field.
     QList<QStringList> uploadrows;
 
-    /// The browser (`EmbeddedWB1`), made on first use.
-    QWebEngineView* browser();
-    /// The page driver of the browser, made with it.
+    /// The browser (its view is `EmbeddedWB1`), made on first use; null
+    /// when the embedded browser cannot be loaded.
+    WebBrowser* browser();
+    /// The page driver of the browser, made with it (null without one).
     UploadPageAdapter* adapter();
     [[nodiscard]] UploadSite::Site site() const { return m_site; }
 
@@ -48,7 +49,7 @@ protected:
 private:
     UploadSite::Site m_site;
     QVBoxLayout* m_layout = nullptr;
-    QWebEngineView* m_browser = nullptr;
+    WebBrowser* m_browser = nullptr;
     UploadPageAdapter* m_adapter = nullptr;
 };
 

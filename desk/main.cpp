@@ -25,8 +25,10 @@ int main(int argc, char* argv[])
     // Chromium inside Qt WebEngine refuses to run as root with its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The web panels (Qt WebEngine) share OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL context shared by all windows (Qt::AA_ShareOpenGLContexts)
+    // at start: the application would make it at once, and without a GPU
+    // that loads Mesa's software renderer, some 55 MB. The embedded browser
+    // sets it up when the first one is made (WebBrowser.cpp).
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("stockdesk"));
     // The title of plain boxes; not Qt's display name, which the desktop

@@ -13,7 +13,7 @@ packages=(
   libfreexl-dev libgcrypt20-dev libsqlite3-dev sqlite3
   postgresql-15 postgresql-client-15 libpq-dev
   fonts-noto-cjk fonts-droid-fallback fonts-dejavu-core poppler-utils python3-xlwt
-  xvfb xauth faketime ccache
+  xvfb xauth xdotool faketime ccache
   libbenchmark-dev
   clang libclang-rt-14-dev
 )

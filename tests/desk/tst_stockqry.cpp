@@ -17,6 +17,7 @@
 #include "desk/StockQryGrid.h"
 #include "desk/StockQryModel.h"
 #include "desk/StockQryUnit.h"
+#include "desk/WebBrowser.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -42,7 +43,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
-#include <QWebEngineView>
 
 namespace
 {
@@ -1013,10 +1013,11 @@ void TestStockQry::webPanel()
     QCOMPARE(f.screen().webPanelHeight(), hide ? 1 : 180);
     QString html;
     bool read = false;
-    f.screen().webView()->page()->toHtml([&](const QString& text) {
-        html = text;
-        read = true;
-    });
+    f.screen().webView()->runScript(
+        QStringLiteral("document.documentElement.outerHTML"), WebBrowser::World::Page, [&](const QVariant& text) {
+            html = text.toString();
+            read = true;
+        });
     QTRY_VERIFY(read);
     QVERIFY(!html.contains(QLatin1String(">ad<")));
     QVERIFY(!html.contains(QLatin1String(">top<")));

@@ -9,18 +9,20 @@
 #include "desk/UpdateToICnetUnit.h"
 #include "desk/UpdateToWeiKuUnit.h"
 #include "desk/UploadPageAdapter.h"
+#include "desk/WebBrowser.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "tests/support/ScriptedAnswerer.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLContext>
+#include <QScreen>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -71,17 +73,17 @@ struct Recorder {
 
 /// Runs a script in the page's own world, as the user's page would, and
 /// waits for its answer.
-QVariant js(QWebEnginePage* page, const QString& script)
+QVariant js(WebBrowser* page, const QString& script)
 {
     auto answer = std::make_shared<std::optional<QVariant>>();
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) { *answer = v; });
+    page->runScript(script, WebBrowser::World::Page, [answer](const QVariant& v) { *answer = v; });
     if (!QTest::qWaitFor([&] { return answer->has_value(); }, kWait))
         return QStringLiteral("<no answer>");
     return **answer;
 }
 
 /// The values of the named inputs and text areas of a document, by name.
-QVariantMap values(QWebEnginePage* page, const QString& document)
+QVariantMap values(WebBrowser* page, const QString& document)
 {
     const QString json = js(page,
         QStringLiteral("(function (d) { var o = {}; var e = d.querySelectorAll('input[name], textarea[name]');"
@@ -150,11 +152,21 @@ const QString kAddStockPath = QStringLiteral("/sales_home/stock/addnewdb.asp");
 
 } // namespace
 
+/// Whether a library whose file name holds `name` is mapped into this
+/// process.
+bool libraryMapped(const QByteArray& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
 class TestUploadSites : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void registeredUnderTheirNames();
+    void pageDrawnOnScreen();
     void firstSiteFrameset();
     void firstSitePages_data();
     void firstSitePages();
@@ -164,6 +176,14 @@ private slots:
     void textAreaNamesInAnyCase_data();
     void textAreaNamesInAnyCase();
 };
+
+void TestUploadSites::initTestCase()
+{
+    // The screens bring neither Qt WebEngine nor an OpenGL context into a
+    // program: both come with the first browser.
+    QVERIFY(!libraryMapped("libQt6WebEngineCore"));
+    QVERIFY(!QOpenGLContext::globalShareContext());
+}
 
 void TestUploadSites::registeredUnderTheirNames()
 {
@@ -190,7 +210,7 @@ void TestUploadSites::registeredUnderTheirNames()
         QCOMPARE(form->uploadrows, (QList<QStringList> { { "A", "B" } }));
         // The browser is made when the screen is first shown, not when
         // the program creates its screens.
-        QVERIFY(!form->findChild<QWebEngineView*>());
+        QVERIFY(!form->findChild<QWidget*>(QStringLiteral("EmbeddedWB1")));
         // Each opening replaces what the previous one handed over.
         screens::prepared(name, { { QStringLiteral("uploadstr"), QString() } });
         QVERIFY(form->uploadrows.isEmpty());
@@ -199,6 +219,31 @@ void TestUploadSites::registeredUnderTheirNames()
         delete form;
         screens::unregisterScreen(name);
     }
+}
+
+void TestUploadSites::pageDrawnOnScreen()
+{
+    StandInSite site;
+    Installation install(QStringLiteral("HqewSite"), site.base());
+    const QString start = QStringLiteral("/Web/Hqen/Stock/BatchPaste.aspx");
+    site.page(start,
+        page("<style>html, body { margin: 0; height: 100%; background: #00c000; }</style>"
+             "<textarea name=\"ExcelContent\" style=\"width: 8px; height: 8px\"></textarea>"));
+    auto form = makeForm<TUpdate2HqewForm>();
+    Recorder rec(form->adapter());
+    form->show();
+    QVERIFY(libraryMapped("libQt6WebEngineCore"));
+    QVERIFY(QOpenGLContext::globalShareContext());
+    QTRY_COMPARE_WITH_TIMEOUT(rec.loads(start), 1, kWait);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("the screen's pixels are read from an X server (scripts/xvfb-test.sh)");
+    // What the X server shows in the middle of the browser: the page's
+    // colour once the engine has drawn it into the window.
+    QWidget* view = form->adapter()->browser()->widget();
+    const QPoint middle = view->mapTo(form.get(), view->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        form->screen()->grabWindow(form->winId()).toImage().pixelColor(middle), QColor(0x00, 0xc0, 0x00), kWait);
+    form->hide();
 }
 
 void TestUploadSites::firstSiteFrameset()
@@ -237,7 +282,7 @@ void TestUploadSites::firstSiteFrameset()
     Recorder rec(form->adapter());
     form->show();
     QTRY_COMPARE_WITH_TIMEOUT(rec.last(Step::Kind::FillRows).value(QStringLiteral("form")).toBool(), true, kWait);
-    QWebEnginePage* p = form->adapter()->page();
+    WebBrowser* p = form->adapter()->browser();
     QCOMPARE(values(p, QStringLiteral("frames['main'].document")), filledLines());
     QVERIFY(form->adapter()->driver().done());
     QCOMPARE(other.count(QStringLiteral("GET"), QStringLiteral("/x.asp")), 0);
@@ -296,7 +341,7 @@ void TestUploadSites::firstSitePages()
     QVariantMap expected = filledLines();
     expected[QStringLiteral("NOTE1")] = QStringLiteral("a");
     expected[QStringLiteral("NOTE2")] = QStringLiteral("x");
-    const QVariantMap filled = values(form->adapter()->page(), document);
+    const QVariantMap filled = values(form->adapter()->browser(), document);
     QVariantMap byName;
     for (auto it = filled.cbegin(); it != filled.cend(); ++it)
         byName.insert(it.key().toUpper(), it.value());
@@ -335,7 +380,7 @@ void TestUploadSites::firstSiteFramedByAnotherHost()
     Recorder rec(form->adapter());
     form->show();
     QTRY_VERIFY_WITH_TIMEOUT(rec.loads(QStringLiteral("/main_area.htm")) == 1, kWait);
-    QWebEnginePage* p = form->adapter()->page();
+    WebBrowser* p = form->adapter()->browser();
     p->setUrl(QUrl(other.url(QStringLiteral("/portal.htm"))));
     QTRY_VERIFY_WITH_TIMEOUT(form->adapter()->driver().done(), kWait);
     QVariant reported;
@@ -384,7 +429,7 @@ void TestUploadSites::secondSiteBehindLogin()
     form->show();
     QTRY_COMPARE_WITH_TIMEOUT(rec.loads(QStringLiteral("/Login.aspx")), 1, kWait);
     QCOMPARE(rec.count(Step::Kind::PasteText), 0);
-    QWebEnginePage* p = form->adapter()->page();
+    WebBrowser* p = form->adapter()->browser();
     js(p, QStringLiteral("document.getElementById('go').click()"));
     QTRY_COMPARE_WITH_TIMEOUT(rec.last(Step::Kind::PasteText).value(QStringLiteral("found")).toBool(), true, kWait);
     QVERIFY(js(p, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("批量粘贴库存")));
@@ -395,7 +440,7 @@ void TestUploadSites::secondSiteBehindLogin()
 
     // The user's correction survives a reload of the page.
     js(p, QStringLiteral("document.getElementById('ExcelContent').value = '改过'"));
-    p->triggerAction(QWebEnginePage::Reload);
+    js(p, QStringLiteral("location.reload()"));
     QTRY_COMPARE_WITH_TIMEOUT(rec.loads(QStringLiteral("/Web/Hqen/Stock/BatchPaste.aspx")), 2, kWait);
     const QString after = values(p, QStringLiteral("document")).value(QStringLiteral("ExcelContent")).toString();
     QVERIFY2(after == QStringLiteral("改过") || after == QStringLiteral("原有内容"), qPrintable(after));
@@ -429,7 +474,7 @@ void TestUploadSites::thirdSiteBatchLinks()
     Recorder rec(form->adapter());
     form->show();
     QTRY_COMPARE_WITH_TIMEOUT(rec.loads(QStringLiteral("/")), 1, kWait);
-    QWebEnginePage* p = form->adapter()->page();
+    WebBrowser* p = form->adapter()->browser();
 
     p->setUrl(QUrl(other.url(QStringLiteral("/member/company/ic/"))));
     QTRY_COMPARE_WITH_TIMEOUT(rec.loads(QStringLiteral("/member/company/ic/")), 1, kWait);
@@ -489,7 +534,7 @@ void TestUploadSites::textAreaNamesInAnyCase()
     QTRY_COMPARE_WITH_TIMEOUT(rec.count(Step::Kind::PasteText), 1, kWait);
     QCOMPARE(rec.last(Step::Kind::PasteText).value(QStringLiteral("found")).toBool(), found);
     const QString pasted
-        = js(form->adapter()->page(), QStringLiteral("document.querySelector('textarea').value")).toString();
+        = js(form->adapter()->browser(), QStringLiteral("document.querySelector('textarea').value")).toString();
     if (found) {
         QCOMPARE(pasted, QStringLiteral("NE555\tTI\t09\tDIP8\t130\t3.5\t\t\t\t\t\t\n"));
         QCOMPARE(answerer.shown().size(), 0);
