@@ -1,7 +1,7 @@
 #include "trading/OrderSaving.h"
 
-#include "core/DBModal.h"
-#include "core/DbConnection.h"
+#include "core/db/DBModal.h"
+#include "core/db/DbConnection.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/OrderUnit.h"

@@ -1,6 +1,6 @@
 #include "core/bll/CustomerUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "platform/Clock.h"

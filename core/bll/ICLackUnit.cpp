@@ -1,6 +1,6 @@
 #include "core/bll/ICLackUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/Guid.h"
 #include "core/bll/BllText.h"
 

@@ -1,6 +1,6 @@
 #include "core/bll/OperateLogUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"

@@ -1,9 +1,9 @@
 #include "core/bll/OrderUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
-#include "core/PDataBaseMrg.h"
+#include "core/db/PDataBaseMrg.h"
 #include "core/Utils.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "core/bll/PrivilegeUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/GlobalUnit.h"
 
 namespace {

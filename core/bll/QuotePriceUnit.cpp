@@ -1,6 +1,6 @@
 #include "core/bll/QuotePriceUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/BllText.h"

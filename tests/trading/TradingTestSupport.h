@@ -4,11 +4,11 @@
 // test on the back end of the current data row, a signed-in user, and
 // helpers that read rows back.
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/bll/SimpleICUnit.h"
-#include "desk/ScreenRegistry.h"
+#include "desk/kit/ScreenRegistry.h"
 #include "platform/Clock.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/FixedClock.h"
