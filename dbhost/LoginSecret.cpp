@@ -1,6 +1,6 @@
 #include "dbhost/LoginSecret.h"
 
-#include "core/PgAsync.h"
+#include "core/db/PgAsync.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PMyBaseDebug.h"
+#include "core/db/PMyBaseDebug.h"
 
 #include <QString>
 

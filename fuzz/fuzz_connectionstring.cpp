@@ -1,7 +1,7 @@
 // Connection strings: any text parses, and a value put into the template
 // comes back unchanged whatever it holds (a password with ';' or '"' cannot
 // add or change another key).
-#include "core/ConnectionString.h"
+#include "core/db/ConnectionString.h"
 #include "fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -9,19 +9,19 @@
 //                   [--benchmark_...]
 #include "StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/UpdateDataBase.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/DBModal.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "trading/CustomerImportUnit.h"
-#include "trading/CustomerListModel.h"
-#include "trading/CustomerManageUnit.h"
-#include "trading/CustomerProviderUnit.h"
+#include "trading/customers/CustomerImportUnit.h"
+#include "trading/customers/CustomerListModel.h"
+#include "trading/customers/CustomerManageUnit.h"
+#include "trading/customers/CustomerProviderUnit.h"
 
 #include <benchmark/benchmark.h>
 

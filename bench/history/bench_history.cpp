@@ -9,15 +9,15 @@
 //                 [--no-sqlite] [--benchmark_...]
 #include "../stock/StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/ConnectionString.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/UpdateDataBase.h"
 #include "core/bll/OrderUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DBModal.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 

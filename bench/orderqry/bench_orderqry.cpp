@@ -12,18 +12,18 @@
 //                  [--pg-port=P] [--no-pg] [--no-sqlite] [--benchmark_...]
 #include "StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/OrderListIndexes.h"
-#include "core/UpdateDataBase.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/DBModal.h"
+#include "core/db/OrderListIndexes.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
-#include "trading/OrderListView.h"
-#include "trading/Order_QrySellUnit.h"
-#include "trading/Order_QryStockUnit.h"
+#include "trading/orders/OrderListView.h"
+#include "trading/orders/Order_QrySellUnit.h"
+#include "trading/orders/Order_QryStockUnit.h"
 
 #include <benchmark/benchmark.h>
 

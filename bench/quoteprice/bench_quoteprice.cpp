@@ -7,16 +7,16 @@
 //                    [--benchmark_...]
 #include "StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
-#include "core/UpdateDataBase.h"
-#include "desk/PopupUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/DBModal.h"
+#include "core/db/UpdateDataBase.h"
+#include "desk/shell/PopupUnit.h"
 #include "platform/Clock.h"
-#include "trading/QuotePriceListModel.h"
-#include "trading/QuotePriceQryUnit.h"
+#include "trading/inquiries/QuotePriceListModel.h"
+#include "trading/inquiries/QuotePriceQryUnit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,17 +8,17 @@
 //                   [--benchmark_...]
 #include "StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/ConnectionString.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/StockSearchIndexes.h"
-#include "core/UpdateDataBase.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DBModal.h"
+#include "core/db/StockSearchIndexes.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 

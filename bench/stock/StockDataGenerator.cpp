@@ -1,11 +1,11 @@
 #include "StockDataGenerator.h"
 
-#include "core/BulkRows.h"
-#include "core/ConnectionString.h"
-#include "core/DbConnection.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
-#include "core/SqlDialect.h"
+#include "core/db/BulkRows.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DbConnection.h"
+#include "core/db/SqlDialect.h"
 #include "platform/MessageBox.h"
 
 #include <QDateTime>

@@ -21,17 +21,17 @@
 // file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
 #include "StockDataGenerator.h"
 
-#include "core/BaseSchema.h"
-#include "core/ConnectionString.h"
 #include "core/CsvFile.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/StockSearchIndexes.h"
-#include "core/UpdateDataBase.h"
 #include "core/bll/SimpleICUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DBModal.h"
+#include "core/db/StockSearchIndexes.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 

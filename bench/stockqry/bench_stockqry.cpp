@@ -8,16 +8,16 @@
 // The database is built (about a minute) in a folder of the run's own,
 // removed at the end; with --sqlite-file=F it is built once into F and F is
 // reused by later runs with the same option.
-#include "core/BaseSchema.h"
-#include "core/ConnectionString.h"
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
-#include "core/StockSearchIndexes.h"
-#include "core/UpdateDataBase.h"
-#include "desk/StockQryGrid.h"
-#include "desk/StockQryModel.h"
-#include "desk/StockQryUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/DBModal.h"
+#include "core/db/StockSearchIndexes.h"
+#include "core/db/UpdateDataBase.h"
+#include "desk/kit/StockQryGrid.h"
+#include "desk/kit/StockQryModel.h"
+#include "desk/stock/StockQryUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 

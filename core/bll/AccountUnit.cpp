@@ -1,13 +1,13 @@
 #include "core/bll/AccountUnit.h"
 
-#include "core/BaseSchema.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
-#include "core/SqlDialect.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/PrivilegeUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/DBModal.h"
+#include "core/db/SqlDialect.h"
 #include "platform/TextCodec.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // The batch rule the business classes share: an operation that writes
 // several rows stores all of them or none.
 
-#include "core/DbConnection.h"
+#include "core/db/DbConnection.h"
 
 #include <QRandomGenerator>
 #include <QThread>

@@ -1,8 +1,8 @@
 #include "core/bll/CustomerUnit.h"
 
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/db/DBModal.h"
 #include "platform/Clock.h"
 
 namespace

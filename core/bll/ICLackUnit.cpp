@@ -1,8 +1,8 @@
 #include "core/bll/ICLackUnit.h"
 
-#include "core/DBModal.h"
 #include "core/Guid.h"
 #include "core/bll/BllText.h"
+#include "core/db/DBModal.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "core/bll/NoticeUnit.h"
 
-#include "core/DBModal.h"
+#include "core/db/DBModal.h"
 
 namespace
 {

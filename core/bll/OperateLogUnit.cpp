@@ -1,10 +1,10 @@
 #include "core/bll/OperateLogUnit.h"
 
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/bll/BllBatch.h"
+#include "core/db/DBModal.h"
 #include "platform/Clock.h"
 
 namespace

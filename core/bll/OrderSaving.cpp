@@ -1,12 +1,12 @@
 #include "core/bll/OrderSaving.h"
 
-#include "core/DBModal.h"
-#include "core/DbConnection.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "core/db/DBModal.h"
+#include "core/db/DbConnection.h"
 
 #include <optional>
 #include <type_traits>

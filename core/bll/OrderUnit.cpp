@@ -1,12 +1,11 @@
 #include "core/bll/OrderUnit.h"
 
-#include "core/bll/OrderKind.h"
-
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
-#include "core/PDataBaseMrg.h"
 #include "core/Utils.h"
+#include "core/bll/OrderKind.h"
+#include "core/db/DBModal.h"
+#include "core/db/PDataBaseMrg.h"
 #include "platform/Clock.h"
 
 #include <QMutex>

@@ -1,7 +1,7 @@
 #include "core/bll/PrivilegeUnit.h"
 
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
+#include "core/db/DBModal.h"
 
 namespace {
 TBaseDbMrg* pool()

@@ -1,9 +1,9 @@
 #include "core/bll/QuotePriceUnit.h"
 
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/BllText.h"
+#include "core/db/DBModal.h"
 #include "platform/Clock.h"
 
 namespace

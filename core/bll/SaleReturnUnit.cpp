@@ -1,16 +1,16 @@
 #include "core/bll/SaleReturnUnit.h"
 
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
-#include "core/PDataBaseMrg.h"
 #include "core/Utils.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/OrderMoney.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "core/db/DBModal.h"
+#include "core/db/PDataBaseMrg.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DbQuery.h"
+#include "core/db/DbQuery.h"
 #include "core/model/SellOrderEXUnit.h"
 #include "core/model/SellReturnUnit.h"
 

@@ -1,14 +1,14 @@
 #include "core/bll/SimpleICUnit.h"
 
-#include "core/BulkRows.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
-#include "core/StockSearchIndexes.h"
 #include "core/bll/BllBatch.h"
 #include "core/bll/BllText.h"
 #include "core/bll/ICLackUnit.h"
+#include "core/db/BulkRows.h"
+#include "core/db/DBModal.h"
+#include "core/db/StockSearchIndexes.h"
 #include "platform/Clock.h"
 
 #include <QElapsedTimer>

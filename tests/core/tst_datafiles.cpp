@@ -1,9 +1,9 @@
 // CSV export and the workbook and CSV import of the data module.
 #include "core/CsvFile.h"
-#include "core/DBModal.h"
 #include "core/Errors.h"
 #include "core/XlsFile.h"
 #include "core/XlsStream.h"
+#include "core/db/DBModal.h"
 #include "platform/TextCodec.h"
 
 #include <QCoreApplication>

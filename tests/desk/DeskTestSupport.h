@@ -4,10 +4,10 @@
 // modal loop that logs in through the real login box, and a few database
 // helpers.
 
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
-#include "desk/LoginUnit.h"
+#include "core/db/DBModal.h"
+#include "desk/shell/LoginUnit.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "tests/support/TestDb.h"
 
-#include "core/BaseSchema.h"
-#include "core/ConnectionString.h"
 #include "core/Errors.h"
 #include "core/MD5Ex.h"
-#include "core/PDataBaseMrg.h"
-#include "core/UpdateDataBase.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/ConnectionString.h"
+#include "core/db/PDataBaseMrg.h"
+#include "core/db/UpdateDataBase.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DBModal.h"
-#include "core/SqlDialect.h"
+#include "core/db/DBModal.h"
+#include "core/db/SqlDialect.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // Two desks saving orders of the same two parts in opposite line order
 // (sd_stress pair), and the check on copies of a run's database damaged by
 // hand.
-#include "core/DbConnection.h"
+#include "core/db/DbConnection.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>

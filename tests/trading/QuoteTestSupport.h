@@ -3,11 +3,11 @@
 // Shared pieces of the inquiry tests: inquiries and quotes stored as the
 // entries store them, and a trigger that makes chosen writes fail.
 
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
-#include "core/SqlDialect.h"
 #include "core/bll/QuotePriceUnit.h"
+#include "core/db/DBModal.h"
+#include "core/db/SqlDialect.h"
 
 #include <QTest>
 

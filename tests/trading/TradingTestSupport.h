@@ -5,12 +5,12 @@
 // helpers that read rows back.
 
 #include "controls/ExcelGrid.h"
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/SimpleICUnit.h"
-#include "desk/ScreenRegistry.h"
+#include "core/db/DBModal.h"
+#include "desk/kit/ScreenRegistry.h"
 #include "platform/Clock.h"
 #include "tests/desk/DeskTestSupport.h"
 #include "tests/support/FixedClock.h"

@@ -6,8 +6,8 @@
 // operation log row of a move), and it is then judged whole.
 #include "Stress.h"
 
-#include "core/DbConnection.h"
-#include "core/DbQuery.h"
+#include "core/db/DbConnection.h"
+#include "core/db/DbQuery.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,18 +4,18 @@
 #include "Stress.h"
 #include "StressLog.h"
 
-#include "core/BaseSchema.h"
-#include "core/DBModal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/MD5Ex.h"
-#include "core/UpdateDataBase.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
+#include "core/db/BaseSchema.h"
+#include "core/db/DBModal.h"
+#include "core/db/UpdateDataBase.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/db/DbQuery.h"
+#include "core/db/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+/// The indexes the purchase and sales order tabs sort and filter by, made
+/// by the schema upgrade on either back end; running it again changes
+/// nothing.
+///
+/// - a title click on the model (lines by `PModel` and their key) or on the
+///   company (headers by `CompanyName` and their key), and the purchase
+///   tab's date column (`InStockDate`); on PostgreSQL these and the sales
+///   creation time are kept with blank values first, as the tabs sort them,
+///   so the index serves both directions;
+/// - "contains" on the product columns of the sales lines: trigram indexes
+///   (SQLite: the FTS5 table `SalesOrderDetail_search` with the trigram
+///   tokenizer, kept by triggers; PostgreSQL: pg_trgm GIN indexes on
+///   lower(column)).
+/// Returns false with `error` set when a statement fails.
+bool EnsureOrderListIndexes(DbConnection& connection, QString* error = nullptr);
+
+/// Drops what EnsureOrderListIndexes makes (for measuring the tabs without
+/// them).
+bool DropOrderListIndexes(DbConnection& connection, QString* error = nullptr);
+
+/// The names of the indexes EnsureOrderListIndexes makes on this back end
+/// (the SQLite search table is listed as a table).
+QStringList OrderListIndexNames(DbBackend backend);
+
+namespace OrderLineSearch
+{
+
+/// "`column` of the sales lines contains `text`" (LIKE wildcards in the text
+/// taken literally, letters compared ignoring case as the column does).
+struct Contains {
+    QString sql; // a condition over the line alias `d`
+    SqlParams params;
+    /// True when the condition picks few lines through the trigram index:
+    /// the list is best read lines first (SQLite).
+    bool fewLines = false;
+};
+
+/// `field` is one of PModel, PProductor, PPackage, PProductDate. SQLite: a
+/// fragment of three characters or more that the trigram index finds in at
+/// most `kFewLines` lines is looked up through it; PostgreSQL: a fragment
+/// that is not common is left to the planner with the trigram index at hand.
+/// A common fragment is left to the list's own order, whose scan stops at
+/// the first screen of rows.
+Contains containsCondition(DbConnection& connection, const QString& field, const QString& text, const QString& name);
+
+constexpr int kFewLines = 3000;
+/// PostgreSQL: a fragment held by this many of the first `kSampleLines`
+/// lines (2 %) is common: looked for without the trigram index.
+constexpr int kSampleLines = 5000;
+constexpr int kCommonInSample = 100;
+
+} // namespace OrderLineSearch
