@@ -1,5 +1,6 @@
 #include "trading/orders/OrderQryBase.h"
 
+#include "core/Formats.h"
 #include "core/bll/AccountUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderKind.h"
@@ -147,6 +148,115 @@ QString TOrderQryBase::compare(const QString& column, const QString& how, const 
 QVariant TOrderQryBase::containsValue(const QString& text)
 {
     return QLatin1Char('%') + SqlDialect::escapeLike(text) + QLatin1Char('%');
+}
+
+void TOrderQryBase::QryFilter::add(const QString& condition, const SqlParams& values)
+{
+    where << condition;
+    params.insert(values);
+}
+
+OrderListDesign TOrderQryBase::kindDesign(const OrderKind& kind, Unmatched unmatched)
+{
+    const QString header = kind.header + QStringLiteral(" h");
+    const QString line = kind.line + QStringLiteral(" d");
+    OrderListDesign s;
+    s.lineJoin = QStringLiteral("d.%1 = h.%2").arg(kind.lineHeaderKey, kind.headerKey);
+    const QString on = QStringLiteral(" on ") + s.lineJoin;
+    s.fromJoined = header + QStringLiteral(" join ") + line + on;
+    s.fromAll = unmatched == Unmatched::Lines ? line + QStringLiteral(" left join ") + header + on
+                                              : header + QStringLiteral(" left join ") + line + on;
+    // Rows are read back by their line keys: through the outer join where a
+    // line may have lost its order.
+    s.fromLines = unmatched == Unmatched::Lines ? s.fromAll : s.fromJoined;
+    s.fromLinesFirst = line + QStringLiteral(" cross join ") + header + on;
+    s.rangeColumns = { QStringLiteral("h.") + kind.listDate };
+    s.headerKey = QStringLiteral("h.") + kind.headerId;
+    s.lineKey = QStringLiteral("d.") + kind.lineId;
+    const auto h = [](const QString& field) { return QPair(field, QStringLiteral("h.") + field); };
+    s.hidden = { h(kind.headerKey), h(kind.headerId), h(QStringLiteral("Linkman")), h(QStringLiteral("Phone")),
+        h(QStringLiteral("Address")), h(QStringLiteral("Fax")), h(QStringLiteral("AddUserID")),
+        h(QStringLiteral("UpdateTime")), { kind.lineKey, QStringLiteral("d.") + kind.lineKey } };
+    return s;
+}
+
+QString TOrderQryBase::orderCode() const
+{
+    return m_parts.orderCode->text().trimmed();
+}
+
+void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const
+{
+    const QString code = orderCode();
+    f.add(condition, { { QStringLiteral("sd_code"), value } });
+    f.description = m_parts.kind->title + QStringLiteral("号：") + code;
+    f.headerNamed = true;
+}
+
+void TOrderQryBase::areaFilters(QryFilter& f, const QryFilter& product) const
+{
+    if (const int pay = m_parts.payStatus->currentIndex(); pay >= 1) {
+        f.add(QStringLiteral("h.PayStatus = :sd_pay"), { { QStringLiteral("sd_pay"), pay } });
+        f.headerNamed = true;
+    }
+    if (m_parts.person->currentIndex() >= 1) {
+        f.add(m_parts.personColumn + QStringLiteral(" = :sd_person"),
+            { { QStringLiteral("sd_person"), m_parts.person->currentText() } });
+        f.headerNamed = true;
+    }
+    f.where << product.where;
+    f.params.insert(product.params);
+    f.fewLines = f.fewLines || product.fewLines;
+    companyFilter(f, QStringLiteral("h."));
+    f.description = m_parts.payCaption + m_parts.payStatus->currentText() + QLatin1Char(' ') + m_parts.personCaption
+        + m_parts.person->currentText() + QStringLiteral(" 产品关键字：") + m_parts.productKey->text()
+        + QLatin1Char(' ') + m_parts.companyCaption + m_parts.companyKey->text();
+    if (dateFilter(f, QStringLiteral("h.")))
+        f.description += QStringLiteral(" 日期范围：") + Formats::formatDateTime(m_parts.date1->dateTime())
+            + Formats::formatDateTime(m_parts.date2->dateTime());
+}
+
+bool TOrderQryBase::companyFilter(QryFilter& f, const QString& prefix) const
+{
+    const QString key = m_parts.companyKey->text();
+    if (key.trimmed().isEmpty())
+        return false;
+    static const char* const columns[] = { "CompanyCode", "CompanyName", "Address", "Linkman", "Phone", "Fax" };
+    const int type = qBound(0, m_parts.companyKind->currentIndex(), 5);
+    const bool contains = m_parts.companyContains.contains(type);
+    f.add(compare(prefix + QLatin1String(columns[type]), contains ? QStringLiteral("contains") : QStringLiteral("="),
+              QStringLiteral("sd_company")),
+        { { QStringLiteral("sd_company"), contains ? containsValue(key) : QVariant(key) } });
+    f.headerNamed = true;
+    return true;
+}
+
+bool TOrderQryBase::dateFilter(QryFilter& f, const QString& prefix) const
+{
+    QDateTime from;
+    QDateTime before;
+    if (!dateRange(from, before))
+        return false;
+    const QString column = prefix + m_parts.kind->listDate;
+    f.add(column + QStringLiteral(" >= :sd_from and ") + column + QStringLiteral(" < :sd_before"),
+        { { QStringLiteral("sd_from"), from }, { QStringLiteral("sd_before"), before } });
+    f.headerNamed = true;
+    return true;
+}
+
+void TOrderQryBase::ownOrdersOnly(QryFilter& f)
+{
+    if (CurUserType != 1)
+        f.add(QStringLiteral("h.AddUserID = :sd_user"), { { QStringLiteral("sd_user"), CurUserID } });
+}
+
+bool TOrderQryBase::runSearch(const QryFilter& f, bool allRows, const QString& order)
+{
+    if (!openList(f.where.join(QStringLiteral(" and ")), f.params, allRows, order, f.fewLines))
+        return false;
+    BllOperateLog().AddLog(
+        QStringLiteral("执行") + m_parts.kind->title + QStringLiteral("查询"), QString(), f.description, 0, 1);
+    return true;
 }
 
 bool TOrderQryBase::openList(

@@ -78,7 +78,36 @@ protected:
         std::function<bool(int row)> mayDelete;
         /// Deletes one order with its stock; false when nothing changed.
         std::function<bool(const QString& key)> deleteOrder;
+        QString personColumn; // the header column the person box names
+        /// The company kinds (rows of `companyKind`) whose column the key
+        /// matches by a part of its text; the others by the whole text.
+        QList<int> companyContains;
+        /// How the operation log names the payment state, the person and
+        /// the company key of a search.
+        QString payCaption;
+        QString personCaption;
+        QString companyCaption;
     };
+
+    /// What a search asks of the list: its conditions with their bound
+    /// values, and how the operation log describes it.
+    struct QryFilter {
+        QStringList where;
+        SqlParams params;
+        QString description;
+        bool headerNamed = false; // a condition names a column of the order
+        bool fewLines = false; // a condition picks few lines through their index
+        void add(const QString& condition, const SqlParams& values);
+    };
+
+    /// Which rows without a partner a kind's list shows besides the lines
+    /// with their order: lines whose order is gone, or orders without lines.
+    enum class Unmatched { Lines, Headers };
+    /// The part of a tab's list design its kind gives: the joins, the row
+    /// keys, the date range column and the hidden fields both tabs read
+    /// (order and line keys, contact, entering user, last change). The tab
+    /// adds its columns and its own hidden fields.
+    static OrderListDesign kindDesign(const OrderKind& kind, Unmatched unmatched);
 
     /// The parts both tabs' forms name alike; the company key, its kind,
     /// the person box and the add button are the tab's own.
@@ -117,6 +146,28 @@ protected:
     /// `column` compared with `value` by `how`: "=" or "contains".
     static QString compare(const QString& column, const QString& how, const QString& name);
     static QVariant containsValue(const QString& text);
+
+    /// The order number of the filter area, trimmed.
+    [[nodiscard]] QString orderCode() const;
+    /// The order number's condition (its value bound as `sd_code`); a
+    /// number finds its order alone, whatever the other filters say.
+    void codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const;
+    /// The rest of the filter area in the order its statements were tuned
+    /// with: payment state, person, the product condition the tab built
+    /// (`product`, empty without a key), company key, creation-date range;
+    /// and the log's description of them.
+    void areaFilters(QryFilter& f, const QryFilter& product) const;
+    /// The company key over the company column its kind names; `prefix`
+    /// is the header's alias ("h.") or empty. False without a key.
+    bool companyFilter(QryFilter& f, const QString& prefix) const;
+    /// The creation-date range of the pickers; `prefix` as above. False
+    /// when the pickers show the same moment.
+    bool dateFilter(QryFilter& f, const QString& prefix) const;
+    /// An ordinary user sees the orders he entered, found by number or not.
+    static void ownOrdersOnly(QryFilter& f);
+    /// Opens the list on the filter and writes the search's log row when it
+    /// ran.
+    bool runSearch(const QryFilter& f, bool allRows, const QString& order);
 
     /// Opens a list search and writes its log row when it ran.
     /// `fewLines`: the condition picks few lines through an index of theirs.

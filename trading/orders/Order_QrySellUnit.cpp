@@ -5,7 +5,6 @@
 #include "trading/orders/Order_QrySellUnit.h"
 
 #include "core/DataSet.h"
-#include "core/Formats.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderKind.h"
 #include "core/bll/OrderSaving.h"
@@ -44,16 +43,8 @@ QString statementRefusal()
 
 OrderListDesign TOrder_QrySellForm::listDesign()
 {
-    OrderListDesign s;
-    s.lineJoin = QStringLiteral("d.SalesOrderGUID = h.SalesOrderGUID");
-    const QString on = QStringLiteral(" on ") + s.lineJoin;
-    s.fromJoined = QStringLiteral("SalesOrder h join SalesOrderDetail d") + on;
-    s.fromAll = QStringLiteral("SalesOrder h left join SalesOrderDetail d") + on;
-    s.fromLines = s.fromJoined;
-    s.fromLinesFirst = QStringLiteral("SalesOrderDetail d cross join SalesOrder h") + on;
-    s.rangeColumns = { QStringLiteral("h.CreateTime") };
-    s.headerKey = QStringLiteral("h.SalesOrderID");
-    s.lineKey = QStringLiteral("d.SalesOrderDetailID");
+    // Orders without lines are listed too.
+    OrderListDesign s = kindDesign(OrderKind::sales(), Unmatched::Headers);
     s.columns = {
         { QStringLiteral("CreateTime"), QStringLiteral("日期"), QStringLiteral("h.CreateTime"), C::DateTime, 120, false,
             false, false, false, C::HeaderIndex },
@@ -84,14 +75,6 @@ OrderListDesign TOrder_QrySellForm::listDesign()
         { QStringLiteral("SalesUserName"), QStringLiteral("销售员"), QStringLiteral("h.SalesUserName"), C::Text, 60 },
         { QStringLiteral("AddUserName"), QStringLiteral("操作员"), QStringLiteral("h.AddUserName"), C::Text, 60 },
     };
-    s.hidden = { { QStringLiteral("SalesOrderGUID"), QStringLiteral("h.SalesOrderGUID") },
-        { QStringLiteral("SalesOrderID"), QStringLiteral("h.SalesOrderID") },
-        { QStringLiteral("linkman"), QStringLiteral("h.Linkman") },
-        { QStringLiteral("phone"), QStringLiteral("h.Phone") }, { QStringLiteral("fax"), QStringLiteral("h.Fax") },
-        { QStringLiteral("address"), QStringLiteral("h.Address") },
-        { QStringLiteral("AddUserID"), QStringLiteral("h.AddUserID") },
-        { QStringLiteral("UpdateTime"), QStringLiteral("h.UpdateTime") },
-        { QStringLiteral("SalesOrderDetailGUID"), QStringLiteral("d.SalesOrderDetailGUID") } };
     s.footerCaptionField = QStringLiteral("CreateTime");
     return s;
 }
@@ -132,6 +115,11 @@ TOrder_QrySellForm::TOrder_QrySellForm(QWidget* parent)
     p.deleteOrder = &OrderSaving::deleteSellOrder;
     p.priceFields = { { QStringLiteral("pprice"), DataCodes::SeeSalePrice },
         { QStringLiteral("PCostPrice"), DataCodes::SeeCostPrice } };
+    p.personColumn = QStringLiteral("h.SalesUserName");
+    p.companyContains = { 1, 2, 4, 5 }; // all but the code and the contact
+    p.payCaption = QStringLiteral("收款状态：");
+    p.personCaption = QStringLiteral("销售员：");
+    p.companyCaption = QStringLiteral("客户关键字：");
     setupQry(p, listDesign());
     listModel()->setRowColour([](const OrderListModel& m, int row) {
         return dueColour(m.fieldText(row, QStringLiteral("PayStatus")),
@@ -153,66 +141,26 @@ TOrder_QrySellForm::~TOrder_QrySellForm()
 
 void TOrder_QrySellForm::search()
 {
-    QStringList where { QStringLiteral("d.PQuantity > 0") };
-    SqlParams params;
-    bool fewLines = false;
-    QString description;
-    const QString code = ui->edtordercode->text().trimmed();
-    if (!code.isEmpty()) {
-        where << QStringLiteral("h.OrderCode like :sd_code escape '\\'");
-        params.insert(QStringLiteral("sd_code"), SqlDialect::escapeLike(code) + QLatin1Char('%'));
-        description = QStringLiteral("销售单号：") + code;
+    QryFilter f;
+    f.where << QStringLiteral("d.PQuantity > 0");
+    if (const QString code = orderCode(); !code.isEmpty()) {
+        codeFilter(f, QStringLiteral("h.OrderCode like :sd_code escape '\\'"),
+            SqlDialect::escapeLike(code) + QLatin1Char('%'));
     } else {
-        if (const int pay = ui->PayStatus->currentIndex(); pay >= 1) {
-            where << QStringLiteral("h.PayStatus = :sd_pay");
-            params.insert(QStringLiteral("sd_pay"), pay);
-        }
-        if (ui->EdtSeller->currentIndex() >= 1) {
-            where << QStringLiteral("h.SalesUserName = :sd_seller");
-            params.insert(QStringLiteral("sd_seller"), ui->EdtSeller->currentText());
-        }
-        const QString product = ui->edtProductor->text();
+        QryFilter product;
+        const QString key = ui->edtProductor->text();
         DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-        if (!product.trimmed().isEmpty() && conn) {
+        if (!key.trimmed().isEmpty() && conn) {
             // A rare fragment is looked up through the lines' trigram index.
-            const OrderLineSearch::Contains c = OrderLineSearch::containsCondition(
-                *conn, productColumn().mid(2), product, QStringLiteral("sd_product"));
-            where << c.sql;
-            params.insert(c.params);
-            fewLines = c.fewLines;
+            const OrderLineSearch::Contains c
+                = OrderLineSearch::containsCondition(*conn, productColumn().mid(2), key, QStringLiteral("sd_product"));
+            product.add(c.sql, c.params);
+            product.fewLines = c.fewLines;
         }
-        const QString customer = ui->edtbuyer->text();
-        if (!customer.trimmed().isEmpty()) {
-            static const char* const columns[]
-                = { "h.CompanyCode", "h.CompanyName", "h.Address", "h.Linkman", "h.Phone", "h.Fax" };
-            const int type = qBound(0, ui->BuyerType->currentIndex(), 5);
-            const bool contains = type != 0 && type != 3;
-            where << compare(QLatin1String(columns[type]), contains ? QStringLiteral("contains") : QStringLiteral("="),
-                QStringLiteral("sd_company"));
-            params.insert(QStringLiteral("sd_company"), contains ? containsValue(customer) : QVariant(customer));
-        }
-        description = QStringLiteral("收款状态：") + ui->PayStatus->currentText() + QStringLiteral(" 销售员：")
-            + ui->EdtSeller->currentText() + QStringLiteral(" 产品关键字：") + product + QStringLiteral(" 客户关键字：")
-            + customer;
-        QDateTime from;
-        QDateTime before;
-        if (dateRange(from, before)) {
-            where << QStringLiteral("h.CreateTime >= :sd_from and h.CreateTime < :sd_before");
-            params.insert(QStringLiteral("sd_from"), from);
-            params.insert(QStringLiteral("sd_before"), before);
-            description += QStringLiteral(" 日期范围：") + Formats::formatDateTime(ui->datetime1->dateTime())
-                + Formats::formatDateTime(ui->datetime2->dateTime());
-        }
+        areaFilters(f, product);
     }
-    // An ordinary user sees the orders he entered, found by number or not.
-    if (CurUserType != 1) {
-        where << QStringLiteral("h.AddUserID = :sd_user");
-        params.insert(QStringLiteral("sd_user"), CurUserID);
-    }
-    if (!openList(where.join(QStringLiteral(" and ")), params, false,
-            QStringLiteral("h.CreateTime, h.SalesOrderID, d.SalesOrderDetailID"), fewLines))
-        return;
-    BllOperateLog().AddLog(QStringLiteral("执行销售单查询"), QString(), description, 0, 1);
+    ownOrdersOnly(f);
+    runSearch(f, false, QStringLiteral("h.CreateTime, h.SalesOrderID, d.SalesOrderDetailID"));
 }
 
 void TOrder_QrySellForm::LoadOrder(const QString& orderguid)
@@ -306,30 +254,18 @@ void TOrder_QrySellForm::btnPairMoneyClick()
         return;
     }
     // Delivered orders of the customer the key names, by the chosen column.
-    QStringList where { QStringLiteral("SalesStatus = 1") };
-    SqlParams params;
-    static const char* const columns[] = { "CompanyCode", "CompanyName", "Address", "Linkman", "Phone", "Fax" };
-    const int type = qBound(0, ui->BuyerType->currentIndex(), 5);
-    const bool contains = type != 0 && type != 3;
-    where << compare(QLatin1String(columns[type]), contains ? QStringLiteral("contains") : QStringLiteral("="),
-        QStringLiteral("sd_company"));
-    params.insert(
-        QStringLiteral("sd_company"), contains ? containsValue(ui->edtbuyer->text()) : QVariant(ui->edtbuyer->text()));
-    QDateTime from;
-    QDateTime before;
-    if (dateRange(from, before)) {
-        where << QStringLiteral("CreateTime >= :sd_from and CreateTime < :sd_before");
-        params.insert(QStringLiteral("sd_from"), from);
-        params.insert(QStringLiteral("sd_before"), before);
-    }
+    QryFilter f;
+    f.where << QStringLiteral("SalesStatus = 1");
+    companyFilter(f, QString());
+    dateFilter(f, QString());
     TBaseDbMrg* pool = DataModule1 ? DataModule1->DBOperate.get() : nullptr;
     if (!pool)
         return;
     const DbQueryPtr q = pool->OpenDataset(
         QStringLiteral("select OrderCode, OrderDate, NeedPay, PayAmount, Remark, CompanyCode, CompanyName, Linkman, "
                        "Phone, Fax from SalesOrder where %1 order by OrderDate, OrderCode")
-            .arg(where.join(QStringLiteral(" and "))),
-        params);
+            .arg(f.where.join(QStringLiteral(" and "))),
+        f.params);
     if (!q || !q->Active())
         return; // the pool showed why
     QVariantList rows;

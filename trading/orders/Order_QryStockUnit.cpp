@@ -4,8 +4,6 @@
 
 #include "trading/orders/Order_QryStockUnit.h"
 
-#include "core/Formats.h"
-#include "core/GlobalUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderKind.h"
 #include "core/bll/OrderSaving.h"
@@ -27,16 +25,8 @@ using C = OrderListColumn;
 
 OrderListDesign TOrder_QrystockForm::listDesign()
 {
-    OrderListDesign s;
-    s.lineJoin = QStringLiteral("d.InStockGUID = h.InStockGUID");
-    const QString on = QStringLiteral(" on ") + s.lineJoin;
-    s.fromJoined = QStringLiteral("InStockOrder h join InStockOrderDetail d") + on;
-    s.fromAll = QStringLiteral("InStockOrderDetail d left join InStockOrder h") + on;
-    s.fromLines = s.fromAll;
-    s.fromLinesFirst = QStringLiteral("InStockOrderDetail d cross join InStockOrder h") + on;
-    s.rangeColumns = { QStringLiteral("h.CreateTime") };
-    s.headerKey = QStringLiteral("h.InStockID");
-    s.lineKey = QStringLiteral("d.InStockDetailID");
+    // Lines whose order is gone are listed too.
+    OrderListDesign s = kindDesign(OrderKind::purchase(), Unmatched::Lines);
     s.columns = {
         { QStringLiteral("InStockDate"), QStringLiteral("入库日期"), QStringLiteral("h.InStockDate"), C::Date, 80,
             false, false, false, false, C::HeaderIndex },
@@ -61,15 +51,7 @@ OrderListDesign TOrder_QrystockForm::listDesign()
         { QStringLiteral("BuyerUserName"), QStringLiteral("采购"), QStringLiteral("h.BuyerUserName"), C::Text, 60 },
         { QStringLiteral("AddUserName"), QStringLiteral("操作员"), QStringLiteral("h.AddUserName"), C::Text, 60 },
     };
-    s.hidden = { { QStringLiteral("InStockGUID"), QStringLiteral("h.InStockGUID") },
-        { QStringLiteral("InStockID"), QStringLiteral("h.InStockID") },
-        { QStringLiteral("Linkman"), QStringLiteral("h.Linkman") },
-        { QStringLiteral("Phone"), QStringLiteral("h.Phone") },
-        { QStringLiteral("Address"), QStringLiteral("h.Address") }, { QStringLiteral("fax"), QStringLiteral("h.Fax") },
-        { QStringLiteral("CreateTime"), QStringLiteral("h.CreateTime") },
-        { QStringLiteral("AddUserID"), QStringLiteral("h.AddUserID") },
-        { QStringLiteral("UpdateTime"), QStringLiteral("h.UpdateTime") },
-        { QStringLiteral("InStockDetailGUID"), QStringLiteral("d.InStockDetailGUID") } };
+    s.hidden << QPair(QStringLiteral("CreateTime"), QStringLiteral("h.CreateTime"));
     return s;
 }
 
@@ -91,6 +73,11 @@ TOrder_QrystockForm::TOrder_QrystockForm(QWidget* parent)
     p.deleteOrder = &OrderSaving::deleteInStockOrder;
     p.priceFields = { { QStringLiteral("Pcostprice"), DataCodes::SeeCostPrice },
         { QStringLiteral("pprice"), DataCodes::SeeListPrice } };
+    p.personColumn = QStringLiteral("h.BuyerUserName");
+    p.companyContains = { 1, 2 }; // name and address
+    p.payCaption = QStringLiteral("付款状态：");
+    p.personCaption = QStringLiteral("采购员：");
+    p.companyCaption = QStringLiteral("供应商关键字：");
     setupQry(p, listDesign());
     if (!Order_QrystockForm)
         Order_QrystockForm = this;
@@ -104,66 +91,22 @@ TOrder_QrystockForm::~TOrder_QrystockForm()
 
 void TOrder_QrystockForm::search()
 {
-    QStringList where;
-    SqlParams params;
-    QString description;
-    bool headerNamed = true;
-    const QString code = ui->edtordercode->text().trimmed();
-    if (!code.isEmpty()) {
-        // A number finds its order alone, whatever the other filters say.
-        where << QStringLiteral("h.OrderCode = :sd_code");
-        params.insert(QStringLiteral("sd_code"), code);
-        description = QStringLiteral("入库单号：") + code;
+    QryFilter f;
+    if (const QString code = orderCode(); !code.isEmpty()) {
+        codeFilter(f, QStringLiteral("h.OrderCode = :sd_code"), code);
     } else {
-        headerNamed = false;
-        if (const int pay = ui->PayStatus->currentIndex(); pay >= 1) {
-            where << QStringLiteral("h.PayStatus = :sd_pay");
-            params.insert(QStringLiteral("sd_pay"), pay);
-            headerNamed = true;
-        }
-        if (ui->EdtBuyer->currentIndex() >= 1) {
-            where << QStringLiteral("h.BuyerUserName = :sd_buyer");
-            params.insert(QStringLiteral("sd_buyer"), ui->EdtBuyer->currentText());
-            headerNamed = true;
-        }
-        const QString product = ui->edtProductor->text();
-        if (!product.trimmed().isEmpty()) {
-            where << compare(productColumn(), QStringLiteral("="), QStringLiteral("sd_product"));
-            params.insert(QStringLiteral("sd_product"), product);
-        }
-        const QString supplier = ui->edtProvider->text();
-        if (!supplier.trimmed().isEmpty()) {
-            static const char* const columns[]
-                = { "h.CompanyCode", "h.CompanyName", "h.Address", "h.Linkman", "h.Phone", "h.Fax" };
-            const int type = qBound(0, ui->ProviderType->currentIndex(), 5);
-            const bool contains = type == 1 || type == 2;
-            where << compare(QLatin1String(columns[type]), contains ? QStringLiteral("contains") : QStringLiteral("="),
-                QStringLiteral("sd_company"));
-            params.insert(QStringLiteral("sd_company"), contains ? containsValue(supplier) : QVariant(supplier));
-            headerNamed = true;
-        }
-        description = QStringLiteral("付款状态：") + ui->PayStatus->currentText() + QStringLiteral(" 采购员：")
-            + ui->EdtBuyer->currentText() + QStringLiteral(" 产品关键字：") + product
-            + QStringLiteral(" 供应商关键字：") + supplier;
-        QDateTime from;
-        QDateTime before;
-        if (dateRange(from, before)) {
-            where << QStringLiteral("h.CreateTime >= :sd_from and h.CreateTime < :sd_before");
-            params.insert(QStringLiteral("sd_from"), from);
-            params.insert(QStringLiteral("sd_before"), before);
-            description += QStringLiteral(" 日期范围：") + Formats::formatDateTime(ui->datetime1->dateTime())
-                + Formats::formatDateTime(ui->datetime2->dateTime());
-            headerNamed = true;
-        }
+        QryFilter product;
+        if (const QString key = ui->edtProductor->text(); !key.trimmed().isEmpty())
+            product.add(compare(productColumn(), QStringLiteral("="), QStringLiteral("sd_product")),
+                { { QStringLiteral("sd_product"), key } });
+        areaFilters(f, product);
     }
     // Without a condition on the order, lines whose order is gone are
     // listed too (with empty order columns, first).
-    const QString order = headerNamed
+    const QString order = f.headerNamed
         ? QStringLiteral("h.CreateTime, h.InStockID, d.InStockDetailID")
         : QStringLiteral("h.CreateTime asc nulls first, h.InStockID asc nulls first, d.InStockDetailID");
-    if (!openList(where.join(QStringLiteral(" and ")), params, !headerNamed, order))
-        return;
-    BllOperateLog().AddLog(QStringLiteral("执行入库单查询"), QString(), description, 0, 1);
+    runSearch(f, !f.headerNamed, order);
 }
 
 void TOrder_QrystockForm::showOrder(QWidget* screen, const QString& key, TOperType mode)

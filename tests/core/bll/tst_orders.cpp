@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/db/DBModal.h"
 #include "core/db/UpdateDataBase.h"
@@ -137,6 +138,43 @@ TModelSellOrderEx salesOrder(const QString& code, const QDateTime& created, int 
         o.Stocks.append(d);
     }
     return o;
+}
+
+/// A field of an order record by its column name, as the record holds it
+/// (through the column list its business class reads and writes with).
+template <typename Record> QVariant fieldOf(const Record& r, const QString& column)
+{
+    for (const RecordColumn<Record>& c : recordColumns<Record>())
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return std::visit([&](auto m) { return QVariant::fromValue(r.*m); }, c.member);
+    return QStringLiteral("(no column %1)").arg(column);
+}
+
+/// What a field of a record read back holds: the value written (none
+/// given) or the one given (money to 4 decimals, quantities to 2).
+struct Field {
+    const char* column;
+    QVariant value = {};
+};
+
+/// Every field of the list of a record read back holds what it should;
+/// false (after the failure) at the first that does not.
+template <typename Record>
+[[nodiscard]] bool compareFields(const Record& read, const Record& written, const QList<Field>& fields)
+{
+    for (const Field& f : fields) {
+        const QString column = QLatin1String(f.column);
+        const QVariant expected = f.value.isValid() ? f.value : fieldOf(written, column);
+        const QVariant actual = fieldOf(read, column);
+        const QByteArray name = QByteArrayLiteral("read.") + f.column;
+        // Money and quantities compare as QCOMPARE compares numbers.
+        const bool same = actual.typeId() == QMetaType::Double && expected.typeId() == QMetaType::Double
+            ? QTest::qCompare(actual.toDouble(), expected.toDouble(), name.constData(), "expected", __FILE__, __LINE__)
+            : QTest::qCompare(actual, expected, name.constData(), "expected", __FILE__, __LINE__);
+        if (!same)
+            return false;
+    }
+    return true;
 }
 
 QDateTime at(int hour, int minute, int second = 0, const QDate& day = kDay)
@@ -490,54 +528,25 @@ private slots:
 
         // Read back: every column, quantities to 2 and money to 4 decimals.
         TModelInstockEx read = bll.GetOrder(order.InStockGUID);
-        QCOMPARE(read.InStockGUID, order.InStockGUID);
         QVERIFY(read.InStockID > 0);
-        QCOMPARE(read.OrderCode, order.OrderCode);
-        QCOMPARE(read.CompanyCode, order.CompanyCode);
-        QCOMPARE(read.CompanyName, order.CompanyName);
-        QCOMPARE(read.Linkman, order.Linkman);
-        QCOMPARE(read.Phone, order.Phone);
-        QCOMPARE(read.Fax, order.Fax);
-        QCOMPARE(read.Address, order.Address);
-        QCOMPARE(read.InStockDate, order.InStockDate);
-        QCOMPARE(read.BuyerUserName, order.BuyerUserName);
-        QCOMPARE(read.PayStatus, 2);
-        QCOMPARE(read.PayCurrency, 1);
-        QCOMPARE(read.PayMethod, 2);
-        QCOMPARE(read.PayAmount, 10.1235);
-        QCOMPARE(read.TaxRate, 17.0);
-        QCOMPARE(read.ReceiveMan, order.ReceiveMan);
-        QCOMPARE(read.CarriageAmount, 5.5);
-        QCOMPARE(read.OthersAmount, 1.25);
-        QCOMPARE(read.Remark, order.Remark);
-        QCOMPARE(read.CreateTime, created);
-        QCOMPARE(read.AddUserID, 1);
-        QCOMPARE(read.AddUserName, QStringLiteral("admin"));
-        QCOMPARE(read.UpdateTime, created);
-        QCOMPARE(read.UpdateUserID, 1);
+        if (!compareFields<TModelInstockOrder>(read, order,
+                { { "InStockGUID" }, { "OrderCode" }, { "CompanyCode" }, { "CompanyName" }, { "Linkman" }, { "Phone" },
+                    { "Fax" }, { "Address" }, { "InStockDate" }, { "BuyerUserName" }, { "PayStatus", 2 },
+                    { "PayCurrency", 1 }, { "PayMethod", 2 }, { "PayAmount", 10.1235 }, { "TaxRate", 17.0 },
+                    { "ReceiveMan" }, { "CarriageAmount", 5.5 }, { "OthersAmount", 1.25 }, { "Remark" },
+                    { "CreateTime", created }, { "AddUserID", 1 }, { "AddUserName", QStringLiteral("admin") },
+                    { "UpdateTime", created }, { "UpdateUserID", 1 } }))
+            return;
         QCOMPARE(read.Stocks.size(), 2);
         for (int i = 0; i < 2; ++i) {
-            const TModelInstockOrderDetail& d = read.Stocks.at(i);
-            const TModelInstockOrderDetail& o = order.Stocks.at(i);
-            QCOMPARE(d.InStockDetailGUID, o.InStockDetailGUID);
-            QVERIFY(d.InStockDetailID > 0);
-            QCOMPARE(d.PModel, o.PModel);
-            QCOMPARE(d.PProductor, o.PProductor);
-            QCOMPARE(d.PProductDate, o.PProductDate);
-            QCOMPARE(d.PPackage, o.PPackage);
-            QCOMPARE(d.Punit, o.Punit);
-            QCOMPARE(d.PQuantity, 2.35);
-            QCOMPARE(d.PCostPrice, 1.2346);
-            QCOMPARE(d.PPrice, 2.5);
-            QCOMPARE(d.StoreLocation, o.StoreLocation);
-            QCOMPARE(d.CompanyCode, o.CompanyCode);
-            QCOMPARE(d.PayAmount, 2.9);
-            QCOMPARE(d.PayTaxAmount, 3.39);
-            QCOMPARE(d.PMemo, o.PMemo);
-            QCOMPARE(d.Description, o.Description);
-            QCOMPARE(d.Packaging, o.Packaging);
-            QCOMPARE(d.Marking, o.Marking);
-            QCOMPARE(d.InstockGuid, order.InStockGUID);
+            QVERIFY(read.Stocks.at(i).InStockDetailID > 0);
+            if (!compareFields(read.Stocks.at(i), order.Stocks.at(i),
+                    { { "InStockDetailGUID" }, { "PModel" }, { "PProductor" }, { "PProductDate" }, { "PPackage" },
+                        { "Punit" }, { "PQuantity", 2.35 }, { "PCostPrice", 1.2346 }, { "PPrice", 2.5 },
+                        { "StoreLocation" }, { "CompanyCode" }, { "PayAmount", 2.9 }, { "PayTaxAmount", 3.39 },
+                        { "PMemo" }, { "Description" }, { "Packaging" }, { "Marking" },
+                        { "InStockGUID", order.InStockGUID } }))
+                return;
         }
         QCOMPARE(bll.GetDetailOrders(order.InStockGUID).size(), 2);
 
@@ -628,62 +637,29 @@ private slots:
                 { QStringLiteral("d"), order.Stocks[0].SalesOrderDetailGUID } });
 
         TModelSellOrderEx read = bll.GetOrder(order.SalesOrderGUID);
-        QCOMPARE(read.SalesOrderGUID, order.SalesOrderGUID);
         QVERIFY(read.SalesOrderID > 0);
-        QCOMPARE(read.OrderCode, order.OrderCode);
-        QCOMPARE(read.CompanyCode, order.CompanyCode);
-        QCOMPARE(read.CompanyName, order.CompanyName);
-        QCOMPARE(read.Linkman, order.Linkman);
-        QCOMPARE(read.Phone, order.Phone);
-        QCOMPARE(read.Fax, order.Fax);
-        QCOMPARE(read.Address, order.Address);
-        QCOMPARE(read.OrderDate, order.OrderDate);
-        QCOMPARE(read.SalesStatus, 1);
-        QCOMPARE(read.SalesDate, order.SalesDate);
-        QCOMPARE(read.ReleaseMethod, order.ReleaseMethod);
-        QCOMPARE(read.SalesUserID, 3);
-        QCOMPARE(read.SalesUserName, order.SalesUserName);
-        QCOMPARE(read.SalePart, order.SalePart);
-        QCOMPARE(read.Deliverdate, order.Deliverdate);
-        QCOMPARE(read.DepositAmount, 100.0001);
-        QCOMPARE(read.PayStatus, 3);
-        QCOMPARE(read.PayCurrency, 2);
-        QCOMPARE(read.PayMethod, 3);
-        QCOMPARE(read.PayAmount, 50.0);
-        QCOMPARE(read.NeedPay, 29.25);
-        QCOMPARE(read.TaxRate, 17.0);
-        QCOMPARE(read.Deliveryman, order.Deliveryman);
-        QCOMPARE(read.CarriageAmount, 2.0);
-        QCOMPARE(read.OthersAmount, 3.0);
-        QCOMPARE(read.ReceMoneyman, order.ReceMoneyman);
-        QCOMPARE(read.Remark, order.Remark);
-        QCOMPARE(read.DataFrom, 1);
-        QCOMPARE(read.CreateTime, created);
-        QCOMPARE(read.AddUserID, 1);
-        QCOMPARE(read.AddUserName, order.AddUserName);
-        QCOMPARE(read.UpdateUserID, 1);
-        QCOMPARE(read.UpdateTime, created);
-        QCOMPARE(read.Recvmoneydate, QDate(2011, 4, 1));
+        if (!compareFields<TModelSellOrder>(read, order,
+                { { "SalesOrderGUID" }, { "OrderCode" }, { "CompanyCode" }, { "CompanyName" }, { "Linkman" },
+                    { "Phone" }, { "Fax" }, { "Address" }, { "OrderDate" }, { "SalesStatus", 1 }, { "SalesDate" },
+                    { "ReleaseMethod" }, { "SalesUserID", 3 }, { "SalesUserName" }, { "SalePart" }, { "Deliverdate" },
+                    { "DepositAmount", 100.0001 }, { "PayStatus", 3 }, { "PayCurrency", 2 }, { "PayMethod", 3 },
+                    { "PayAmount", 50.0 }, { "NeedPay", 29.25 }, { "TaxRate", 17.0 }, { "Deliveryman" },
+                    { "CarriageAmount", 2.0 }, { "OthersAmount", 3.0 }, { "ReceMoneyman" }, { "Remark" },
+                    { "DataFrom", 1 }, { "CreateTime", created }, { "AddUserID", 1 }, { "AddUserName" },
+                    { "UpdateUserID", 1 }, { "UpdateTime", created }, { "recvmoneydate", QDate(2011, 4, 1) } }))
+            return;
         QCOMPARE(read.Stocks.size(), 2);
         const TModelSellOrderDetail& d0 = read.Stocks[0];
-        QCOMPARE(d0.SalesOrderDetailGUID, order.Stocks[0].SalesOrderDetailGUID);
         QVERIFY(d0.SalesOrderDetailID > 0);
-        QCOMPARE(d0.PModel, order.Stocks[0].PModel);
-        QCOMPARE(d0.PModelReplace, QStringLiteral("SE555"));
-        QCOMPARE(d0.PProductor, QStringLiteral("ST"));
-        QCOMPARE(d0.PProductDate, QStringLiteral("11+"));
-        QCOMPARE(d0.PPackage, QStringLiteral("DIP8"));
-        QCOMPARE(d0.Punit, QStringLiteral("PCS"));
-        QCOMPARE(d0.PQuantity, 10.0);
-        QCOMPARE(d0.PCostPrice, 1.5);
-        QCOMPARE(d0.PPrice, 2.5);
-        QCOMPARE(d0.StoreLocation, QStringLiteral("B2"));
-        QCOMPARE(d0.CompanyCode, QStringLiteral("S001"));
-        QCOMPARE(d0.PaymentAmount, 25.0);
-        QCOMPARE(d0.PaymentTaxAmount, 29.25);
-        QCOMPARE(d0.PRemark, QStringLiteral("line"));
-        QCOMPARE(d0.SalesOrderGuid, order.SalesOrderGUID);
-        QCOMPARE(d0.StockICGuid, QStringLiteral("{STOCK}"));
+        if (!compareFields(d0, order.Stocks[0],
+                { { "SalesOrderDetailGUID" }, { "PModel" }, { "PModelReplace", QStringLiteral("SE555") },
+                    { "PProductor", QStringLiteral("ST") }, { "PProductDate", QStringLiteral("11+") },
+                    { "PPackage", QStringLiteral("DIP8") }, { "Punit", QStringLiteral("PCS") }, { "PQuantity", 10.0 },
+                    { "PCostPrice", 1.5 }, { "PPrice", 2.5 }, { "StoreLocation", QStringLiteral("B2") },
+                    { "CompanyCode", QStringLiteral("S001") }, { "PaymentAmount", 25.0 }, { "PaymentTaxAmount", 29.25 },
+                    { "PRemark", QStringLiteral("line") }, { "SalesOrderGUID", order.SalesOrderGUID },
+                    { "StockICGuid", QStringLiteral("{STOCK}") } }))
+            return;
         QCOMPARE(d0.ReplaceModel, QString()); // not stored
         QCOMPARE(read.Stocks[1].PQuantity, 2.35);
         QCOMPARE(read.Stocks[1].PPrice, 1.2346);
