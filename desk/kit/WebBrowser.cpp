@@ -1,5 +1,7 @@
 #include "desk/kit/WebBrowser.h"
 
+#include "platform/MessageBox.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QOpenGLContext>
@@ -57,8 +59,14 @@ WebBrowserFactory* factory()
         shareOpenGLContexts();
         QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sd_webengine")));
         auto* made = qobject_cast<WebBrowserFactory*>(loader.instance());
-        if (!made)
+        if (!made) {
+            // An installation without the plugin (or with a broken one): the
+            // user is told once why web panels stay empty.
             qWarning("The embedded browser cannot be loaded: %s", qPrintable(loader.errorString()));
+            platform::messageBox(nullptr, QStringLiteral("提示"),
+                QStringLiteral("内置浏览器无法加载（%1），网页面板和上传界面暂时不能使用").arg(loader.errorString()),
+                platform::MsgIcon::Warning);
+        }
         return made;
     }();
     return loaded;

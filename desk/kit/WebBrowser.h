@@ -43,7 +43,8 @@ public:
     virtual void setConsoleHandler(std::function<void(const QString& message, const QString& source)> handler) = 0;
 
     /// Makes a browser as a child of `parent`, loading the plugin the first
-    /// time. Null when the plugin cannot be loaded (the reason is logged).
+    /// time. Null when the plugin cannot be loaded (the user is told why, once;
+    /// the reason is logged).
     [[nodiscard]] static WebBrowser* create(QWidget* parent);
 };
 
