@@ -503,10 +503,14 @@ void TestUpdateFinish::stopsOnlyOwnProcesses()
         QSKIP("starting a process as another user needs root");
     const qint64 other = startProcess(QStringLiteral("runuser"), { "-u", "nobody", "--", m_caller, "600" });
     QVERIFY(other);
-    // runuser starts the caller as a child of its own.
+    // runuser starts the caller as a child of its own, after its sign-in
+    // modules: on a busy machine (the suite runs in parallel) that can take
+    // longer than QTRY's usual five seconds.
+    constexpr int kOtherUserStart = 30000;
     qint64 others = 0;
-    QTRY_VERIFY(QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).contains(QString::number(other)));
-    QTRY_VERIFY([&] {
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).contains(QString::number(other)), kOtherUserStart);
+    const auto otherUsersCaller = [&] {
         for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const qint64 pid = entry.toLongLong();
             if (pid > 0 && ProcessStopper::processUser(pid) != 0
@@ -516,7 +520,8 @@ void TestUpdateFinish::stopsOnlyOwnProcesses()
             }
         }
         return false;
-    }());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(otherUsersCaller(), kOtherUserStart);
     m_pids.append(others);
     QCOMPARE(ProcessStopper::processesRunning(m_caller), QList<qint64> { own });
     ProcessStopper stopper;
