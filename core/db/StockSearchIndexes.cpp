@@ -13,16 +13,31 @@
 namespace
 {
 
+/// PostgreSQL: the characters other than letters and digits a part number
+/// is written with, as an SQL text literal.
+const QString kPunctuation = QStringLiteral("' !\"#$%&''()*+,-./:;<=>?@[\\]^_`{|}~'");
+
+/// PostgreSQL: the text `text` (SQL) lower-cased without the characters of
+/// kPunctuation; the contains index is over this of each part number.
+QString bareText(const QString& text)
+{
+    return QStringLiteral("translate(lower(%1), %2, '')").arg(text, kPunctuation);
+}
+
 // Statements that create the indexes; each one may run again safely.
 QStringList createStatements(DbBackend backend)
 {
     QStringList s = StockSearch::partNumberIndexStatements(backend);
     if (backend == DbBackend::PostgreSQL) {
         s.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_trgm ON ic USING gin "
-                            "(lower(PModel::text) gin_trgm_ops)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_trgm ON ic USING gin "
-                            "(lower(ReplaceModel::text) gin_trgm_ops)")
+        // Trigrams of the part numbers' letters and digits: pg_trgm splits a
+        // text into words at every other character, so over the text as
+        // written a fragment such as "5-I/SO" gave only the trigrams of
+        // "5", "i" and "so", held by a third of all lines.
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
+                 .arg(bareText(QStringLiteral("PModel::text")))
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
+                 .arg(bareText(QStringLiteral("ReplaceModel::text")))
           // The counts of the stock list look a part up by one hash of its
           // four parts: comparing four citext values at every step of a
           // btree descent cost several times the whole probe.
@@ -48,8 +63,12 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kKeywordIndexes[]
-    = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+/// The trigram indexes of earlier databases, over the part numbers as
+/// written; the indexes of their letters and digits replace them.
+const char* const kWrittenTextIndexes[] = { "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+
+const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_alnum",
+    "ix_ic_replacemodel_alnum", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
 const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user", "ix_salesorderdetail_partkey",
     "ix_quoteprice_partkey", "ix_customer_codekey" };
@@ -152,6 +171,8 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
             // The second pair of earlier databases, now the same as the first.
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_pmodel_lower"));
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_replacemodel_lower"));
+            for (const char* index : kWrittenTextIndexes)
+                connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
             leaveRoomForQuantityChanges(connection);
         }
         if (!postgres) {
@@ -190,6 +211,15 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString
 
 namespace StockSearch
 {
+
+QString containsPattern(const QString& placeholder)
+{
+    // SQLite plans a LIKE whose pattern is a bare placeholder again at
+    // every new value (a pattern with a fixed start could use an index);
+    // a contains pattern starts with '%', which no index serves, so the
+    // pattern is made an expression and the plan is kept.
+    return QStringLiteral("(%1 || '')").arg(placeholder);
+}
 
 QStringList partNumberIndexStatements(DbBackend backend)
 {
@@ -270,14 +300,30 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
             c.params.insert(name, escaped + QLatin1Char('%'));
             byIndex(like);
             break;
-        case Match::Contains:
+        case Match::Contains: {
             c.sql = either(like);
             c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
             c.planForValues = true;
             c.fragment = keyword;
-            c.splitByIndex
-                = std::any_of(keyword.cbegin(), keyword.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
+            // The index holds the trigrams of each part number's letters
+            // and digits: a line holding the fragment holds its letters and
+            // digits in a row there (the pattern's own wildcards and escapes
+            // are among the characters left out). Three of them at least
+            // make a trigram; the LIKE above keeps the exact meaning.
+            QString bare;
+            for (const QChar ch : keyword)
+                if (!kPunctuation.contains(ch))
+                    bare += ch;
+            c.indexed = bare.size() >= 3;
+            if (c.indexed) {
+                const QString pattern = QStringLiteral("('%' || %1 || '%')").arg(bareText(p));
+                c.sql = QStringLiteral("(%1 and (%2 like %3 or %4 like %3))")
+                            .arg(c.sql, bareText(QStringLiteral("ic.PModel::text")), pattern,
+                                bareText(QStringLiteral("ic.ReplaceModel::text")));
+            }
+            c.splitByIndex = std::any_of(bare.cbegin(), bare.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
             break;
+        }
         }
         return c;
     }
@@ -291,7 +337,8 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         c.params.insert(name, escaped + QLatin1Char('%'));
         break;
     case Match::Contains:
-        c.sql = QStringLiteral("(ic.PModel like %1 escape '\\' or ic.ReplaceModel like %1 escape '\\')").arg(p);
+        c.sql = QStringLiteral("(ic.PModel like %1 escape '\\' or ic.ReplaceModel like %1 escape '\\')")
+                    .arg(containsPattern(p));
         c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
         // Three characters or more: the trigram index picks the candidate
         // rows, the LIKE above keeps the exact meaning. Characters are
@@ -329,7 +376,8 @@ Condition modelCondition(DbConnection& connection, const QString& model, Match m
     }
     // As the part-number index is written: lower-cased on PostgreSQL.
     c.sql = pg ? QStringLiteral("(lower(ic.PModel::text) like lower(%1) escape '\\')").arg(p)
-               : QStringLiteral("(ic.PModel like %1 escape '\\')").arg(p);
+               : QStringLiteral("(ic.PModel like %1 escape '\\')")
+                     .arg(match == Match::Contains ? containsPattern(p) : p);
     const QString escaped = SqlDialect::escapeLike(model);
     c.params.insert(name, (match == Match::Contains ? QStringLiteral("%") : QString()) + escaped + QLatin1Char('%'));
     return c;

@@ -17,7 +17,8 @@ class DbConnection;
 ///   on the citext columns themselves are made again this way);
 /// - "contains": trigram indexes (SQLite: the FTS5 table `ic_search` with
 ///   the trigram tokenizer over `ic`, kept by triggers; PostgreSQL: pg_trgm
-///   GIN indexes on lower(column));
+///   GIN indexes on the column's letters and digits, lower-cased, which
+///   replace earlier databases' indexes on lower(column));
 /// - the join keys of the stock list's counts (sales lines and inquiries per
 ///   part), of its supplier join, and of stock-line and shortage lookups by
 ///   GUID; on PostgreSQL the counts and the supplier join also have hash
@@ -66,9 +67,13 @@ struct Condition {
     /// rows chooses by how common the fragment is, see BllSimpleIC).
     bool planForValues = false;
     /// PostgreSQL, contains: the fragment holds a character that is no
-    /// letter or digit, where the trigram index splits it into pieces it
-    /// looks for apart (more candidate lines than lines that hold it).
+    /// letter or digit (nor one of the common punctuation the trigram index
+    /// leaves out), where the index splits it into pieces it looks for
+    /// apart (more candidate lines than lines that hold it).
     bool splitByIndex = false;
+    /// PostgreSQL, contains: the trigram index can find the fragment's
+    /// lines (it has three letters or digits at least).
+    bool indexed = false;
     /// PostgreSQL, contains: the fragment looked for.
     QString fragment;
 };
@@ -84,6 +89,11 @@ Condition keywordCondition(
 /// looked at. `name` names the placeholder.
 Condition modelCondition(
     DbConnection& connection, const QString& model, Match match, const QString& name = QStringLiteral("model"));
+
+/// SQLite: a LIKE pattern for a contains search given as `placeholder`,
+/// written so that a new value does not make SQLite plan the statement
+/// again.
+QString containsPattern(const QString& placeholder);
 
 /// The statements that create the two part-number indexes of `ic`
 /// (`ix_ic_tpmodel`, `ix_ic_ReplaceModel`), as the back end needs them.

@@ -979,6 +979,52 @@ private slots:
         }
     }
 
+    // Part numbers are written with dashes, slashes and dots; a fragment
+    // with them finds exactly the lines that hold it as written, through
+    // the index of the part numbers' letters and digits and without it.
+    void containsPunctuation_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("indexes");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
+            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
+        }
+    }
+    void containsPunctuation()
+    {
+        QFETCH(bool, indexes);
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        QString error;
+        QVERIFY2(indexes ? EnsureStockSearchIndexes(conn, &error) : DropStockSearchIndexes(conn, true, &error),
+            qPrintable(error));
+        QList<TModelsimpleIC> lines { line(QStringLiteral("LM317-N/NOPB"), 1), line(QStringLiteral("LM317NNOPB"), 1),
+            line(QStringLiteral("AD8-5.5V"), 1), line(QStringLiteral("OPA2-I/SO"), 1), line(QStringLiteral("X_1%"), 1) };
+        for (int i = 0; i < 40; ++i)
+            lines << line(QStringLiteral("NE%1P").arg(555 + i), 1);
+        QVERIFY(BllSimpleIC::Add(lines));
+
+        struct Case {
+            const char* keyword;
+            int found;
+        };
+        const Case cases[] = { { "7-n/n", 1 }, { "7NN", 1 }, { "317", 2 }, { "-", 3 }, { "N/NOPB", 1 }, { "5.5", 1 },
+            { "8-5", 1 }, { "i/so", 1 }, { "2-I/S", 1 }, { "A2I", 0 }, { "_1%", 1 }, { "%", 1 }, { "1_", 0 },
+            { "--", 0 } };
+        DbQuery q;
+        for (const Case& c : cases) {
+            const QString keyword = QString::fromLatin1(c.keyword);
+            const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match::Contains);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from ic where ") + cond.sql, cond.params), c.found);
+            QVERIFY2(BllSimpleIC::QryStock(50, cond, q), c.keyword);
+            QCOMPARE(q.RecordCount(), c.found);
+            q.Close();
+        }
+    }
+
     void olderPartIndexesReplaced()
     {
         // Earlier PostgreSQL databases indexed the citext columns themselves
@@ -995,6 +1041,12 @@ private slots:
         conn.executeDirect(QStringLiteral("create index ix_ic_ReplaceModel on ic (ReplaceModel)"));
         conn.executeDirect(
             QStringLiteral("create index ix_ic_pmodel_lower on ic (lower(PModel::text) text_pattern_ops)"));
+        // and the contains search's trigrams over the part numbers as written
+        conn.executeDirect(QStringLiteral("create extension if not exists pg_trgm"));
+        conn.executeDirect(
+            QStringLiteral("create index ix_ic_pmodel_trgm on ic using gin (lower(PModel::text) gin_trgm_ops)"));
+        conn.executeDirect(QStringLiteral(
+            "create index ix_ic_replacemodel_trgm on ic using gin (lower(ReplaceModel::text) gin_trgm_ops)"));
         TModelsimpleIC a = line(QStringLiteral("LM358DR"), 10);
         QVERIFY(BllSimpleIC::AddSimple(true, a));
 
@@ -1011,7 +1063,9 @@ private slots:
             return d.join(QLatin1Char('\n'));
         };
         const QString d = definitions();
-        QVERIFY2(!d.contains(QStringLiteral("_lower")), qPrintable(d));
+        QVERIFY2(!d.contains(QStringLiteral("_lower")) && !d.contains(QStringLiteral("model_trgm")), qPrintable(d));
+        QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_pmodel_alnum .*gin .*translate\\(lower"))),
+            qPrintable(d));
         QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_tpmodel .*lower\\(\\(?pmodel"))), qPrintable(d));
         QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_replacemodel .*lower\\(\\(?replacemodel"))),
             qPrintable(d));
