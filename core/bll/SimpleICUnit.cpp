@@ -1301,7 +1301,7 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         params.insert(QStringLiteral("sd_top"), top);
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
-    if (top > 0 && condition.planForValues) {
+    if (top > 0 && condition.planForValues && !condition.fragment.isEmpty()) {
         // The planner, counting on the row limit, often read the table for a
         // fragment held by few lines far apart, and took the index for
         // common ones: the way is chosen here and the other one ruled out
@@ -1345,7 +1345,7 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
     SqlParams params = condition.params;
     params.insert(QStringLiteral("sd_top"), top);
     return openStockList(QLatin1Char('(') + arms.join(QStringLiteral(" union all ")) + QStringLiteral(") ic"), top,
-        QString(), params, ado);
+        QString(), params, ado, condition.planForValues);
 }
 
 bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks)

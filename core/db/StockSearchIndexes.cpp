@@ -17,11 +17,21 @@ namespace
 /// is written with, as an SQL text literal.
 const QString kPunctuation = QStringLiteral("' !\"#$%&''()*+,-./:;<=>?@[\\]^_`{|}~'");
 
-/// PostgreSQL: the text `text` (SQL) lower-cased without the characters of
-/// kPunctuation; the contains index is over this of each part number.
+/// PostgreSQL: a part-number column's text (`column` is SQL) with its
+/// ASCII letters in lower case: the C collation's lower() folds those alone,
+/// which costs about half of folding every letter by the database's
+/// collation; the contains search compares such texts.
+QString asciiLower(const QString& column)
+{
+    return QStringLiteral("lower(%1::text collate \"C\")").arg(column);
+}
+
+/// PostgreSQL: the text `text` (SQL) without the characters of
+/// kPunctuation; the contains index is over this of each part number's
+/// asciiLower.
 QString bareText(const QString& text)
 {
-    return QStringLiteral("translate(lower(%1), %2, '')").arg(text, kPunctuation);
+    return QStringLiteral("translate(%1, %2, '')").arg(text, kPunctuation);
 }
 
 // Statements that create the indexes; each one may run again safely.
@@ -35,9 +45,9 @@ QStringList createStatements(DbBackend backend)
         // written a fragment such as "5-I/SO" gave only the trigrams of
         // "5", "i" and "so", held by a third of all lines.
         s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
-                 .arg(bareText(QStringLiteral("PModel::text")))
+                 .arg(bareText(asciiLower(QStringLiteral("PModel"))))
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
-                 .arg(bareText(QStringLiteral("ReplaceModel::text")))
+                 .arg(bareText(asciiLower(QStringLiteral("ReplaceModel"))))
           // The counts of the stock list look a part up by one hash of its
           // four parts: comparing four citext values at every step of a
           // btree descent cost several times the whole probe.
@@ -298,29 +308,44 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         case Match::Prefix:
             c.sql = either(like);
             c.params.insert(name, escaped + QLatin1Char('%'));
+            c.planForValues = true;
             byIndex(like);
             break;
         case Match::Contains: {
-            c.sql = either(like);
-            c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
             c.planForValues = true;
             c.fragment = keyword;
+            // A fragment with a letter outside ASCII that has a case is
+            // compared as the columns compare, every letter folded, and read
+            // from the table.
+            const bool cased = std::any_of(keyword.cbegin(), keyword.cend(),
+                [](QChar ch) { return ch.unicode() >= 0x80 && (ch.toLower() != ch || ch.toUpper() != ch); });
+            if (cased) {
+                c.sql = either(like);
+                c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
+                break;
+            }
+            // Any other: its ASCII letters folded on both sides, as every
+            // letter of such a fragment is (what it holds besides has no
+            // case), at half the cost for each line read.
+            const QString folded = foldText(DbBackend::SQLite, keyword);
+            c.params.insert(name, QLatin1Char('%') + SqlDialect::escapeLike(folded) + QLatin1Char('%'));
+            const QString pm = asciiLower(QStringLiteral("ic.PModel"));
+            const QString rm = asciiLower(QStringLiteral("ic.ReplaceModel"));
+            c.sql = QStringLiteral("((%1 like %3 escape '\\') or (%2 like %3 escape '\\'))").arg(pm, rm, p);
             // The index holds the trigrams of each part number's letters
             // and digits: a line holding the fragment holds its letters and
             // digits in a row there (the pattern's own wildcards and escapes
             // are among the characters left out). Three of them at least
             // make a trigram; the LIKE above keeps the exact meaning.
             QString bare;
-            for (const QChar ch : keyword)
+            for (const QChar ch : folded)
                 if (!kPunctuation.contains(ch))
                     bare += ch;
-            c.indexed = bare.size() >= 3;
-            if (c.indexed) {
-                const QString pattern = QStringLiteral("('%' || %1 || '%')").arg(bareText(p));
-                c.sql = QStringLiteral("(%1 and (%2 like %3 or %4 like %3))")
-                            .arg(c.sql, bareText(QStringLiteral("ic.PModel::text")), pattern,
-                                bareText(QStringLiteral("ic.ReplaceModel::text")));
-            }
+            c.indexed = bare.toUcs4().size() >= 3;
+            if (c.indexed)
+                c.sql = QStringLiteral("(%1 and (%2 like %4 or %3 like %4))")
+                            .arg(c.sql, bareText(pm), bareText(rm),
+                                QStringLiteral("('%' || %1 || '%')").arg(bareText(p)));
             c.splitByIndex = std::any_of(bare.cbegin(), bare.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
             break;
         }
@@ -380,6 +405,7 @@ Condition modelCondition(DbConnection& connection, const QString& model, Match m
                      .arg(match == Match::Contains ? containsPattern(p) : p);
     const QString escaped = SqlDialect::escapeLike(model);
     c.params.insert(name, (match == Match::Contains ? QStringLiteral("%") : QString()) + escaped + QLatin1Char('%'));
+    c.planForValues = pg;
     return c;
 }
 

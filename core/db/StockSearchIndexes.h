@@ -61,10 +61,15 @@ struct Condition {
     /// index first, which for a common fragment costs more than reading the
     /// table until enough lines matched). Empty otherwise.
     QString firstRows;
-    /// PostgreSQL, contains: whether the trigram index or reading the table
-    /// finds the first rows sooner depends on the fragment, so the search
-    /// is planned for its keyword at every run (and a search for the first
-    /// rows chooses by how common the fragment is, see BllSimpleIC).
+    /// PostgreSQL, prefix and contains: the search is planned for its
+    /// keyword at every run. A LIKE pattern's fixed start bounds the
+    /// part-number index only in a plan made for its value: a plan kept for
+    /// any value (which the server keeps after five runs of a prepared
+    /// statement when it looks no dearer) read the whole table for a
+    /// prefix, over a second for a million lines. For contains, whether
+    /// the trigram index or reading the table finds the first rows sooner
+    /// depends on the fragment (and a search for the first rows chooses by
+    /// how common the fragment is, see BllSimpleIC).
     bool planForValues = false;
     /// PostgreSQL, contains: the fragment holds a character that is no
     /// letter or digit (nor one of the common punctuation the trigram index

@@ -1002,7 +1002,8 @@ private slots:
         QVERIFY2(indexes ? EnsureStockSearchIndexes(conn, &error) : DropStockSearchIndexes(conn, true, &error),
             qPrintable(error));
         QList<TModelsimpleIC> lines { line(QStringLiteral("LM317-N/NOPB"), 1), line(QStringLiteral("LM317NNOPB"), 1),
-            line(QStringLiteral("AD8-5.5V"), 1), line(QStringLiteral("OPA2-I/SO"), 1), line(QStringLiteral("X_1%"), 1) };
+            line(QStringLiteral("AD8-5.5V"), 1), line(QStringLiteral("OPA2-I/SO"), 1), line(QStringLiteral("X_1%"), 1),
+            line(QStringLiteral("ΩMEGA-Ω1"), 1) };
         for (int i = 0; i < 40; ++i)
             lines << line(QStringLiteral("NE%1P").arg(555 + i), 1);
         QVERIFY(BllSimpleIC::Add(lines));
@@ -1011,18 +1012,54 @@ private slots:
             const char* keyword;
             int found;
         };
-        const Case cases[] = { { "7-n/n", 1 }, { "7NN", 1 }, { "317", 2 }, { "-", 3 }, { "N/NOPB", 1 }, { "5.5", 1 },
+        const Case cases[] = { { "7-n/n", 1 }, { "7NN", 1 }, { "317", 2 }, { "-", 4 }, { "N/NOPB", 1 }, { "5.5", 1 },
             { "8-5", 1 }, { "i/so", 1 }, { "2-I/S", 1 }, { "A2I", 0 }, { "_1%", 1 }, { "%", 1 }, { "1_", 0 },
-            { "--", 0 } };
+            { "--", 0 }, { "ΩMEGA", 1 }, { "mega-Ω", 1 }, { "A-Ω1", 1 }, { "Ω1", 1 } };
         DbQuery q;
         for (const Case& c : cases) {
-            const QString keyword = QString::fromLatin1(c.keyword);
+            const QString keyword = QString::fromUtf8(c.keyword);
             const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match::Contains);
             QCOMPARE(f.count(QStringLiteral("select count(*) from ic where ") + cond.sql, cond.params), c.found);
             QVERIFY2(BllSimpleIC::QryStock(50, cond, q), c.keyword);
             QCOMPARE(q.RecordCount(), c.found);
             q.Close();
         }
+    }
+
+    void prefixPlannedForItsValue()
+    {
+        // A prefix bounds the part-number index only in a plan made for its
+        // value; a statement the server keeps gets, after five runs, a plan
+        // for any value that reads the whole table. The first rows of a
+        // prefix search are never kept on the server.
+        if (!TestDb::backends().contains(DbBackend::PostgreSQL))
+            QSKIP("PostgreSQL only");
+        Fixture f(DbBackend::PostgreSQL);
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        QString error;
+        QVERIFY2(EnsureStockSearchIndexes(conn, &error), qPrintable(error));
+        QList<TModelsimpleIC> lines;
+        for (int i = 0; i < 50; ++i)
+            lines << line(QStringLiteral("LM%1DR").arg(i), 1);
+        QVERIFY(BllSimpleIC::Add(lines));
+        DbQuery q;
+        for (int run = 0; run < 7; ++run) {
+            const auto cond = StockSearch::keywordCondition(conn, QStringLiteral("lm1"), StockSearch::Match::Prefix);
+            QVERIFY(BllSimpleIC::QryStock(20, cond, q));
+            QCOMPARE(q.RecordCount(), 11);
+            q.Close();
+            QVERIFY(BllSimpleIC::QryStock(20, StockSearch::modelCondition(conn, QStringLiteral("lm1"),
+                                                  StockSearch::Match::Prefix),
+                q));
+            QCOMPARE(q.RecordCount(), 11);
+            q.Close();
+        }
+        DbQuery kept(&conn);
+        kept.setSQL(QStringLiteral("select count(*) as n from pg_prepared_statements where statement like "
+                                   "'%like lower($%'"));
+        kept.Open();
+        QCOMPARE(kept.AsInteger(QStringLiteral("n")), 0);
     }
 
     void olderPartIndexesReplaced()
