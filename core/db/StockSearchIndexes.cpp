@@ -27,11 +27,24 @@ QString asciiLower(const QString& column)
 }
 
 /// PostgreSQL: the text `text` (SQL) without the characters of
-/// kPunctuation; the contains index is over this of each part number's
-/// asciiLower.
+/// kPunctuation.
 QString bareText(const QString& text)
 {
     return QStringLiteral("translate(%1, %2, '')").arg(text, kPunctuation);
+}
+
+/// PostgreSQL: what the contains index of a part-number column (`column`
+/// is SQL) holds the trigrams of: its asciiLower without punctuation, then
+/// as written. pg_trgm splits a text into words at every character that is
+/// no letter or digit, so over the text as written a fragment such as
+/// "5-I/SO" gave only the trigrams of "5", "i" and "so", held by a third of
+/// all lines; without the punctuation it gives those of "5iso". A fragment
+/// of fewer than three letters and digits ("53_") is found by the word
+/// edges of the text as written.
+QString indexedText(const QString& column)
+{
+    const QString lower = asciiLower(column);
+    return QStringLiteral("(%1 || ' ' || %2)").arg(bareText(lower), lower);
 }
 
 // Statements that create the indexes; each one may run again safely.
@@ -40,14 +53,10 @@ QStringList createStatements(DbBackend backend)
     QStringList s = StockSearch::partNumberIndexStatements(backend);
     if (backend == DbBackend::PostgreSQL) {
         s.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-        // Trigrams of the part numbers' letters and digits: pg_trgm splits a
-        // text into words at every other character, so over the text as
-        // written a fragment such as "5-I/SO" gave only the trigrams of
-        // "5", "i" and "so", held by a third of all lines.
         s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
-                 .arg(bareText(asciiLower(QStringLiteral("PModel"))))
+                 .arg(indexedText(QStringLiteral("PModel")))
           << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
-                 .arg(bareText(asciiLower(QStringLiteral("ReplaceModel"))))
+                 .arg(indexedText(QStringLiteral("ReplaceModel")))
           // The counts of the stock list look a part up by one hash of its
           // four parts: comparing four citext values at every step of a
           // btree descent cost several times the whole probe.
@@ -332,21 +341,35 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
             const QString pm = asciiLower(QStringLiteral("ic.PModel"));
             const QString rm = asciiLower(QStringLiteral("ic.ReplaceModel"));
             c.sql = QStringLiteral("((%1 like %3 escape '\\') or (%2 like %3 escape '\\'))").arg(pm, rm, p);
-            // The index holds the trigrams of each part number's letters
-            // and digits: a line holding the fragment holds its letters and
-            // digits in a row there (the pattern's own wildcards and escapes
-            // are among the characters left out). Three of them at least
-            // make a trigram; the LIKE above keeps the exact meaning.
+            // The index finds the lines that hold the fragment's letters and
+            // digits in a row, when there are three of them at least (a
+            // trigram); else those that hold the fragment as written, when
+            // it has two letters or digits in a row beside another
+            // character (pg_trgm pads a word's end there). The LIKE above
+            // keeps the exact meaning.
             QString bare;
             for (const QChar ch : folded)
                 if (!kPunctuation.contains(ch))
                     bare += ch;
-            c.indexed = bare.toUcs4().size() >= 3;
-            if (c.indexed)
-                c.sql = QStringLiteral("(%1 and (%2 like %4 or %3 like %4))")
-                            .arg(c.sql, bareText(pm), bareText(rm),
-                                QStringLiteral("('%' || %1 || '%')").arg(bareText(p)));
-            c.splitByIndex = std::any_of(bare.cbegin(), bare.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
+            bool edgedWord = false;
+            for (qsizetype from = 0; from < folded.size();) {
+                qsizetype to = from;
+                while (to < folded.size() && folded.at(to).isLetterOrNumber())
+                    ++to;
+                edgedWord = edgedWord || (to - from >= 2 && (from > 0 || to < folded.size()));
+                from = to + 1;
+            }
+            const bool byBare = bare.toUcs4().size() >= 3;
+            c.indexed = byBare || edgedWord;
+            if (c.indexed) {
+                const QString pattern
+                    = byBare ? QStringLiteral("('%' || %1 || '%')").arg(bareText(p)) : QStringLiteral("%1").arg(p);
+                c.sql = QStringLiteral("(%1 and (%2 like %4 escape '\\' or %3 like %4 escape '\\'))")
+                            .arg(c.sql, indexedText(QStringLiteral("ic.PModel")),
+                                indexedText(QStringLiteral("ic.ReplaceModel")), pattern);
+            }
+            c.splitByIndex = !byBare
+                || std::any_of(bare.cbegin(), bare.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
             break;
         }
         }

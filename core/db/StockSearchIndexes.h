@@ -17,8 +17,9 @@ class DbConnection;
 ///   on the citext columns themselves are made again this way);
 /// - "contains": trigram indexes (SQLite: the FTS5 table `ic_search` with
 ///   the trigram tokenizer over `ic`, kept by triggers; PostgreSQL: pg_trgm
-///   GIN indexes on the column's letters and digits, lower-cased, which
-///   replace earlier databases' indexes on lower(column));
+///   GIN indexes on each column's letters and digits followed by the column
+///   as written, ASCII letters lower-cased, which replace earlier
+///   databases' indexes on lower(column));
 /// - the join keys of the stock list's counts (sales lines and inquiries per
 ///   part), of its supplier join, and of stock-line and shortage lookups by
 ///   GUID; on PostgreSQL the counts and the supplier join also have hash
@@ -71,13 +72,14 @@ struct Condition {
     /// depends on the fragment (and a search for the first rows chooses by
     /// how common the fragment is, see BllSimpleIC).
     bool planForValues = false;
-    /// PostgreSQL, contains: the fragment holds a character that is no
-    /// letter or digit (nor one of the common punctuation the trigram index
-    /// leaves out), where the index splits it into pieces it looks for
-    /// apart (more candidate lines than lines that hold it).
+    /// PostgreSQL, contains: the trigram index finds more candidate lines
+    /// than lines that hold the fragment: it looks for pieces of it apart
+    /// (a character that is no letter or digit and not among the common
+    /// punctuation it leaves out) or by a word's edge.
     bool splitByIndex = false;
     /// PostgreSQL, contains: the trigram index can find the fragment's
-    /// lines (it has three letters or digits at least).
+    /// lines (it has three letters or digits, or two in a row beside
+    /// another character).
     bool indexed = false;
     /// PostgreSQL, contains: the fragment looked for.
     QString fragment;

@@ -1014,7 +1014,8 @@ private slots:
         };
         const Case cases[] = { { "7-n/n", 1 }, { "7NN", 1 }, { "317", 2 }, { "-", 4 }, { "N/NOPB", 1 }, { "5.5", 1 },
             { "8-5", 1 }, { "i/so", 1 }, { "2-I/S", 1 }, { "A2I", 0 }, { "_1%", 1 }, { "%", 1 }, { "1_", 0 },
-            { "--", 0 }, { "ΩMEGA", 1 }, { "mega-Ω", 1 }, { "A-Ω1", 1 }, { "Ω1", 1 } };
+            { "--", 0 }, { "ΩMEGA", 1 }, { "mega-Ω", 1 }, { "A-Ω1", 1 }, { "Ω1", 1 }, { "17-", 1 }, { "-n/", 1 },
+            { "17n", 1 } };
         DbQuery q;
         for (const Case& c : cases) {
             const QString keyword = QString::fromUtf8(c.keyword);
@@ -1214,16 +1215,22 @@ private slots:
     {
         QTest::addColumn<int>("backend");
         QTest::addColumn<int>("match");
+        QTest::addColumn<QString>("keyword");
+        const QString keyword = QStringLiteral("pn12_");
         for (DbBackend b : TestDb::backends()) {
             const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "prefix")) << int(b) << int(StockSearch::Match::Prefix);
-            QTest::newRow(qPrintable(n + "exact")) << int(b) << int(StockSearch::Match::Exact);
-            QTest::newRow(qPrintable(n + "contains")) << int(b) << int(StockSearch::Match::Contains);
+            QTest::newRow(qPrintable(n + "prefix")) << int(b) << int(StockSearch::Match::Prefix) << keyword;
+            QTest::newRow(qPrintable(n + "exact")) << int(b) << int(StockSearch::Match::Exact) << keyword;
+            QTest::newRow(qPrintable(n + "contains")) << int(b) << int(StockSearch::Match::Contains) << keyword;
+            // Two digits before punctuation: found by a word's edge.
+            QTest::newRow(qPrintable(n + "contains, two digits"))
+                << int(b) << int(StockSearch::Match::Contains) << QStringLiteral("12_");
         }
     }
     void searchUsesIndexes()
     {
         QFETCH(int, match);
+        QFETCH(QString, keyword);
         Fixture f(TestDb::currentBackend());
         REQUIRE_DB(f.db);
         QString error;
@@ -1234,7 +1241,7 @@ private slots:
         QVERIFY(BllSimpleIC::Add(lines));
 
         DbConnection& conn = *f.module->DBOperate->GetConn();
-        const auto cond = StockSearch::keywordCondition(conn, QStringLiteral("pn12_"), StockSearch::Match(match));
+        const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match(match));
         const bool pg = conn.backend() == DbBackend::PostgreSQL;
         QSqlQuery q(conn.database());
         if (pg) {
