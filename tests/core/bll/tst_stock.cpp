@@ -95,6 +95,19 @@ class TestStock : public QObject
 {
     Q_OBJECT
 
+private:
+    /// Rows for each back end, with the search indexes and without them.
+    static void addIndexRows()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("indexes");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
+            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
+        }
+    }
+
 private slots:
     void stockRoad_data() { TestDb::addBackendRows(); }
     void stockRoad()
@@ -982,16 +995,7 @@ private slots:
     // Part numbers are written with dashes, slashes and dots; a fragment
     // with them finds exactly the lines that hold it as written, through
     // the index of the part numbers' letters and digits and without it.
-    void containsPunctuation_data()
-    {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<bool>("indexes");
-        for (DbBackend b : TestDb::backends()) {
-            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
-            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
-        }
-    }
+    void containsPunctuation_data() { addIndexRows(); }
     void containsPunctuation()
     {
         QFETCH(bool, indexes);
@@ -1173,16 +1177,7 @@ private slots:
     // "Contains" finds a keyword of one or two characters also when they
     // lie outside the Basic Multilingual Plane (two UTF-16 units each), with
     // and without the search indexes.
-    void containsCountsCharacters_data()
-    {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<bool>("indexes");
-        for (DbBackend b : TestDb::backends()) {
-            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
-            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
-        }
-    }
+    void containsCountsCharacters_data() { addIndexRows(); }
     void containsCountsCharacters()
     {
         QFETCH(bool, indexes);
