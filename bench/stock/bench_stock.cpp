@@ -14,9 +14,12 @@
 //   bench_stock [--stock=N] [--sales=N] [--inquiries=N] [--companies=N]
 //               [--top=N] [--pg-port=P] [--pg-database=NAME]
 //               [--sqlite-cache-mb=N] [--sqlite-file=F]
-//               [--no-pg] [--no-sqlite] [--keep] [--indexed-only] [--benchmark_...]
+//               [--no-pg] [--no-sqlite] [--keep] [--indexed-only]
+//               [--kinds=prefix,exact,contains] [--per-keyword] [--benchmark_...]
 //
-// --indexed-only leaves out the plain scans (and so the ratios).
+// --indexed-only leaves out the plain scans (and so the ratios); --kinds
+// measures only the kinds of search named; --per-keyword prints every
+// keyword's median indexed time, plain time and ratio.
 // --keep reuses a data set left by an earlier run with --keep (the SQLite
 // file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
 #include "StockDataGenerator.h"
@@ -158,6 +161,8 @@ const char* matchName(StockSearch::Match m)
 }
 
 bool g_plainScans = true; // --indexed-only: without the plain scans and ratios
+bool g_perKeyword = false; // --per-keyword: every keyword's times
+QStringList g_kinds { QStringLiteral("prefix"), QStringLiteral("exact"), QStringLiteral("contains") }; // --kinds
 
 double elapsedMs(const QElapsedTimer& t)
 {
@@ -190,7 +195,10 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
 {
     b->use();
     using M = StockSearch::Match;
-    const M kinds[] = { M::Prefix, M::Exact, M::Contains };
+    std::vector<M> kinds;
+    for (M m : { M::Prefix, M::Exact, M::Contains })
+        if (g_kinds.contains(QLatin1String(matchName(m))))
+            kinds.push_back(m);
     std::map<M, SearchTimes> times;
     DbQuery q;
     bool failed = false;
@@ -261,6 +269,11 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
         state.counters[n + "_ratio_min"] = quantile(ratios, 0.0);
         state.counters[n + "_ratio_med"] = quantile(ratios, 0.5);
         const QStringList& words = wordsOf(m);
+        if (g_perKeyword)
+            for (std::size_t i = 0; i < st.keywordMedian.size(); ++i)
+                std::printf("    %-10s %8.2f ms indexed %10.2f ms plain %9.1f\n",
+                    qPrintable(QLatin1Char('"') + words.value(qsizetype(i)) + QLatin1Char('"')), st.keywordMedian[i],
+                    i < st.plain.size() ? st.plain[i] : 0.0, i < ratios.size() ? ratios[i] : 0.0);
         for (std::size_t i = 0; i < ratios.size(); ++i)
             if (ratios[i] < 1.0)
                 std::printf("    slower than the plain scan: \"%s\" %.2f ms indexed, %.2f ms plain\n",
@@ -565,6 +578,10 @@ int main(int argc, char** argv)
             o.pgDatabase = a.mid(14);
         else if (a == QLatin1String("--indexed-only"))
             g_plainScans = false;
+        else if (a == QLatin1String("--per-keyword"))
+            g_perKeyword = true;
+        else if (a.startsWith(QLatin1String("--kinds=")))
+            g_kinds = a.mid(8).split(QLatin1Char(','));
         else if (a == QLatin1String("--keep"))
             o.keep = true;
         else

@@ -1301,7 +1301,7 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         params.insert(QStringLiteral("sd_top"), top);
         return openStockList(QStringLiteral("(%1) ic").arg(condition.firstRows), top, QString(), params, ado);
     }
-    if (top > 0 && condition.planForValues) {
+    if (top > 0 && condition.planForValues && !condition.fragment.isEmpty()) {
         // The planner, counting on the row limit, often read the table for a
         // fragment held by few lines far apart, and took the index for
         // common ones: the way is chosen here and the other one ruled out
@@ -1312,11 +1312,16 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
         // Each way has a text of its own, so the plan the server keeps for a
         // prepared statement is the one made under its settings (a change of
         // settings does not plan a kept statement again).
+        // Reading the table starts at its first line: PostgreSQL otherwise
+        // starts a scan of a large table where another one is, so that the
+        // first rows would change from search to search (and the sample of
+        // the first lines would not tell how soon the scan stops).
         DbConnection& connection = *pool().GetConn();
-        const bool scan = soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex);
+        const bool scan = !condition.indexed
+            || soonerInTableOrder(connection, top, condition.fragment, condition.splitByIndex);
         try {
             const PlannerSettings settings(connection,
-                { QStringLiteral("max_parallel_workers_per_gather = 0"),
+                { QStringLiteral("max_parallel_workers_per_gather = 0"), QStringLiteral("synchronize_seqscans = off"),
                     scan ? QStringLiteral("enable_bitmapscan = off") : QStringLiteral("enable_seqscan = off") });
             const QString way = scan ? QStringLiteral("/* table order */ ") : QStringLiteral("/* trigram index */ ");
             return openStockList(QStringLiteral("ic"), top, way + condition.sql, condition.params, ado);
@@ -1340,7 +1345,7 @@ bool BllSimpleIC::QryStock(int top, const StockSearch::Condition& condition, DbQ
     SqlParams params = condition.params;
     params.insert(QStringLiteral("sd_top"), top);
     return openStockList(QLatin1Char('(') + arms.join(QStringLiteral(" union all ")) + QStringLiteral(") ic"), top,
-        QString(), params, ado);
+        QString(), params, ado, condition.planForValues);
 }
 
 bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks)

@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Errors.h"
 #include "core/db/ConnectionString.h"
+#include "core/db/SqliteReads.h"
 #include "platform/AppPaths.h"
 
 #include <QAtomicInt>
@@ -60,7 +61,7 @@ DbConnection::~DbConnection()
 {
     AfterConnect = nullptr;
     AfterDisconnect = nullptr;
-    m_prepared.clear();
+    dropPrepared();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -360,7 +361,7 @@ void DbConnection::Open()
     if (Connected())
         return;
     m_serverStatements.clear();
-    m_prepared.clear();
+    dropPrepared();
     const auto pairs = ConnectionString::parse(m_connectionString);
     m_backend = SqlDialect::backendFromName(pairs.value(QStringLiteral("provider")));
     if (QSqlDatabase::contains(m_name))
@@ -430,7 +431,7 @@ void DbConnection::Close()
     settleSent();
     m_settled.clear();
     m_queue.clear();
-    m_prepared.clear();
+    dropPrepared();
     m_serverStatements.clear();
     if (!Connected())
         return;
@@ -619,18 +620,62 @@ bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function
     return ok;
 }
 
+sqlite3* DbConnection::sqliteHandle() const
+{
+    if (m_backend != DbBackend::SQLite || !QSqlDatabase::contains(m_name))
+        return nullptr;
+    const QSqlDatabase db = rawDatabase();
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && handle.typeName() && std::strcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+void DbConnection::dropPrepared()
+{
+    m_prepared.clear();
+    // Finalized while the connection is still open: SQLite does not close
+    // a connection that has statements left.
+    if (m_sqliteReads)
+        m_sqliteReads->clear();
+}
+
+std::optional<int> DbConnection::readSqlite(const QString& sql,
+    const std::function<QVariant(const QString&)>& valueOf, MemDataSet& rows, const QSet<QString>& dateTimeNames)
+{
+    sqlite3* db = sqliteHandle();
+    if (!db)
+        return std::nullopt;
+    if (!batchHeld())
+        return -1;
+    if (!m_sqliteReads)
+        m_sqliteReads = std::make_unique<SqliteReads>();
+    SqliteReads::Failure failure;
+    const std::optional<bool> read = m_sqliteReads->read(db, sql, valueOf, rows, dateTimeNames, &failure);
+    if (!read)
+        return std::nullopt;
+    if (*read)
+        return sqlite3_changes(db);
+    m_lastError = errorText(
+        QSqlError(failure.driverText, failure.databaseText, QSqlError::ConnectionError, QString::number(failure.code)));
+    if (m_inTransaction) {
+        noteFailure(QString::number(failure.code));
+        if (!transactionOpen())
+            batchHeld(); // the failure ended the transaction: the batch is lost
+    }
+    return -1;
+}
+
 bool DbConnection::transactionOpen() const
 {
     const QSqlDatabase db = rawDatabase();
     if (!db.isOpen())
         return false;
     if (m_backend == DbBackend::SQLite) {
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && handle.typeName() && std::strcmp(handle.typeName(), "sqlite3*") == 0) {
-            sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
-            return raw && sqlite3_get_autocommit(raw) == 0;
-        }
-        return true;
+        sqlite3* raw = sqliteHandle();
+        return !raw || sqlite3_get_autocommit(raw) == 0;
     }
     pg_conn* conn = PgAsync::handle(db);
     return !conn || PgAsync::inTransaction(conn);

@@ -18,6 +18,8 @@
 class MemDataSet;
 class QSqlError;
 class QSqlQuery;
+class SqliteReads;
+struct sqlite3;
 
 /// One database connection described by a connection string (see
 /// ConnectionString): the main connection of the data module, the query
@@ -130,6 +132,13 @@ public:
     /// finishes it after reading. Null with lastError() when the text does
     /// not prepare. Prepared statements are dropped when the schema changes.
     std::shared_ptr<QSqlQuery> preparedQuery(const QString& sql);
+    /// SQLite: runs the statement `sql` that reads rows straight from
+    /// SQLite into `rows` (see SqliteReads), each placeholder's value from
+    /// `valueOf` by name. The count the driver would report as affected; -1
+    /// with lastError() when it failed; nothing when the statement is left
+    /// to the driver (it changes data, or does not prepare).
+    std::optional<int> readSqlite(const QString& sql, const std::function<QVariant(const QString&)>& valueOf,
+        MemDataSet& rows, const QSet<QString>& dateTimeNames);
 
     /// On SQLite, brings this connection's view of the schema up to date
     /// when any connection of this program changed the schema since this one
@@ -201,6 +210,12 @@ private:
     mutable int m_lastStatementNumber = 0;
     // SQLite's prepared statements by text, the most recently used last.
     std::vector<std::pair<QString, std::shared_ptr<QSqlQuery>>> m_prepared;
+    // SQLite's reading statements run without the driver.
+    std::unique_ptr<SqliteReads> m_sqliteReads;
+    /// SQLite: the open connection's handle; null otherwise.
+    [[nodiscard]] sqlite3* sqliteHandle() const;
+    /// Drops every statement prepared on the connection.
+    void dropPrepared();
     int m_preparedSchema = -1;
     int m_preparedVersion = -1; // SQLite's schema counter when they were prepared
     int sqliteSchemaVersion();

@@ -291,6 +291,16 @@ int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
         return affected;
     };
     bool ok = false;
+    if (backend == DbBackend::SQLite && keepRows && !reader && !DbConnection::isSchemaStatement(m_sql)) {
+        // Rows read straight from SQLite; a statement that changes data
+        // goes the driver's way below.
+        const std::optional<int> done = connection->readSqlite(
+            m_sql, [&](const QString& name) { return boundValue(name, backend); }, *this, dateTimeNames);
+        if (done) {
+            affected = *done;
+            return outcome(affected >= 0);
+        }
+    }
     if (backend == DbBackend::SQLite && !reader && !DbConnection::isSchemaStatement(m_sql)) {
         // Prepared once per connection and text, run again with new values.
         const std::shared_ptr<QSqlQuery> prepared = connection->preparedQuery(m_sql);

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/db/DbConnection.h"
+#include "core/db/DbQuery.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,10 +35,18 @@ void analyzeChanged(DbConnection& connection, const QStringList& tables, const Q
 
 bool hasTable(DbConnection& connection, const QString& name)
 {
-    QSqlQuery q(connection.database());
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    q.addBindValue(name);
-    return q.exec() && q.next();
+    // A statement the connection keeps: the searches ask before each search
+    // whether their trigram table is there, and preparing the lookup anew
+    // cost about a tenth of a short search.
+    DbQuery q(&connection);
+    q.setSQL(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name"));
+    q.setParams({ { QStringLiteral("name"), name } });
+    try {
+        q.Open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !q.IsEmpty();
 }
 
 } // namespace IndexUpkeep

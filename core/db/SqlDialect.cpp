@@ -200,12 +200,15 @@ QList<bool> sqliteDateTimeColumns(const QSqlQuery& q, const QSet<QString>& dateT
         if (handle.isValid() && handle.typeName() && std::strcmp(handle.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
     }
-    for (int i = 0; i < record.count(); ++i) {
-        const char* declared = stmt && i < sqlite3_column_count(stmt) ? sqlite3_column_decltype(stmt, i) : nullptr;
-        result[i] = declared ? isDateTimeType(QString::fromUtf8(declared))
-                             : dateTimeNames.contains(record.fieldName(i).toLower());
-    }
+    for (int i = 0; i < record.count(); ++i)
+        result[i] = sqliteDateTimeColumn(stmt, i, record.fieldName(i), dateTimeNames);
     return result;
+}
+
+bool sqliteDateTimeColumn(sqlite3_stmt* stmt, int column, const QString& name, const QSet<QString>& dateTimeNames)
+{
+    const char* declared = stmt && column < sqlite3_column_count(stmt) ? sqlite3_column_decltype(stmt, column) : nullptr;
+    return declared ? isDateTimeType(QString::fromUtf8(declared)) : dateTimeNames.contains(name.toLower());
 }
 
 QString escapeLike(const QString& text)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+struct sqlite3_stmt;
+
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -68,6 +70,9 @@ bool isDateTimeType(const QString& declaredType);
 /// date-time column of the database is (`dateTimeNames`, lower case), as
 /// "max(CreateTime) as CreateTime" is.
 QList<bool> sqliteDateTimeColumns(const QSqlQuery& q, const QSet<QString>& dateTimeNames);
+/// The same for column `column`, named `name`, of the SQLite statement
+/// `stmt` (none: told by the name alone).
+bool sqliteDateTimeColumn(sqlite3_stmt* stmt, int column, const QString& name, const QSet<QString>& dateTimeNames);
 
 /// Whether `value` is a text that holds the character U+0000. No text
 /// column stores it alike on both back ends (PostgreSQL refuses it, SQLite

@@ -13,16 +13,50 @@
 namespace
 {
 
+/// PostgreSQL: the characters other than letters and digits a part number
+/// is written with, as an SQL text literal.
+const QString kPunctuation = QStringLiteral("' !\"#$%&''()*+,-./:;<=>?@[\\]^_`{|}~'");
+
+/// PostgreSQL: a part-number column's text (`column` is SQL) with its
+/// ASCII letters in lower case: the C collation's lower() folds those alone,
+/// which costs about half of folding every letter by the database's
+/// collation; the contains search compares such texts.
+QString asciiLower(const QString& column)
+{
+    return QStringLiteral("lower(%1::text collate \"C\")").arg(column);
+}
+
+/// PostgreSQL: the text `text` (SQL) without the characters of
+/// kPunctuation.
+QString bareText(const QString& text)
+{
+    return QStringLiteral("translate(%1, %2, '')").arg(text, kPunctuation);
+}
+
+/// PostgreSQL: what the contains index of a part-number column (`column`
+/// is SQL) holds the trigrams of: its asciiLower without punctuation, then
+/// as written. pg_trgm splits a text into words at every character that is
+/// no letter or digit, so over the text as written a fragment such as
+/// "5-I/SO" gave only the trigrams of "5", "i" and "so", held by a third of
+/// all lines; without the punctuation it gives those of "5iso". A fragment
+/// of fewer than three letters and digits ("53_") is found by the word
+/// edges of the text as written.
+QString indexedText(const QString& column)
+{
+    const QString lower = asciiLower(column);
+    return QStringLiteral("(%1 || ' ' || %2)").arg(bareText(lower), lower);
+}
+
 // Statements that create the indexes; each one may run again safely.
 QStringList createStatements(DbBackend backend)
 {
     QStringList s = StockSearch::partNumberIndexStatements(backend);
     if (backend == DbBackend::PostgreSQL) {
         s.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_trgm ON ic USING gin "
-                            "(lower(PModel::text) gin_trgm_ops)")
-          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_trgm ON ic USING gin "
-                            "(lower(ReplaceModel::text) gin_trgm_ops)")
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_pmodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
+                 .arg(indexedText(QStringLiteral("PModel")))
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_ic_replacemodel_alnum ON ic USING gin (%1 gin_trgm_ops)")
+                 .arg(indexedText(QStringLiteral("ReplaceModel")))
           // The counts of the stock list look a part up by one hash of its
           // four parts: comparing four citext values at every step of a
           // btree descent cost several times the whole probe.
@@ -48,8 +82,12 @@ QStringList createStatements(DbBackend backend)
     return s;
 }
 
-const char* const kKeywordIndexes[]
-    = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+/// The trigram indexes of earlier databases, over the part numbers as
+/// written; the indexes of their letters and digits replace them.
+const char* const kWrittenTextIndexes[] = { "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
+
+const char* const kKeywordIndexes[] = { "ix_ic_tpmodel", "ix_ic_ReplaceModel", "ix_ic_pmodel_alnum",
+    "ix_ic_replacemodel_alnum", "ix_ic_pmodel_trgm", "ix_ic_replacemodel_trgm" };
 const char* const kOtherIndexes[] = { "ix_ic_icguid", "ix_iclack_icguid", "ix_salesorderdetail_part",
     "ix_salesorder_guid", "ix_quoteprice_part", "ix_customer_code", "ix_ichistory_user", "ix_salesorderdetail_partkey",
     "ix_quoteprice_partkey", "ix_customer_codekey" };
@@ -152,6 +190,8 @@ bool EnsureStockSearchIndexes(DbConnection& connection, QString* error)
             // The second pair of earlier databases, now the same as the first.
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_pmodel_lower"));
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS ix_ic_replacemodel_lower"));
+            for (const char* index : kWrittenTextIndexes)
+                connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
             leaveRoomForQuantityChanges(connection);
         }
         if (!postgres) {
@@ -190,6 +230,15 @@ bool DropStockSearchIndexes(DbConnection& connection, bool keywordsOnly, QString
 
 namespace StockSearch
 {
+
+QString containsPattern(const QString& placeholder)
+{
+    // SQLite plans a LIKE whose pattern is a bare placeholder again at
+    // every new value (a pattern with a fixed start could use an index);
+    // a contains pattern starts with '%', which no index serves, so the
+    // pattern is made an expression and the plan is kept.
+    return QStringLiteral("(%1 || '')").arg(placeholder);
+}
 
 QStringList partNumberIndexStatements(DbBackend backend)
 {
@@ -268,16 +317,61 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         case Match::Prefix:
             c.sql = either(like);
             c.params.insert(name, escaped + QLatin1Char('%'));
+            c.planForValues = true;
             byIndex(like);
             break;
-        case Match::Contains:
-            c.sql = either(like);
-            c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
+        case Match::Contains: {
             c.planForValues = true;
             c.fragment = keyword;
-            c.splitByIndex
-                = std::any_of(keyword.cbegin(), keyword.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
+            // A fragment with a letter outside ASCII that has a case is
+            // compared as the columns compare, every letter folded, and read
+            // from the table.
+            const bool cased = std::any_of(keyword.cbegin(), keyword.cend(),
+                [](QChar ch) { return ch.unicode() >= 0x80 && (ch.toLower() != ch || ch.toUpper() != ch); });
+            if (cased) {
+                c.sql = either(like);
+                c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
+                break;
+            }
+            // Any other: its ASCII letters folded on both sides, as every
+            // letter of such a fragment is (what it holds besides has no
+            // case), at half the cost for each line read.
+            const QString folded = foldText(DbBackend::SQLite, keyword);
+            c.params.insert(name, QLatin1Char('%') + SqlDialect::escapeLike(folded) + QLatin1Char('%'));
+            const QString pm = asciiLower(QStringLiteral("ic.PModel"));
+            const QString rm = asciiLower(QStringLiteral("ic.ReplaceModel"));
+            c.sql = QStringLiteral("((%1 like %3 escape '\\') or (%2 like %3 escape '\\'))").arg(pm, rm, p);
+            // The index finds the lines that hold the fragment's letters and
+            // digits in a row, when there are three of them at least (a
+            // trigram); else those that hold the fragment as written, when
+            // it has two letters or digits in a row beside another
+            // character (pg_trgm pads a word's end there). The LIKE above
+            // keeps the exact meaning.
+            QString bare;
+            for (const QChar ch : folded)
+                if (!kPunctuation.contains(ch))
+                    bare += ch;
+            bool edgedWord = false;
+            for (qsizetype from = 0; from < folded.size();) {
+                qsizetype to = from;
+                while (to < folded.size() && folded.at(to).isLetterOrNumber())
+                    ++to;
+                edgedWord = edgedWord || (to - from >= 2 && (from > 0 || to < folded.size()));
+                from = to + 1;
+            }
+            const bool byBare = bare.toUcs4().size() >= 3;
+            c.indexed = byBare || edgedWord;
+            if (c.indexed) {
+                const QString pattern
+                    = byBare ? QStringLiteral("('%' || %1 || '%')").arg(bareText(p)) : QStringLiteral("%1").arg(p);
+                c.sql = QStringLiteral("(%1 and (%2 like %4 escape '\\' or %3 like %4 escape '\\'))")
+                            .arg(c.sql, indexedText(QStringLiteral("ic.PModel")),
+                                indexedText(QStringLiteral("ic.ReplaceModel")), pattern);
+            }
+            c.splitByIndex = !byBare
+                || std::any_of(bare.cbegin(), bare.cend(), [](QChar ch) { return !ch.isLetterOrNumber(); });
             break;
+        }
         }
         return c;
     }
@@ -291,7 +385,8 @@ Condition keywordCondition(DbConnection& connection, const QString& keyword, Mat
         c.params.insert(name, escaped + QLatin1Char('%'));
         break;
     case Match::Contains:
-        c.sql = QStringLiteral("(ic.PModel like %1 escape '\\' or ic.ReplaceModel like %1 escape '\\')").arg(p);
+        c.sql = QStringLiteral("(ic.PModel like %1 escape '\\' or ic.ReplaceModel like %1 escape '\\')")
+                    .arg(containsPattern(p));
         c.params.insert(name, QLatin1Char('%') + escaped + QLatin1Char('%'));
         // Three characters or more: the trigram index picks the candidate
         // rows, the LIKE above keeps the exact meaning. Characters are
@@ -329,9 +424,11 @@ Condition modelCondition(DbConnection& connection, const QString& model, Match m
     }
     // As the part-number index is written: lower-cased on PostgreSQL.
     c.sql = pg ? QStringLiteral("(lower(ic.PModel::text) like lower(%1) escape '\\')").arg(p)
-               : QStringLiteral("(ic.PModel like %1 escape '\\')").arg(p);
+               : QStringLiteral("(ic.PModel like %1 escape '\\')")
+                     .arg(match == Match::Contains ? containsPattern(p) : p);
     const QString escaped = SqlDialect::escapeLike(model);
     c.params.insert(name, (match == Match::Contains ? QStringLiteral("%") : QString()) + escaped + QLatin1Char('%'));
+    c.planForValues = pg;
     return c;
 }
 

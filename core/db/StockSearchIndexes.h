@@ -17,7 +17,9 @@ class DbConnection;
 ///   on the citext columns themselves are made again this way);
 /// - "contains": trigram indexes (SQLite: the FTS5 table `ic_search` with
 ///   the trigram tokenizer over `ic`, kept by triggers; PostgreSQL: pg_trgm
-///   GIN indexes on lower(column));
+///   GIN indexes on each column's letters and digits followed by the column
+///   as written, ASCII letters lower-cased, which replace earlier
+///   databases' indexes on lower(column));
 /// - the join keys of the stock list's counts (sales lines and inquiries per
 ///   part), of its supplier join, and of stock-line and shortage lookups by
 ///   GUID; on PostgreSQL the counts and the supplier join also have hash
@@ -60,15 +62,25 @@ struct Condition {
     /// index first, which for a common fragment costs more than reading the
     /// table until enough lines matched). Empty otherwise.
     QString firstRows;
-    /// PostgreSQL, contains: whether the trigram index or reading the table
-    /// finds the first rows sooner depends on the fragment, so the search
-    /// is planned for its keyword at every run (and a search for the first
-    /// rows chooses by how common the fragment is, see BllSimpleIC).
+    /// PostgreSQL, prefix and contains: the search is planned for its
+    /// keyword at every run. A LIKE pattern's fixed start bounds the
+    /// part-number index only in a plan made for its value: a plan kept for
+    /// any value (which the server keeps after five runs of a prepared
+    /// statement when it looks no dearer) read the whole table for a
+    /// prefix, over a second for a million lines. For contains, whether
+    /// the trigram index or reading the table finds the first rows sooner
+    /// depends on the fragment (and a search for the first rows chooses by
+    /// how common the fragment is, see BllSimpleIC).
     bool planForValues = false;
-    /// PostgreSQL, contains: the fragment holds a character that is no
-    /// letter or digit, where the trigram index splits it into pieces it
-    /// looks for apart (more candidate lines than lines that hold it).
+    /// PostgreSQL, contains: the trigram index finds more candidate lines
+    /// than lines that hold the fragment: it looks for pieces of it apart
+    /// (a character that is no letter or digit and not among the common
+    /// punctuation it leaves out) or by a word's edge.
     bool splitByIndex = false;
+    /// PostgreSQL, contains: the trigram index can find the fragment's
+    /// lines (it has three letters or digits, or two in a row beside
+    /// another character).
+    bool indexed = false;
     /// PostgreSQL, contains: the fragment looked for.
     QString fragment;
 };
@@ -84,6 +96,11 @@ Condition keywordCondition(
 /// looked at. `name` names the placeholder.
 Condition modelCondition(
     DbConnection& connection, const QString& model, Match match, const QString& name = QStringLiteral("model"));
+
+/// SQLite: a LIKE pattern for a contains search given as `placeholder`,
+/// written so that a new value does not make SQLite plan the statement
+/// again.
+QString containsPattern(const QString& placeholder);
 
 /// The statements that create the two part-number indexes of `ic`
 /// (`ix_ic_tpmodel`, `ix_ic_ReplaceModel`), as the back end needs them.

@@ -95,6 +95,19 @@ class TestStock : public QObject
 {
     Q_OBJECT
 
+private:
+    /// Rows for each back end, with the search indexes and without them.
+    static void addIndexRows()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("indexes");
+        for (DbBackend b : TestDb::backends()) {
+            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
+            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
+            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
+        }
+    }
+
 private slots:
     void stockRoad_data() { TestDb::addBackendRows(); }
     void stockRoad()
@@ -979,6 +992,81 @@ private slots:
         }
     }
 
+    // Part numbers are written with dashes, slashes and dots; a fragment
+    // with them finds exactly the lines that hold it as written, through
+    // the index of the part numbers' letters and digits and without it.
+    void containsPunctuation_data() { addIndexRows(); }
+    void containsPunctuation()
+    {
+        QFETCH(bool, indexes);
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        QString error;
+        QVERIFY2(indexes ? EnsureStockSearchIndexes(conn, &error) : DropStockSearchIndexes(conn, true, &error),
+            qPrintable(error));
+        QList<TModelsimpleIC> lines { line(QStringLiteral("LM317-N/NOPB"), 1), line(QStringLiteral("LM317NNOPB"), 1),
+            line(QStringLiteral("AD8-5.5V"), 1), line(QStringLiteral("OPA2-I/SO"), 1), line(QStringLiteral("X_1%"), 1),
+            line(QStringLiteral("ΩMEGA-Ω1"), 1) };
+        for (int i = 0; i < 40; ++i)
+            lines << line(QStringLiteral("NE%1P").arg(555 + i), 1);
+        QVERIFY(BllSimpleIC::Add(lines));
+
+        struct Case {
+            const char* keyword;
+            int found;
+        };
+        const Case cases[] = { { "7-n/n", 1 }, { "7NN", 1 }, { "317", 2 }, { "-", 4 }, { "N/NOPB", 1 }, { "5.5", 1 },
+            { "8-5", 1 }, { "i/so", 1 }, { "2-I/S", 1 }, { "A2I", 0 }, { "_1%", 1 }, { "%", 1 }, { "1_", 0 },
+            { "--", 0 }, { "ΩMEGA", 1 }, { "mega-Ω", 1 }, { "A-Ω1", 1 }, { "Ω1", 1 }, { "17-", 1 }, { "-n/", 1 },
+            { "17n", 1 } };
+        DbQuery q;
+        for (const Case& c : cases) {
+            const QString keyword = QString::fromUtf8(c.keyword);
+            const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match::Contains);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from ic where ") + cond.sql, cond.params), c.found);
+            QVERIFY2(BllSimpleIC::QryStock(50, cond, q), c.keyword);
+            QCOMPARE(q.RecordCount(), c.found);
+            q.Close();
+        }
+    }
+
+    void prefixPlannedForItsValue()
+    {
+        // A prefix bounds the part-number index only in a plan made for its
+        // value; a statement the server keeps gets, after five runs, a plan
+        // for any value that reads the whole table. The first rows of a
+        // prefix search are never kept on the server.
+        if (!TestDb::backends().contains(DbBackend::PostgreSQL))
+            QSKIP("PostgreSQL only");
+        Fixture f(DbBackend::PostgreSQL);
+        REQUIRE_DB(f.db);
+        DbConnection& conn = *f.module->DBOperate->GetConn();
+        QString error;
+        QVERIFY2(EnsureStockSearchIndexes(conn, &error), qPrintable(error));
+        QList<TModelsimpleIC> lines;
+        for (int i = 0; i < 50; ++i)
+            lines << line(QStringLiteral("LM%1DR").arg(i), 1);
+        QVERIFY(BllSimpleIC::Add(lines));
+        DbQuery q;
+        for (int run = 0; run < 7; ++run) {
+            const auto cond = StockSearch::keywordCondition(conn, QStringLiteral("lm1"), StockSearch::Match::Prefix);
+            QVERIFY(BllSimpleIC::QryStock(20, cond, q));
+            QCOMPARE(q.RecordCount(), 11);
+            q.Close();
+            QVERIFY(BllSimpleIC::QryStock(20, StockSearch::modelCondition(conn, QStringLiteral("lm1"),
+                                                  StockSearch::Match::Prefix),
+                q));
+            QCOMPARE(q.RecordCount(), 11);
+            q.Close();
+        }
+        DbQuery kept(&conn);
+        kept.setSQL(QStringLiteral("select count(*) as n from pg_prepared_statements where statement like "
+                                   "'%like lower($%'"));
+        kept.Open();
+        QCOMPARE(kept.AsInteger(QStringLiteral("n")), 0);
+    }
+
     void olderPartIndexesReplaced()
     {
         // Earlier PostgreSQL databases indexed the citext columns themselves
@@ -995,6 +1083,12 @@ private slots:
         conn.executeDirect(QStringLiteral("create index ix_ic_ReplaceModel on ic (ReplaceModel)"));
         conn.executeDirect(
             QStringLiteral("create index ix_ic_pmodel_lower on ic (lower(PModel::text) text_pattern_ops)"));
+        // and the contains search's trigrams over the part numbers as written
+        conn.executeDirect(QStringLiteral("create extension if not exists pg_trgm"));
+        conn.executeDirect(
+            QStringLiteral("create index ix_ic_pmodel_trgm on ic using gin (lower(PModel::text) gin_trgm_ops)"));
+        conn.executeDirect(QStringLiteral(
+            "create index ix_ic_replacemodel_trgm on ic using gin (lower(ReplaceModel::text) gin_trgm_ops)"));
         TModelsimpleIC a = line(QStringLiteral("LM358DR"), 10);
         QVERIFY(BllSimpleIC::AddSimple(true, a));
 
@@ -1011,7 +1105,9 @@ private slots:
             return d.join(QLatin1Char('\n'));
         };
         const QString d = definitions();
-        QVERIFY2(!d.contains(QStringLiteral("_lower")), qPrintable(d));
+        QVERIFY2(!d.contains(QStringLiteral("_lower")) && !d.contains(QStringLiteral("model_trgm")), qPrintable(d));
+        QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_pmodel_alnum .*gin .*translate\\(lower"))),
+            qPrintable(d));
         QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_tpmodel .*lower\\(\\(?pmodel"))), qPrintable(d));
         QVERIFY2(d.contains(QRegularExpression(QStringLiteral("ix_ic_replacemodel .*lower\\(\\(?replacemodel"))),
             qPrintable(d));
@@ -1081,16 +1177,7 @@ private slots:
     // "Contains" finds a keyword of one or two characters also when they
     // lie outside the Basic Multilingual Plane (two UTF-16 units each), with
     // and without the search indexes.
-    void containsCountsCharacters_data()
-    {
-        QTest::addColumn<int>("backend");
-        QTest::addColumn<bool>("indexes");
-        for (DbBackend b : TestDb::backends()) {
-            const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "indexes")) << int(b) << true;
-            QTest::newRow(qPrintable(n + "no indexes")) << int(b) << false;
-        }
-    }
+    void containsCountsCharacters_data() { addIndexRows(); }
     void containsCountsCharacters()
     {
         QFETCH(bool, indexes);
@@ -1123,16 +1210,22 @@ private slots:
     {
         QTest::addColumn<int>("backend");
         QTest::addColumn<int>("match");
+        QTest::addColumn<QString>("keyword");
+        const QString keyword = QStringLiteral("pn12_");
         for (DbBackend b : TestDb::backends()) {
             const QString n = SqlDialect::backendName(b) + QLatin1Char(' ');
-            QTest::newRow(qPrintable(n + "prefix")) << int(b) << int(StockSearch::Match::Prefix);
-            QTest::newRow(qPrintable(n + "exact")) << int(b) << int(StockSearch::Match::Exact);
-            QTest::newRow(qPrintable(n + "contains")) << int(b) << int(StockSearch::Match::Contains);
+            QTest::newRow(qPrintable(n + "prefix")) << int(b) << int(StockSearch::Match::Prefix) << keyword;
+            QTest::newRow(qPrintable(n + "exact")) << int(b) << int(StockSearch::Match::Exact) << keyword;
+            QTest::newRow(qPrintable(n + "contains")) << int(b) << int(StockSearch::Match::Contains) << keyword;
+            // Two digits before punctuation: found by a word's edge.
+            QTest::newRow(qPrintable(n + "contains, two digits"))
+                << int(b) << int(StockSearch::Match::Contains) << QStringLiteral("12_");
         }
     }
     void searchUsesIndexes()
     {
         QFETCH(int, match);
+        QFETCH(QString, keyword);
         Fixture f(TestDb::currentBackend());
         REQUIRE_DB(f.db);
         QString error;
@@ -1143,7 +1236,7 @@ private slots:
         QVERIFY(BllSimpleIC::Add(lines));
 
         DbConnection& conn = *f.module->DBOperate->GetConn();
-        const auto cond = StockSearch::keywordCondition(conn, QStringLiteral("pn12_"), StockSearch::Match(match));
+        const auto cond = StockSearch::keywordCondition(conn, keyword, StockSearch::Match(match));
         const bool pg = conn.backend() == DbBackend::PostgreSQL;
         QSqlQuery q(conn.database());
         if (pg) {

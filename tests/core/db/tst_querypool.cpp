@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/db/BulkRows.h"
 #include "core/db/DBModal.h"
+#include "core/db/DbQuery.h"
 #include "core/db/PMyBaseDebug.h"
 #include "core/db/SqlDialect.h"
 #include "platform/AppPaths.h"
@@ -12,9 +13,12 @@
 #include "tests/support/TestDb.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
+#include <limits>
 #include <tuple>
 
 class TestQueryPool : public QObject
@@ -343,6 +347,96 @@ private slots:
         }
         QCOMPARE(fields(), std::tuple(1, true, true));
         QCOMPARE(boxes.shown().size(), 0);
+    }
+
+    void sqliteReadsAsDriver()
+    {
+        // SQLite's rows are read without the driver: every value, NULL and
+        // name comes out as the driver gives it, for every kind of value
+        // bound; a statement that fails while it runs fails alone.
+        if (!TestDb::backends().contains(DbBackend::SQLite))
+            QSKIP("SQLite only");
+        TestDb db(DbBackend::SQLite);
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        DbConnection& conn = *pool.GetConn();
+        ScriptedAnswerer boxes;
+        conn.executeDirect(QStringLiteral(
+            "create table sd_kinds (i INTEGER, r REAL, t TEXT, d DATETIME, b BLOB, v varchar(38), n NUMERIC, u)"));
+        conn.executeDirect(QStringLiteral("insert into sd_kinds values (null, null, null, null, null, null, null, "
+                                          "null), (7, 2.5, 'x', '2026-12-17 08:30:15.123', x'00ff', 'g', 3, 4), "
+                                          "(1.5, 2, '中文', '2026-12-17', x'', '', 3.5, 'text')"));
+        struct Case {
+            const char* sql;
+            SqlParams params;
+        };
+        const Case cases[] = {
+            { "select * from sd_kinds", {} },
+            { "select sd_kinds.i, r as rr, \"t\", d, max(d) as UpdateTime, i + 1, count(*) over () from sd_kinds "
+              "group by rowid order by rowid",
+                {} },
+            { "select * from sd_kinds where i = :p or t = :p or d = :p or b = :p or r = :p", { { QStringLiteral("p"), 7 } } },
+            { "select * from sd_kinds where t = :p", { { QStringLiteral("p"), QStringLiteral("中文") } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QString() } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QString(QLatin1String("")) } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), true } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), qlonglong(1) << 40 } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), 0.1 } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QByteArray("\0a", 2) } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QDate(2026, 12, 17) } } },
+            { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QVariant() } } },
+            { "select * from sd_kinds where i > 100", {} },
+        };
+        for (const Case& c : cases) {
+            const QString sql = QString::fromUtf8(c.sql);
+            // The driver's way, as the program read rows before.
+            QSqlQuery driver(conn.database());
+            QVERIFY(driver.prepare(sql));
+            for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+                driver.bindValue(QLatin1Char(':') + it.key(), SqlDialect::toBindValue(DbBackend::SQLite, it.value()));
+            QVERIFY2(driver.exec(), qPrintable(driver.lastError().text()));
+            const QList<bool> stamps = SqlDialect::sqliteDateTimeColumns(driver, conn.dateTimeColumnNames());
+            QStringList names;
+            for (int i = 0; i < driver.record().count(); ++i)
+                names << driver.record().fieldName(i);
+            QList<QVariantList> expected;
+            while (driver.next()) {
+                QVariantList row;
+                for (int i = 0; i < names.size(); ++i)
+                    row << SqlDialect::fromDbValue(DbBackend::SQLite, driver.value(i), stamps[i]);
+                expected << row;
+            }
+            driver.finish();
+
+            for (int round = 0; round < 2; ++round) { // prepared, then kept
+                auto q = pool.OpenDataset(sql, c.params);
+                QVERIFY2(q->Active(), c.sql);
+                QCOMPARE(q->fieldNames(), names);
+                QCOMPARE(q->RecordCount(), expected.size());
+                for (int r = 0; r < expected.size(); ++r)
+                    for (int i = 0; i < names.size(); ++i) {
+                        const QVariant a = q->value(r, i);
+                        const QVariant e = expected[r][i];
+                        QVERIFY2(a.metaType() == e.metaType() && a.isNull() == e.isNull() && a == e,
+                            qPrintable(QStringLiteral("%1, row %2, %3: %4 (%5) against %6 (%7)")
+                                           .arg(sql)
+                                           .arg(r)
+                                           .arg(names[i], a.toString(), QLatin1String(a.typeName()), e.toString(),
+                                               QLatin1String(e.typeName()))));
+                    }
+                q->Close();
+            }
+        }
+        // Fails while it runs: the error is the database's, and the
+        // connection goes on.
+        DbQuery failing(&conn);
+        failing.setSQL(QStringLiteral("select abs(:m) from sd_kinds"));
+        failing.setParams({ { QStringLiteral("m"), std::numeric_limits<qlonglong>::min() } });
+        QVERIFY_THROWS_EXCEPTION(DbError, failing.Open());
+        QVERIFY2(conn.lastError().contains(QStringLiteral("overflow")), qPrintable(conn.lastError()));
+        QCOMPARE(TestDb::count(pool, QStringLiteral("select count(*) from sd_kinds")), 3);
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     void valuesAndText_data() { TestDb::addBackendRows(); }
