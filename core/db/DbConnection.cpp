@@ -620,11 +620,8 @@ bool DbConnection::execute(QSqlQuery& q, const QString& sql, const std::function
     return ok;
 }
 
-sqlite3* DbConnection::sqliteHandle() const
+sqlite3* DbConnection::sqliteHandle(const QSqlDatabase& db)
 {
-    if (m_backend != DbBackend::SQLite || !QSqlDatabase::contains(m_name))
-        return nullptr;
-    const QSqlDatabase db = rawDatabase();
     if (!db.isOpen())
         return nullptr;
     const QVariant handle = db.driver()->handle();
@@ -645,7 +642,7 @@ void DbConnection::dropPrepared()
 std::optional<int> DbConnection::readSqlite(const QString& sql,
     const std::function<QVariant(const QString&)>& valueOf, MemDataSet& rows, const QSet<QString>& dateTimeNames)
 {
-    sqlite3* db = sqliteHandle();
+    sqlite3* db = m_backend == DbBackend::SQLite ? sqliteHandle(rawDatabase()) : nullptr;
     if (!db)
         return std::nullopt;
     if (!batchHeld())
@@ -674,7 +671,7 @@ bool DbConnection::transactionOpen() const
     if (!db.isOpen())
         return false;
     if (m_backend == DbBackend::SQLite) {
-        sqlite3* raw = sqliteHandle();
+        sqlite3* raw = sqliteHandle(db);
         return !raw || sqlite3_get_autocommit(raw) == 0;
     }
     pg_conn* conn = PgAsync::handle(db);

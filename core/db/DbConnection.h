@@ -212,8 +212,8 @@ private:
     std::vector<std::pair<QString, std::shared_ptr<QSqlQuery>>> m_prepared;
     // SQLite's reading statements run without the driver.
     std::unique_ptr<SqliteReads> m_sqliteReads;
-    /// SQLite: the open connection's handle; null otherwise.
-    [[nodiscard]] sqlite3* sqliteHandle() const;
+    /// SQLite: the handle of the open Qt database `db`; null otherwise.
+    [[nodiscard]] static sqlite3* sqliteHandle(const QSqlDatabase& db);
     /// Drops every statement prepared on the connection.
     void dropPrepared();
     int m_preparedSchema = -1;

@@ -37,7 +37,7 @@ bool hasTable(DbConnection& connection, const QString& name)
 {
     // A statement the connection keeps: the searches ask before each search
     // whether their trigram table is there, and preparing the lookup anew
-    // cost about a tenth of a short search.
+    // cost a few percent of a short search.
     DbQuery q(&connection);
     q.setSQL(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name"));
     q.setParams({ { QStringLiteral("name"), name } });

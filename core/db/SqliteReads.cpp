@@ -92,21 +92,9 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
     }
 }
 
-} // namespace
-
-SqliteReads::~SqliteReads()
-{
-    clear();
-}
-
-void SqliteReads::clear()
-{
-    for (auto& kept : m_kept)
-        sqlite3_finalize(kept.second);
-    m_kept.clear();
-}
-
-int SqliteReads::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
+/// Binds `value` to parameter `index` of `stmt` as Qt's SQLite driver
+/// does; SQLite's result code.
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
 {
     if (isNullValue(value))
         return sqlite3_bind_null(stmt, index);
@@ -130,6 +118,20 @@ int SqliteReads::bind(sqlite3_stmt* stmt, int index, const QVariant& value)
     default:
         return bindText(stmt, index, value.toString());
     }
+}
+
+} // namespace
+
+SqliteReads::~SqliteReads()
+{
+    clear();
+}
+
+void SqliteReads::clear()
+{
+    for (auto& kept : m_kept)
+        sqlite3_finalize(kept.second);
+    m_kept.clear();
 }
 
 std::optional<bool> SqliteReads::read(sqlite3* db, const QString& sql,
@@ -167,7 +169,7 @@ std::optional<bool> SqliteReads::read(sqlite3* db, const QString& sql,
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-        const int rc = bind(stmt, i, valueOf(QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i) + 1)));
+        const int rc = bindValue(stmt, i, valueOf(QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i) + 1)));
         if (rc != SQLITE_OK) {
             if (failure)
                 *failure = { QStringLiteral("Unable to bind parameters"), QString::fromUtf8(sqlite3_errmsg(db)), rc };

@@ -53,10 +53,6 @@ public:
     /// before it closes.
     void clear();
 
-    /// Binds `value` to parameter `index` of `stmt` as Qt's SQLite driver
-    /// does; SQLite's result code.
-    static int bind(sqlite3_stmt* stmt, int index, const QVariant& value);
-
 private:
     // By text, the most recently used last; a null statement marks a text
     // that is left to the driver.

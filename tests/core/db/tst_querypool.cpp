@@ -362,22 +362,27 @@ private slots:
         TBaseDbMrg& pool = *module->DBOperate;
         DbConnection& conn = *pool.GetConn();
         ScriptedAnswerer boxes;
-        conn.executeDirect(QStringLiteral(
-            "create table sd_kinds (i INTEGER, r REAL, t TEXT, d DATETIME, b BLOB, v varchar(38), n NUMERIC, u)"));
-        conn.executeDirect(QStringLiteral("insert into sd_kinds values (null, null, null, null, null, null, null, "
-                                          "null), (7, 2.5, 'x', '2026-12-17 08:30:15.123', x'00ff', 'g', 3, 4), "
-                                          "(1.5, 2, '中文', '2026-12-17', x'', '', 3.5, 'text')"));
+        // The stock table holds whole numbers, reals, texts, GUIDs and
+        // date-times; a line of NULLs, and a real where a whole number is
+        // declared. Blobs and undeclared columns come from expressions.
+        QCOMPARE(pool.ExecAnSql(QStringLiteral(
+                     "insert into ic (ICGUID, PModel, PQuantity, UpdateTime, AddUserID, PMemo) values ('{N}', null, 0, "
+                     "null, null, null), ('{A}', 'x', 2.5, '2026-12-17 08:30:15.123', 7, '中文'), ('{B}', '中文', 2, "
+                     "'2026-12-17', 1.5, '')")),
+            3);
         struct Case {
             const char* sql;
             SqlParams params;
         };
         const Case cases[] = {
-            { "select * from sd_kinds", {} },
-            { "select sd_kinds.i, r as rr, \"t\", d, max(d) as UpdateTime, i + 1, count(*) over () from sd_kinds "
-              "group by rowid order by rowid",
+            { "select * from ic", {} },
+            { "select ic.AddUserID, PQuantity as q, \"PModel\", UpdateTime, max(UpdateTime) as UpdateTime, "
+              "AddUserID + 1, count(*) over () from ic group by ICID order by ICID",
                 {} },
-            { "select * from sd_kinds where i = :p or t = :p or d = :p or b = :p or r = :p", { { QStringLiteral("p"), 7 } } },
-            { "select * from sd_kinds where t = :p", { { QStringLiteral("p"), QStringLiteral("中文") } } },
+            { "select * from ic where AddUserID = :p or PModel = :p or UpdateTime = :p or PQuantity = :p",
+                { { QStringLiteral("p"), 7 } } },
+            { "select * from ic where PModel = :p", { { QStringLiteral("p"), QStringLiteral("中文") } } },
+            { "select x'00ff' as b, x'' as e, 3.5 as n, 'text' as u, null as z", {} },
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QString() } } },
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QString(QLatin1String("")) } } },
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), true } } },
@@ -386,7 +391,7 @@ private slots:
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QByteArray("\0a", 2) } } },
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QDate(2026, 12, 17) } } },
             { "select :p as p, typeof(:p) as k", { { QStringLiteral("p"), QVariant() } } },
-            { "select * from sd_kinds where i > 100", {} },
+            { "select * from ic where ICID > 100", {} },
         };
         for (const Case& c : cases) {
             const QString sql = QString::fromUtf8(c.sql);
@@ -431,11 +436,11 @@ private slots:
         // Fails while it runs: the error is the database's, and the
         // connection goes on.
         DbQuery failing(&conn);
-        failing.setSQL(QStringLiteral("select abs(:m) from sd_kinds"));
+        failing.setSQL(QStringLiteral("select abs(:m) from ic"));
         failing.setParams({ { QStringLiteral("m"), std::numeric_limits<qlonglong>::min() } });
         QVERIFY_THROWS_EXCEPTION(DbError, failing.Open());
         QVERIFY2(conn.lastError().contains(QStringLiteral("overflow")), qPrintable(conn.lastError()));
-        QCOMPARE(TestDb::count(pool, QStringLiteral("select count(*) from sd_kinds")), 3);
+        QCOMPARE(TestDb::count(pool, QStringLiteral("select count(*) from ic")), 3);
         QVERIFY(boxes.shown().isEmpty());
     }
 
