@@ -522,10 +522,32 @@ void TestDbHostService::saPasswordAppliedAndNeverSentInClear()
         QVERIFY(canLogIn(QStringLiteral("second-pw")));
         service->ServiceStop();
     }
+    // A comment after the password, as the README once showed it: where the
+    // password ends cannot be told, so it is refused. The server goes back to
+    // the loopback address, the login keeps the password it has, and the log
+    // says why, as it does for a backup day that cannot be.
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=3\nEveryMonth=0"),
+        QStringLiteral("SaPassword=third-pw   ; default tarvo: loopback only")));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini"))).constData(), 0600) == 0);
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+            QStringLiteral("localhost"));
+        QVERIFY(canLogIn(QStringLiteral("second-pw")));
+        QVERIFY(!canLogIn(QStringLiteral("third-pw")));
+        QVERIFY(!canLogIn(QStringLiteral("third-pw   ; default tarvo: loopback only")));
+        service->ServiceStop();
+        const QString log = readAll(logFile);
+        QVERIFY(log.contains(QStringLiteral("SaPassword in setting.ini is ignored: its line has a ';'")));
+        QVERIFY(log.contains(QStringLiteral("setting.ini: EveryMonth=0 is refused (a day of the month is 1 to 31); "
+                                            "1 is used instead")));
+    }
     const QString log = readAll(logFile);
     QCOMPARE(count(log, QStringLiteral("The password of the login sa changed")), 1);
     QVERIFY(!log.contains(QStringLiteral("first-pw")));
     QVERIFY(!log.contains(QStringLiteral("second-pw")));
+    QVERIFY(!log.contains(QStringLiteral("third-pw")));
 }
 
 void TestDbHostService::deepProgramFolder()
