@@ -44,6 +44,7 @@ private slots:
     void copyRefusesLinksOutOfTheFolder();
     void failedDownloadLeavesTheCallersFolderAlone();
     void closeOnFinishPage();
+    void folderLeadsOutWhenFinishing();
 
 private:
     QString makeCaller(const QString& name);
@@ -675,6 +676,33 @@ void TestUpdateFinish::closeOnFinishPage()
     QCOMPARE(m_ended->count(), 1);
     QCOMPARE(answerer.texts(), QStringList { QStringLiteral("你确定要取消当前的操作吗？") });
     // Cancelled: nothing stopped, copied or started.
+    QTest::qWait(200);
+    QVERIFY(!ProcessStopper::hasExited(running));
+    QVERIFY(readAllOf(m_caller) != newProgram);
+    QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
+}
+
+void TestUpdateFinish::folderLeadsOutWhenFinishing()
+{
+    // The download folder turned into a link to somewhere else while the
+    // files arrived: checked again before the caller is stopped, nothing is
+    // stopped, copied or run.
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
+    QTRY_COMPARE(ProcessStopper::processFileName(running), m_caller);
+    m_server->serve("stockdesk", newProgram);
+    ManifestBuilder b = builder();
+    b.add("stockdesk", newProgram);
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    const QString moved = m_dir->filePath("moved");
+    QVERIFY(QDir().rename(m_staging, moved));
+    QVERIFY(QFile::link(moved, QDir::cleanPath(m_staging)));
+    QVERIFY(finish());
+    QCOMPARE(answerer.texts(),
+        QStringList { QStringLiteral("下载文件夹“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。")
+                          .arg(m_staging, installer::resolvedPath(m_app)) });
     QTest::qWait(200);
     QVERIFY(!ProcessStopper::hasExited(running));
     QVERIFY(readAllOf(m_caller) != newProgram);
