@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -405,8 +404,6 @@ void TestUpdateDownload::trickle()
     m_form->downloader()->setTimeLimit(baseMs, rate);
     QCOMPARE(m_form->downloader()->timeLimit(size), qint64(baseMs + 1000));
     QSignalSpy ended(m_form.get(), &TfrmMain::updateEnded);
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(button("btnNext"), Qt::LeftButton);
     if (arrives) {
         QTRY_COMPARE(nb()->currentWidget()->objectName(), QStringLiteral("Finish"));
@@ -414,9 +411,9 @@ void TestUpdateDownload::trickle()
         QVERIFY(answerer.shown().isEmpty());
         return;
     }
+    // Cut off by the limit, long before the whole body could have arrived
+    // (20 s, past the wait of QTRY_COMPARE).
     QTRY_COMPARE(ended.count(), 1);
-    // Cut off by the limit, long before the whole body could have arrived.
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(answerer.texts(), QStringList { QStringLiteral("不能下载文件，是否重试？") });
     QVERIFY(!m_form->hasDownloaded());
     QCOMPARE(stagingFiles(), QStringList());
