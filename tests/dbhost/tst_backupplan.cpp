@@ -1,5 +1,6 @@
 #include "dbhost/BackupPlan.h"
 #include "dbhost/DbHostSettings.h"
+#include "tests/dbhost/DbHostTestSupport.h"
 #include "tests/support/FileMode.h"
 
 #include <QFile>
@@ -334,15 +335,8 @@ void TestBackupPlan::readmeExample_data()
 
     // The example of the README as it stands, and the one it showed before,
     // whose comments became part of the values.
-    QFile readme(qEnvironmentVariable("SD_SOURCE_DIR") + QStringLiteral("/README.md"));
-    QVERIFY(readme.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(readme.readAll());
-    const qsizetype start = text.indexOf(QStringLiteral("\n    [Install]\n"));
-    QVERIFY(start > 0);
-    const qsizetype end = text.indexOf(QStringLiteral("\n\n"), start + 1);
-    QString example;
-    for (const QString& line : text.mid(start + 1, end - start - 1).split(QLatin1Char('\n')))
-        example += line.mid(4) + QLatin1Char('\n');
+    const QString example = dbhosttest::readmeExample();
+    QVERIFY(!example.isEmpty());
     QTest::newRow("the README's") << example << false;
     QTest::newRow("the README's before") << QStringLiteral(
         "[Install]\n"

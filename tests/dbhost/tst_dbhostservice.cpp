@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@ private slots:
     void saPasswordAppliedAndNeverSentInClear();
     void deepProgramFolder();
     void foreignDataFolderLeftAlone();
+    void readmeExampleListensOnLoopback();
 
 private:
     std::unique_ptr<TMolteserver> newService(const QTemporaryDir& dir);
@@ -600,6 +602,44 @@ void TestDbHostService::foreignDataFolderLeftAlone()
         QStringList { QStringLiteral("doverud.mdf") });
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("data"))).ownerId(), ::geteuid());
     service->ServiceStop();
+}
+
+void TestDbHostService::readmeExampleListensOnLoopback()
+{
+    // The README's example as it stands, but for the port, the account and
+    // the backup folder, which are this test's own: the server starts on
+    // the built-in password, so it listens on the loopback address only.
+    QTemporaryDir dir;
+    m_port = freePort();
+    QVERIFY(writeProgramFolder(dir, m_port, QString()));
+    QString ini = readmeExample();
+    const qsizetype lines = ini.count(QLatin1Char('\n'));
+    ini.replace(QRegularExpression(QStringLiteral("(?m)^ServerPort=\\d+")), QStringLiteral("ServerPort=%1").arg(m_port))
+        .replace(QRegularExpression(QStringLiteral("(?m)^ServiceUser=\\w+")), QStringLiteral("ServiceUser=") + kServiceUser)
+        .replace(QRegularExpression(QStringLiteral("(?m)^backuppath=.*$")),
+            QStringLiteral("backuppath=") + dir.filePath(QStringLiteral("bak")));
+    QCOMPARE(ini.count(QLatin1Char('\n')), lines);
+    QVERIFY(ini.contains(QStringLiteral("ServerPort=%1 ").arg(m_port)));
+    QVERIFY(ini.contains(QStringLiteral("ServiceUser=%1 ").arg(kServiceUser)));
+    {
+        QFile file(dir.filePath(QStringLiteral("setting.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini.toUtf8());
+    }
+    auto service = newService(dir);
+    QVERIFY(service->ServiceStart());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
+    QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+        QStringLiteral("localhost"));
+    {
+        QSqlDatabase db = connectAsDesktop(QStringLiteral("desk"), m_port);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    }
+    dropConnection(QStringLiteral("desk"));
+    service->ServiceStop();
+    const QString log = readAll(service->logFileName());
+    QVERIFY(log.contains(QStringLiteral("No SaPassword in setting.ini")));
+    QVERIFY(!log.contains(QStringLiteral("refused")));
 }
 
 QTEST_GUILESS_MAIN(TestDbHostService)
