@@ -86,8 +86,8 @@ DbHostSettings readDbHostSettings(const QString& programFolder)
                                .arg(type);
         }
     }
-    readNumber(ini, backup, QStringLiteral("EveryDay"), 0, 23, QStringLiteral("an hour is 0 to 23"), s.FEveryDay,
-        s.notes);
+    readNumber(
+        ini, backup, QStringLiteral("EveryDay"), 0, 23, QStringLiteral("an hour is 0 to 23"), s.FEveryDay, s.notes);
     readNumber(ini, backup, QStringLiteral("EveryWeek"), 1, 7, QStringLiteral("a weekday is 1 Monday to 7 Sunday"),
         s.FEveryWeek, s.notes);
     readNumber(ini, backup, QStringLiteral("EveryMonth"), 1, 31, QStringLiteral("a day of the month is 1 to 31"),
@@ -113,8 +113,8 @@ DbHostSettings readDbHostSettings(const QString& programFolder)
         s.saPassword = password;
         s.saPasswordSet = true;
     }
-    readNumber(ini, install, QStringLiteral("ServerPort"), 1, 65535, QStringLiteral("a port is 1 to 65535"), s.port,
-        s.notes);
+    readNumber(
+        ini, install, QStringLiteral("ServerPort"), 1, 65535, QStringLiteral("a port is 1 to 65535"), s.port, s.notes);
     const QString listen = ini.readValue(install, QStringLiteral("ListenAddresses"));
     if (!listen.isEmpty())
         s.listenAddresses = listen;

@@ -80,10 +80,11 @@ bool TMolteserver::ServiceStart()
                         .arg(options.port)
                         .arg(account->name));
     if (m_settings.saPasswordCommented)
-        FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is ignored: its line has a ';' at its start or after a "
-                                       "blank, as a comment would, so where the password ends cannot be told; the "
-                                       "server listens on the loopback address only until the password stands alone "
-                                       "on its line (a comment goes on a line of its own)"));
+        FLogFile.AddLog(
+            QStringLiteral("SaPassword in setting.ini is ignored: its line has a ';' at its start or after a "
+                           "blank, as a comment would, so where the password ends cannot be told; the "
+                           "server listens on the loopback address only until the password stands alone "
+                           "on its line (a comment goes on a line of its own)"));
     else if (m_settings.saPasswordRefused)
         FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is ignored: it holds characters beyond Latin-1, "
                                        "which the desktops cannot store"));

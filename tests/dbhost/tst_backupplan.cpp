@@ -229,10 +229,10 @@ void TestBackupPlan::settingsDefaultsAndValues_data()
         << "[Install]\nSaPassword=   ; the desktops' login\nListenAddresses=*\n"
         << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
         << "localhost";
-    QTest::newRow("password holding ';' kept") << "[Install]\nSaPassword=ab;c d;\nListenAddresses=*\n"
-                                               << QList<int> { 1, 12, 1, 1 } << QString() << "ab;c d;" << 7788
-                                               << "postgres"
-                                               << "*";
+    QTest::newRow("password holding ';' kept")
+        << "[Install]\nSaPassword=ab;c d;\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "ab;c d;" << 7788 << "postgres"
+        << "*";
 }
 
 void TestBackupPlan::settingsDefaultsAndValues()
@@ -295,8 +295,8 @@ void TestBackupPlan::refusedBackupSettings_data()
     QTest::newRow("type 4: no backups, said") << "BackupType=4" << QList<int> { 4, 12, 1, 1 } << true
                                               << QStringList { "setting.ini: BackupType=4 is not 1 (daily), 2 "
                                                                "(weekly) or 3 (monthly): no backups are taken" };
-    QTest::newRow("edges taken") << "BackupType=1\nEveryDay=0\nEveryWeek=7\nEveryMonth=31"
-                                 << QList<int> { 1, 0, 7, 31 } << true << QStringList();
+    QTest::newRow("edges taken") << "BackupType=1\nEveryDay=0\nEveryWeek=7\nEveryMonth=31" << QList<int> { 1, 0, 7, 31 }
+                                 << true << QStringList();
     QTest::newRow("folder that is a file") << "backuppath=setting.ini" << QList<int> { 1, 12, 1, 1 } << true
                                            << QStringList { "setting.ini: backuppath=setting.ini is refused (not a "
                                                             "folder, nor one that can be made); the program folder "
@@ -305,8 +305,8 @@ void TestBackupPlan::refusedBackupSettings_data()
                                          << QStringList { "setting.ini: backuppath=setting.ini/bak is refused (not a "
                                                           "folder, nor one that can be made); the program folder %1 "
                                                           "is used instead" };
-    QTest::newRow("folder still to be made") << "backuppath=bak/daily" << QList<int> { 1, 12, 1, 1 } << false
-                                             << QStringList();
+    QTest::newRow("folder still to be made")
+        << "backuppath=bak/daily" << QList<int> { 1, 12, 1, 1 } << false << QStringList();
 }
 
 void TestBackupPlan::refusedBackupSettings()
@@ -348,7 +348,8 @@ void TestBackupPlan::readmeExample_data()
         "EveryDay=12           ; hour of the daily backup\n"
         "EveryWeek=1           ; 1 Monday .. 7 Sunday\n"
         "EveryMonth=1          ; day of the month\n"
-        "backuppath=/var/backups/molte\n") << true;
+        "backuppath=/var/backups/molte\n")
+                                         << true;
 }
 
 void TestBackupPlan::readmeExample()

@@ -615,7 +615,8 @@ void TestDbHostService::readmeExampleListensOnLoopback()
     QString ini = readmeExample();
     const qsizetype lines = ini.count(QLatin1Char('\n'));
     ini.replace(QRegularExpression(QStringLiteral("(?m)^ServerPort=\\d+")), QStringLiteral("ServerPort=%1").arg(m_port))
-        .replace(QRegularExpression(QStringLiteral("(?m)^ServiceUser=\\w+")), QStringLiteral("ServiceUser=") + kServiceUser)
+        .replace(
+            QRegularExpression(QStringLiteral("(?m)^ServiceUser=\\w+")), QStringLiteral("ServiceUser=") + kServiceUser)
         .replace(QRegularExpression(QStringLiteral("(?m)^backuppath=.*$")),
             QStringLiteral("backuppath=") + dir.filePath(QStringLiteral("bak")));
     QCOMPARE(ini.count(QLatin1Char('\n')), lines);

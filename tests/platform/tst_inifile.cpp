@@ -54,13 +54,26 @@ private slots:
         QTest::addColumn<QString>("value"); // readValue
         QTest::addColumn<int>("number"); // readInteger, 0 when there is none
 
-        QTest::newRow("none") << "12" << "12" << "12" << 12;
-        QTest::newRow("after blanks") << "12    ; hour" << "12    ; hour" << "12" << 12;
-        QTest::newRow("after a tab") << "7\t;Sunday" << "7\t;Sunday" << "7" << 7;
-        QTest::newRow("only a comment") << "   ; nothing yet" << "; nothing yet" << "" << 0;
-        QTest::newRow("';' inside a word stays") << "ab;cd ;x" << "ab;cd ;x" << "ab;cd" << 0;
-        QTest::newRow("';' inside a number") << "1;2" << "1;2" << "1;2" << 0;
-        QTest::newRow("host with a comment") << "dbserver,7788 ; office" << "dbserver,7788 ; office"
+        QTest::newRow("none") << "12"
+                              << "12"
+                              << "12" << 12;
+        QTest::newRow("after blanks") << "12    ; hour"
+                                      << "12    ; hour"
+                                      << "12" << 12;
+        QTest::newRow("after a tab") << "7\t;Sunday"
+                                     << "7\t;Sunday"
+                                     << "7" << 7;
+        QTest::newRow("only a comment") << "   ; nothing yet"
+                                        << "; nothing yet"
+                                        << "" << 0;
+        QTest::newRow("';' inside a word stays") << "ab;cd ;x"
+                                                 << "ab;cd ;x"
+                                                 << "ab;cd" << 0;
+        QTest::newRow("';' inside a number") << "1;2"
+                                             << "1;2"
+                                             << "1;2" << 0;
+        QTest::newRow("host with a comment") << "dbserver,7788 ; office"
+                                             << "dbserver,7788 ; office"
                                              << "dbserver,7788" << 0;
     }
     void trailingComment()

@@ -100,15 +100,16 @@ private:
         case Mode::Trickle: {
             write(socket, 200, r.body, 0);
             auto* timer = new QTimer(socket);
-            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body = r.body, sent = qsizetype(0)]() mutable {
-                if (sent >= body.size()) {
-                    timer->stop();
-                    socket->disconnectFromHost();
-                    return;
-                }
-                socket->write(body.mid(sent++, 1));
-                socket->flush();
-            });
+            QObject::connect(
+                timer, &QTimer::timeout, socket, [socket, timer, body = r.body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                    socket->flush();
+                });
             timer->start(r.trickleMs);
             break;
         }

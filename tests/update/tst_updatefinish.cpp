@@ -421,8 +421,7 @@ void TestUpdateFinish::placesOutsideTheFolder_data()
     // Programs of the system, the folder of each found through its caller.
     QTest::newRow("git's programs") << "/usr/lib/git-core/git" << local << "git init -q %1repo"
                                     << "caller";
-    QTest::newRow("PostgreSQL's programs") << "/usr/lib/postgresql/15/bin/postgres" << local
-                                           << "initdb -D %1cluster"
+    QTest::newRow("PostgreSQL's programs") << "/usr/lib/postgresql/15/bin/postgres" << local << "initdb -D %1cluster"
                                            << "caller";
     QTest::newRow("/usr/bin") << "/usr/bin/stockdesk" << local << "sh -c \"touch %1hacked\""
                               << "caller";
@@ -450,9 +449,11 @@ void TestUpdateFinish::placesOutsideTheFolder_data()
                                                    << "command";
     QTest::newRow("a link inside that leads out") << caller << local << "%2link.sh"
                                                   << "command";
-    QTest::newRow("the downloaded file outside") << caller << "%1staging/" << "%LocalLocation%setup.sh"
+    QTest::newRow("the downloaded file outside") << caller << "%1staging/"
+                                                 << "%LocalLocation%setup.sh"
                                                  << "local";
-    QTest::newRow("no command") << caller << local << "" << "empty";
+    QTest::newRow("no command") << caller << local << ""
+                                << "empty";
 }
 
 void TestUpdateFinish::placesOutsideTheFolder()
@@ -488,7 +489,8 @@ void TestUpdateFinish::placesOutsideTheFolder()
     const QString folder = installer::resolvedPath(m_app);
     QString message;
     if (refused == QLatin1String("caller"))
-        message = QStringLiteral("要更新的程序“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。").arg(b.caller, folder);
+        message
+            = QStringLiteral("要更新的程序“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。").arg(b.caller, folder);
     else if (refused == QLatin1String("local"))
         message = QStringLiteral("下载文件夹“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。").arg(b.local, folder);
     else if (refused == QLatin1String("command"))
@@ -543,8 +545,10 @@ void TestUpdateFinish::resolvedPaths_data()
                                                 << "%1x";
     QTest::newRow("not there yet") << "%1app/new/sub/../x"
                                    << "%1app/new/x";
-    QTest::newRow("a link that leads nowhere") << "%1app/dangling/x" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a link that leads nowhere") << "%1app/dangling/x"
+                                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestUpdateFinish::resolvedPaths()
