@@ -46,14 +46,14 @@ template <class Line> TModelsimpleIC stockRecord(const Line& line, double quanti
     return s;
 }
 
-/// The key of an order line.
-const QString& lineKey(const TModelSellOrderDetail& line)
+/// The row number (identity) of an order line, as the order lists show it.
+int lineId(const TModelSellOrderDetail& line)
 {
-    return line.SalesOrderDetailGUID;
+    return line.SalesOrderDetailID;
 }
-const QString& lineKey(const TModelInstockOrderDetail& line)
+int lineId(const TModelInstockOrderDetail& line)
 {
-    return line.InStockDetailGUID;
+    return line.InStockDetailID;
 }
 
 } // namespace
@@ -298,7 +298,7 @@ template <class Ex> bool changeStored(const Ex& order, const Ex& read)
 
 /// A stored order deleted, its lines moving their stock back. Each line
 /// of `shownLines` must still be stored with the quantity shown.
-template <class Ex> bool deleteStored(const QString& guid, const QHash<QString, double>& shownLines)
+template <class Ex> bool deleteStored(const QString& guid, const QHash<int, double>& shownLines)
 {
     if (guid.trimmed().isEmpty())
         return false;
@@ -309,7 +309,7 @@ template <class Ex> bool deleteStored(const QString& guid, const QHash<QString, 
             return shownLines.isEmpty() ? false : refuseAsStale();
         for (auto it = shownLines.cbegin(); it != shownLines.cend(); ++it) {
             const auto line = std::find_if(order->Stocks.cbegin(), order->Stocks.cend(),
-                [&](const LineOf<Ex>& d) { return lineKey(d) == it.key(); });
+                [&](const LineOf<Ex>& d) { return lineId(d) == it.key(); });
             if (line == order->Stocks.cend() || std::abs(line->PQuantity - it.value()) > 1e-9)
                 return refuseAsStale();
         }
@@ -396,7 +396,7 @@ bool changeSellOrder(const TModelSellOrderEx& order, const TModelSellOrderEx& re
     return changeStored(order, read);
 }
 
-bool deleteSellOrder(const QString& guid, const QHash<QString, double>& shownLines)
+bool deleteSellOrder(const QString& guid, const QHash<int, double>& shownLines)
 {
     return deleteStored<TModelSellOrderEx>(guid, shownLines);
 }
@@ -411,7 +411,7 @@ bool changeInStockOrder(const TModelInstockEx& order, const TModelInstockEx& rea
     return changeStored(order, read);
 }
 
-bool deleteInStockOrder(const QString& guid, const QHash<QString, double>& shownLines)
+bool deleteInStockOrder(const QString& guid, const QHash<int, double>& shownLines)
 {
     return deleteStored<TModelInstockEx>(guid, shownLines);
 }

@@ -59,10 +59,11 @@ namespace OrderSaving
 /// Deletes a stored sales order: each of its lines gives its quantity back
 /// to the stock line of its identity (or makes one), then header and lines
 /// go. False, with nothing changed, when the order is not stored or any
-/// step fails. `shownLines` (line key -> quantity) are the lines the list
-/// showed the user: when one of them is no longer stored with that
-/// quantity, or the order is gone, the delete is refused as stale.
-[[nodiscard]] bool deleteSellOrder(const QString& guid, const QHash<QString, double>& shownLines = {});
+/// step fails. `shownLines` (a line's row number, its identity column, ->
+/// its quantity) are the lines the list showed the user: when one of them
+/// is no longer stored with that quantity, or the order is gone, the
+/// delete is refused as stale.
+[[nodiscard]] bool deleteSellOrder(const QString& guid, const QHash<int, double>& shownLines = {});
 
 /// A new purchase order: its number ("RK") drawn inside the batch
 /// (`order.OrderCode` is set to it), header and lines stored, and each
@@ -79,7 +80,7 @@ namespace OrderSaving
 /// out of stock, then header and lines go. False, with nothing changed,
 /// when the order is not stored or any step fails; `shownLines` as for
 /// deleteSellOrder.
-[[nodiscard]] bool deleteInStockOrder(const QString& guid, const QHash<QString, double>& shownLines = {});
+[[nodiscard]] bool deleteInStockOrder(const QString& guid, const QHash<int, double>& shownLines = {});
 
 /// A pasted sales order stored under the number it carries, with its lines
 /// and, when `takeStock`, each line's quantity taken from the stock line of

@@ -710,15 +710,15 @@ private:
     void saveDelete(const OpenScreen& screen)
     {
         const QString id = nextId();
-        QHash<QString, double> shown;
+        QHash<int, double> shown;
         QJsonArray read;
         if (screen.own.sales) {
             for (const TModelSellOrderDetail& d : screen.sale.Stocks)
-                shown.insert(d.SalesOrderDetailGUID, d.PQuantity);
+                shown.insert(d.SalesOrderDetailID, d.PQuantity);
             read = linesJson(screen.sale.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID);
         } else {
             for (const TModelInstockOrderDetail& d : screen.buy.Stocks)
-                shown.insert(d.InStockDetailGUID, d.PQuantity);
+                shown.insert(d.InStockDetailID, d.PQuantity);
             read = linesJson(screen.buy.Stocks, &TModelInstockOrderDetail::InStockDetailGUID);
         }
         if (m_unchecked)

@@ -384,12 +384,13 @@ void TOrderQryBase::btndeleteClick()
         return;
     // The lines the list showed of each order: the delete is refused when
     // another user changed one of them since the list was read.
-    QHash<QString, QHash<QString, double>> shown;
+    QHash<QString, QHash<int, double>> shown;
     for (int row : m_parts.grid->selectedRows()) {
         const QString key = rowText(row, m_parts.kind->headerKey).trimmed();
-        const QString line = rowText(row, QStringLiteral("sd_l")).trimmed();
-        if (!key.isEmpty() && !line.isEmpty())
-            shown[key].insert(line, MemDataSet::toFloat(m_model->fieldValue(row, QStringLiteral("pquantity"))));
+        const QVariant line = m_model->fieldValue(row, QStringLiteral("sd_l"));
+        if (!key.isEmpty() && !line.isNull())
+            shown[key].insert(MemDataSet::toInteger(line),
+                MemDataSet::toFloat(m_model->fieldValue(row, QStringLiteral("pquantity"))));
     }
     QString failed;
     bool stale = false;

@@ -187,10 +187,10 @@ private slots:
             mine.Stocks[0].PModel = QStringLiteral("NE555");
             stored = OrderSaving::changeInStockOrder(mine, readBuy);
         } else if (sales) {
-            stored = OrderSaving::deleteSellOrder(guid, { { readSale.Stocks[0].SalesOrderDetailGUID, 10 } });
+            stored = OrderSaving::deleteSellOrder(guid, { { readSale.Stocks[0].SalesOrderDetailID, 10 } });
         } else {
             stored
-                = OrderSaving::deleteInStockOrder(guid, { { readBuy.Stocks[0].InStockDetailGUID, readBuy.Stocks[0].PQuantity } });
+                = OrderSaving::deleteInStockOrder(guid, { { readBuy.Stocks[0].InStockDetailID, readBuy.Stocks[0].PQuantity } });
         }
         QVERIFY(!stored);
         QVERIFY(OrderSaving::refusedAsStale());
