@@ -657,6 +657,41 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("select count(*) from IClack")), merged + 10 < 0 ? 1 : 0);
     }
 
+    // The stock edit's save from the line its screen read: a sale since is
+    // kept (the quantity moves by the user's change); a price another user
+    // set since refuses the save and changes nothing.
+    void editAfterAnotherDesk_data() { TestDb::addBackendRows(); }
+    void editAfterAnotherDesk()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        TModelsimpleIC stocked = line(QStringLiteral("LM358"), 10);
+        QVERIFY(BllSimpleIC::AddSimple(true, stocked));
+        const TModelsimpleIC read = *BllSimpleIC::GetModel(stocked.ICGUID);
+        TModelsimpleIC sale = line(QStringLiteral("LM358"), -3);
+        QVERIFY(BllSimpleIC::AddSimple(true, sale));
+
+        TModelsimpleIC edited = read;
+        edited.PMemo = QStringLiteral("checked");
+        edited.PQuantity = 12; // the user counted 2 more than the screen showed
+        bool stale = true;
+        QVERIFY(BllSimpleIC::UpdatestockKeepMoves(read, edited, &stale));
+        QVERIFY(!stale);
+        QCOMPARE(f.quantity(stocked.ICGUID), 9.0);
+
+        const TModelsimpleIC again = *BllSimpleIC::GetModel(stocked.ICGUID);
+        TModelsimpleIC repriced = again;
+        repriced.PPrice = 7.5;
+        QVERIFY(BllSimpleIC::Updatestock(repriced));
+        TModelsimpleIC late = again;
+        late.PMemo = QStringLiteral("late");
+        QVERIFY(!BllSimpleIC::UpdatestockKeepMoves(again, late, &stale));
+        QVERIFY(stale);
+        const TModelsimpleIC now = *BllSimpleIC::GetModel(stocked.ICGUID);
+        QCOMPARE(now.PPrice, 7.5);
+        QCOMPARE(now.PMemo, QStringLiteral("checked"));
+    }
+
     void addMany_data() { TestDb::addBackendRows(); }
     void addMany()
     {

@@ -3,6 +3,7 @@
 // or delete of the order stores nothing and says why, so the other desk's
 // work stands; a copy that is still what is stored saves as before.
 #include "core/bll/BllText.h"
+#include "core/bll/CustomerUnit.h"
 #include "core/bll/OrderMoney.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
@@ -11,8 +12,11 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/SavingTestSupport.h"
 #include "tests/trading/TradingTestSupport.h"
+#include "trading/orders/OrderListView.h"
 #include "trading/orders/Order_AddSellUnit.h"
+#include "trading/orders/Order_QrySellUnit.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 
 namespace
@@ -224,6 +228,62 @@ private slots:
         child<QPushButton>(&form, "BtnSubmit")->click();
         QVERIFY2(boxes.texts().contains(staleText()), qPrintable(boxes.texts().join(QLatin1Char('|'))));
         QCOMPARE(BllSellOrder().GetOrder(sale.SalesOrderGUID).Stocks.value(0).PQuantity, 6.0);
+    }
+
+    // The sales order list showed the order's line of 10; another desk
+    // returns 1 before the user deletes it from the list: refused, said so,
+    // and the return stands.
+    void listDeleteAfterReturn_data() { TestDb::addBackendRows(); }
+    void listDeleteAfterReturn()
+    {
+        FixedClock clock(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+        TradingFixture f { TestDb::currentBackend() };
+        REQUIRE_FIXTURE(f);
+        TModelSellOrderEx sale = storedSale();
+        QVERIFY(OrderSaving::addSellOrder(sale));
+        ScriptedAnswerer boxes;
+        TOrder_QrySellForm tab;
+        tab.show();
+        child<QPushButton>(&tab, "BtnFind")->click();
+        QCOMPARE(tab.listModel()->rowCount(), 1);
+        OrderListGrid* g = tab.listGrid();
+        g->selectionModel()->select(g->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        TModelSellOrderEx other = BllSellOrder().GetOrder(sale.SalesOrderGUID);
+        QVERIFY(BLLsaleReturn().submitReturn(other, { 1 }, QString()));
+        boxes.clear();
+        child<QPushButton>(&tab, "btndelete")->click();
+        QVERIFY2(boxes.texts().last().endsWith(BllText::staleCopyText()), qPrintable(boxes.texts().join(QLatin1Char('|'))));
+        QCOMPARE(BllSellOrder().GetOrder(sale.SalesOrderGUID).Stocks.value(0).PQuantity, 9.0);
+
+        // The list read again shows the line of 9: now it goes.
+        child<QPushButton>(&tab, "BtnFind")->click();
+        g->selectionModel()->select(g->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        boxes.clear();
+        child<QPushButton>(&tab, "btndelete")->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("删除完成"));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from SalesOrder")), 0);
+    }
+
+    // The company editor's copy: a hand-over to another salesman meanwhile
+    // is not undone by a save of the old copy.
+    void companyChangedMeanwhile_data() { TestDb::addBackendRows(); }
+    void companyChangedMeanwhile()
+    {
+        TradingFixture f { TestDb::currentBackend() };
+        REQUIRE_FIXTURE(f);
+        addTradingCompany(1, QStringLiteral("C1"), QStringLiteral("华强电子"), QStringLiteral("李四"),
+            QStringLiteral("0755-1"), QStringLiteral("深圳"));
+        const TModelcustomer read = BllCustomer::GetCustomerByCode(QStringLiteral("C1"), 1);
+        QVERIFY(f.pool().GetConn()->BeginTrans());
+        QVERIFY(BllCustomer::StillAsRead(read));
+        f.pool().GetConn()->RollbackTrans();
+        QVERIFY(f.pool().ExecAnSql(QStringLiteral("update Customer set AddUserID = 7 where CustomerGUID = :g"),
+                    { { QStringLiteral("g"), read.CustomerGuid } })
+            == 1);
+        QVERIFY(f.pool().GetConn()->BeginTrans());
+        QVERIFY(!BllCustomer::StillAsRead(read));
+        f.pool().GetConn()->RollbackTrans();
     }
 };
 
