@@ -144,11 +144,10 @@ bool settleShortages(const QString& icguid, double amount)
     return true;
 }
 
-/// The shortage bookkeeping of one quantity change of a line that was at
-/// `before`: one rule for adding and settling (see the class comment).
-bool keepShortages(const TModelsimpleIC& line, double before, double change)
+/// A line's automatic shortage records grown by `delta` (a new record) or,
+/// when it is negative, settled by as much.
+bool growShortages(const TModelsimpleIC& line, double delta)
 {
-    const double delta = BllText::round(deficit(before + change) - deficit(before), 6);
     try {
         if (delta > 0)
             return addAutoShortage(line, delta);
@@ -158,6 +157,13 @@ bool keepShortages(const TModelsimpleIC& line, double before, double change)
     } catch (const std::exception&) {
         return false; // the read failed after the pool's box
     }
+}
+
+/// The shortage bookkeeping of one quantity change of a line that was at
+/// `before`: one rule for adding and settling (see the class comment).
+bool keepShortages(const TModelsimpleIC& line, double before, double change)
+{
+    return growShortages(line, BllText::round(deficit(before + change) - deficit(before), 6));
 }
 
 bool hasPriceRight(const char* code)
@@ -668,12 +674,7 @@ bool carryShortages(const QList<TModelsimpleIC>& oldstocks, const TModelsimpleIC
                                              "where ICGUID = :n and LackType = 1"),
             { { QStringLiteral("n"), merged.ICGUID } });
         const double recorded = q.AsFloat(QStringLiteral("lacking"));
-        const double delta = BllText::round(deficit(merged.PQuantity) - recorded, 6);
-        if (delta > 0)
-            return addAutoShortage(merged, delta);
-        if (delta < 0)
-            return settleShortages(merged.ICGUID, -delta);
-        return true;
+        return growShortages(merged, BllText::round(deficit(merged.PQuantity) - recorded, 6));
     } catch (const std::exception&) {
         return false;
     }
