@@ -963,6 +963,17 @@ bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
         > 0;
 }
 
+bool BllSimpleIC::SetWarnCountAsRead(const TModelsimpleIC& read, double warncount, bool* stale)
+{
+    *stale = false;
+    const std::optional<TModelsimpleIC> now = lockedLine(QStringLiteral("ICGUID = :sd_key"), read.ICGUID);
+    if (!now || BllText::round(now->WarnQuantity, 2) != BllText::round(read.WarnQuantity, 2)) {
+        *stale = true;
+        return false;
+    }
+    return SetWarnCount(read.ICGUID, warncount);
+}
+
 bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
 {
     // The part's lock before the line's row: the order every other change

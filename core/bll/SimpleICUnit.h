@@ -78,6 +78,11 @@ public:
     static bool DeleteUnic(const QString& model, const QString& productor, const QString& package,
         const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode);
     static bool SetWarnCount(const QString& gid, double warncount);
+    /// Inside the caller's batch: sets the warning level of the line `read`
+    /// names when its stored level is still the one `read` holds (the
+    /// warning screen's copy); otherwise nothing is written and `stale` is
+    /// set (another user set a level meanwhile, or the line is gone).
+    static bool SetWarnCountAsRead(const TModelsimpleIC& read, double warncount, bool* stale);
     /// Adds a signed change to the line `tmpmodel` names by its GUID
     /// (`tmpmodel.PQuantity` is the quantity before the change) and keeps
     /// its shortage records.

@@ -690,6 +690,18 @@ private slots:
         const TModelsimpleIC now = *BllSimpleIC::GetModel(stocked.ICGUID);
         QCOMPARE(now.PPrice, 7.5);
         QCOMPARE(now.PMemo, QStringLiteral("checked"));
+
+        // The warning screen's level over a level another user set since.
+        QVERIFY(BllSimpleIC::SetWarnCount(stocked.ICGUID, 4));
+        BllSimpleIC::StartBatch();
+        QVERIFY(!BllSimpleIC::SetWarnCountAsRead(now, 6, &stale));
+        QVERIFY(stale);
+        BllSimpleIC::CancelBatch();
+        QCOMPARE(BllSimpleIC::GetModel(stocked.ICGUID)->WarnQuantity, 4.0);
+        BllSimpleIC::StartBatch();
+        QVERIFY(BllSimpleIC::SetWarnCountAsRead(*BllSimpleIC::GetModel(stocked.ICGUID), 6, &stale));
+        BllSimpleIC::CommitBatch();
+        QCOMPARE(BllSimpleIC::GetModel(stocked.ICGUID)->WarnQuantity, 6.0);
     }
 
     void addMany_data() { TestDb::addBackendRows(); }
