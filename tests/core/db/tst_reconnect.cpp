@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <thread>
+
 namespace
 {
 
@@ -65,6 +67,29 @@ bool endSessions(const QString& adminConnection, const QList<int>& pids)
         QThread::msleep(10);
     }
     return false;
+}
+
+/// Ends the session `pid` once it runs a statement that sleeps, from a
+/// thread of its own while the session's owner waits for the statement.
+std::thread endWhileSleeping(const QString& adminConnection, int pid)
+{
+    return std::thread([adminConnection, pid] {
+        DbConnection admin;
+        admin.setConnectionString(adminConnection);
+        admin.Open();
+        for (int tries = 0; tries < 500; ++tries) {
+            if (valueOf(admin,
+                    QStringLiteral("select count(*) from pg_stat_activity where pid = :p and state = 'active' "
+                                   "and query like '%pg_sleep%'"),
+                    { { QStringLiteral("p"), pid } })
+                    .toInt()
+                > 0) {
+                endSessions(adminConnection, { pid });
+                return;
+            }
+            QThread::msleep(10);
+        }
+    });
 }
 
 /// A sales order saved as the entry screen saves it; false with the
@@ -207,6 +232,35 @@ private slots:
         // The next save is stored.
         QVERIFY2(saveOrder(QStringLiteral("NE555")), qPrintable(OrderSaving::failureText()));
         QCOMPARE(count(pool, QStringLiteral("select count(*) from SalesOrder")), 2);
+    }
+
+    void sessionEndsDuringAStatement()
+    {
+        TestDb db(DbBackend::PostgreSQL);
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        ScriptedAnswerer boxes;
+        TBaseDbMrg& pool = *module->DBOperate;
+        const QString admin = TestDb::pgConnectionString(QStringLiteral("postgres"));
+
+        // A read whose session ends under it runs again on the connection
+        // opened again.
+        std::thread ending = endWhileSleeping(admin, sessionOf(*pool.GetConn()));
+        auto read = pool.OpenDataset(QStringLiteral("select 42 as answer from pg_sleep(0.5)"));
+        ending.join();
+        QVERIFY(read->Active());
+        QCOMPARE(read->FieldValue(0).toInt(), 42);
+        read->Close();
+        QVERIFY(boxes.shown().isEmpty());
+
+        // A change is not run twice: it fails, and the next piece of work
+        // finds the connection again.
+        ending = endWhileSleeping(admin, sessionOf(*pool.GetConn()));
+        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into OperationLog (OperateName, UserID) "
+                                               "select 'slow', 1 from pg_sleep(0.5)")),
+            -1);
+        ending.join();
+        QCOMPARE(count(pool, QStringLiteral("select count(*) from OperationLog where OperateName = 'slow'")), 0);
     }
 
     void serverRestarted()
