@@ -360,6 +360,14 @@ void DbConnection::Open()
 {
     if (Connected())
         return;
+    connectDatabase();
+    m_opened = true;
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void DbConnection::connectDatabase()
+{
     m_serverStatements.clear();
     dropPrepared();
     const auto pairs = ConnectionString::parse(m_connectionString);
@@ -403,9 +411,6 @@ void DbConnection::Open()
     }
     m_inTransaction = false;
     startSession();
-    m_opened = true;
-    if (AfterConnect)
-        AfterConnect();
 }
 
 void DbConnection::startSession()
@@ -446,17 +451,23 @@ bool DbConnection::reopenIfDropped()
     // The old session's statements went with it.
     m_serverStatements.clear();
     dropPrepared();
-    // The same Qt database opens again: host, login and options as before.
-    db.close();
-    if (!db.open()) {
-        m_lastError = QStringLiteral("与数据库的连接已断开，重新连接没有成功：") + errorText(db.lastError());
-        return false;
-    }
     try {
-        startSession();
+        if (db.isValid()) {
+            // The same Qt database opens again: host, login and options as
+            // before.
+            db.close();
+            if (!db.open())
+                throw DbError(errorText(db.lastError()));
+            startSession();
+        } else {
+            // An open that failed meanwhile (Open on the dropped connection)
+            // took the Qt database away: made again from the connection string.
+            connectDatabase();
+        }
     } catch (const std::exception& e) {
         m_lastError = QStringLiteral("与数据库的连接已断开，重新连接没有成功：") + exceptionMessage(e);
-        db.close();
+        if (db.isValid())
+            db.close();
         return false;
     }
     return true;

@@ -176,6 +176,9 @@ public:
     std::function<void()> AfterDisconnect;
 
 private:
+    /// Makes the Qt database from the connection string and opens it and
+    /// its session; throws DbError.
+    void connectDatabase();
     /// Sets up a session just opened (journal and cache on SQLite; message
     /// level and time zone on PostgreSQL); throws DbError.
     void startSession();

@@ -303,13 +303,19 @@ private slots:
         QCOMPARE(OrderSaving::failureText(), kLost);
         QVERIFY(!pool.OpenDataset(QStringLiteral("select count(*) from SalesOrder"))->Active());
         QCOMPARE(boxes.shown().size(), 1);
+        // So do the reminders' read on the main connection and their own
+        // try to open it after.
+        module->ADOQuery1->setSQL(QStringLiteral("select current_user"));
+        QVERIFY_THROWS_EXCEPTION(DbError, module->ADOQuery1->Open());
+        QVERIFY(!module->ADOConnection1->Connected());
+        QVERIFY_THROWS_EXCEPTION(DbError, module->ADOConnection1->Open());
         QVERIFY2(server.up(), qPrintable(server.error()));
         QVERIFY2(saveOrder(QStringLiteral("TL431")), qPrintable(OrderSaving::failureText()));
         QCOMPARE(count(pool, QStringLiteral("select count(*) from SalesOrder")), 3);
         QCOMPARE(count(pool, QStringLiteral("select count(*) from OperationLog where OperateName like 'cut-%'")), 0);
-        module->ADOQuery1->setSQL(QStringLiteral("select current_user"));
         module->ADOQuery1->Open();
         QCOMPARE(module->ADOQuery1->FieldValue(0).toString(), QStringLiteral("desk"));
+        QCOMPARE(module->DBOperate.get(), &pool);
 
         // Nothing the program wrote meanwhile (Qt's message log, the day
         // log of the failed read, the boxes) holds the password.
