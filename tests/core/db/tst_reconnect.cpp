@@ -146,6 +146,17 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+/// A desk on a fresh database of the suite's server, of this release's
+/// schema.
+struct Desk {
+    TestDb db { DbBackend::PostgreSQL };
+    std::unique_ptr<TDataModule1> module = db.ok() ? db.connect() : nullptr;
+    bool ok = module && TestDb::upgrade(*module->ADOConnection1);
+    [[nodiscard]] TBaseDbMrg& pool() const { return *module->DBOperate; }
+};
+
+#define REQUIRE_DESK(desk) QVERIFY2((desk).ok, qPrintable((desk).db.error()))
+
 void signIn()
 {
     CurUserID = 1;
@@ -169,12 +180,11 @@ private slots:
 
     void sessionsEndedByTheServer()
     {
-        TestDb db(DbBackend::PostgreSQL);
-        REQUIRE_DB(db);
-        auto module = db.connect();
-        QVERIFY(TestDb::upgrade(*module->ADOConnection1));
+        Desk desk;
+        REQUIRE_DESK(desk);
         ScriptedAnswerer boxes;
-        TBaseDbMrg* pool = module->DBOperate.get();
+        const auto& module = desk.module;
+        TBaseDbMrg* pool = &desk.pool();
         DbConnection& main = *module->ADOConnection1;
         DbConnection& work = *pool->GetConn();
         DbConnection* side = pool->SideConn();
@@ -201,7 +211,7 @@ private slots:
 
         // A connection the program closed stays closed.
         DbConnection closed;
-        closed.setConnectionString(db.connectionString());
+        closed.setConnectionString(desk.db.connectionString());
         closed.Open();
         closed.Close();
         QVERIFY(!closed.reopenIfDropped());
@@ -213,12 +223,10 @@ private slots:
 
     void batchLosesItsSession()
     {
-        TestDb db(DbBackend::PostgreSQL);
-        REQUIRE_DB(db);
-        auto module = db.connect();
-        QVERIFY(TestDb::upgrade(*module->ADOConnection1));
+        Desk desk;
+        REQUIRE_DESK(desk);
         ScriptedAnswerer boxes;
-        TBaseDbMrg& pool = *module->DBOperate;
+        TBaseDbMrg& pool = desk.pool();
         QVERIFY(saveOrder(QStringLiteral("LM358")));
         const int session = sessionOf(*pool.GetConn());
 
@@ -236,11 +244,10 @@ private slots:
 
     void sessionEndsDuringAStatement()
     {
-        TestDb db(DbBackend::PostgreSQL);
-        REQUIRE_DB(db);
-        auto module = db.connect();
+        Desk desk;
+        REQUIRE_DESK(desk);
         ScriptedAnswerer boxes;
-        TBaseDbMrg& pool = *module->DBOperate;
+        TBaseDbMrg& pool = desk.pool();
         const QString admin = TestDb::pgConnectionString(QStringLiteral("postgres"));
 
         // A read whose session ends under it runs again on the connection
