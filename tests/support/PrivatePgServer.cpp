@@ -63,7 +63,8 @@ bool PrivatePgServer::script(const QString& command)
     process.setProcessEnvironment(env);
     process.start(source + QStringLiteral("/scripts/pg-test-server.sh"), { command });
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = QStringLiteral("pg-test-server.sh %1: %2").arg(command, QString::fromLocal8Bit(process.readAllStandardError()));
+        m_error = QStringLiteral("pg-test-server.sh %1: %2")
+                      .arg(command, QString::fromLocal8Bit(process.readAllStandardError()));
         return false;
     }
     return true;

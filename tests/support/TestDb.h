@@ -47,7 +47,8 @@ public:
     static QString pgConnectionString(const QString& database, int port, const QString& user, const QString& password);
     /// Runs one statement as the superuser "sdtest" on `database` of the
     /// server on `port`; false with the reason in `error` when it failed.
-    static bool adminExec(const QString& sql, QString* error, int port, const QString& database = QStringLiteral("postgres"));
+    static bool adminExec(
+        const QString& sql, QString* error, int port, const QString& database = QStringLiteral("postgres"));
 
     /// Brings a fresh database up to this release's schema, as start-up
     /// does (the schema upgrade, search indexes included); warns and gives

@@ -232,8 +232,8 @@ private slots:
 
         // Cut between its two rows: nothing is stored, not even the second
         // row on a connection opened again, and the user reads why.
-        QVERIFY(!batchCutBy(pool,
-            [&] { return endSessions(TestDb::pgConnectionString(QStringLiteral("postgres")), { session }); }));
+        QVERIFY(!batchCutBy(
+            pool, [&] { return endSessions(TestDb::pgConnectionString(QStringLiteral("postgres")), { session }); }));
         QCOMPARE(OrderSaving::failureText(), kLost);
         QVERIFY(!pool.GetConn()->InTransaction());
         QCOMPARE(count(pool, QStringLiteral("select count(*) from OperationLog where OperateName like 'cut-%'")), 0);
@@ -276,8 +276,8 @@ private slots:
         QVERIFY2(server.ok(), qPrintable(server.error()));
         // A login of the desk's own, whose password the server asks for.
         const QString password = QStringLiteral("Desk;pw-4417");
-        QVERIFY2(server.exec(QStringLiteral("create role desk login password 'Desk;pw-4417'")),
-            qPrintable(server.error()));
+        QVERIFY2(
+            server.exec(QStringLiteral("create role desk login password 'Desk;pw-4417'")), qPrintable(server.error()));
         QVERIFY2(server.exec(QStringLiteral("create database doverud owner desk")), qPrintable(server.error()));
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -333,7 +333,8 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             dayLog << QString::fromUtf8(file.readAll());
         }
-        QVERIFY2(dayLog.join(QString()).contains(QStringLiteral("重新连接没有成功")), qPrintable(dayLog.join(QString())));
+        QVERIFY2(
+            dayLog.join(QString()).contains(QStringLiteral("重新连接没有成功")), qPrintable(dayLog.join(QString())));
         QVERIFY(!dayLog.join(QString()).contains(password));
         for (const auto& box : boxes.shown())
             QVERIFY(!box.text.contains(password));
