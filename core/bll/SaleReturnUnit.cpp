@@ -198,7 +198,7 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     if (!program || (m_pool && m_pool != program))
         return false;
     DbConnection* connection = program->GetConn();
-    if (!connection || !connection->Connected())
+    if (!connection || !connection->reopenIfDropped())
         return false;
     for (qsizetype i = 0; i < quantities.size(); ++i)
         if (quantities.at(i) > 0 && i >= order.Stocks.size())

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -309,6 +310,26 @@ bool runPipeline(pg_conn* conn, const std::vector<Command>& commands, std::vecto
 bool skipped(const pg_result* result)
 {
     return PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
+}
+
+bool ended(pg_conn* conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    // Only an idle session is judged: while a statement runs, its results
+    // are what there is to read.
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    const int socket = PQsocket(conn);
+    if (socket < 0)
+        return true;
+    // The server sends an idle session nothing, except its last words
+    // ("terminating connection ...") before it closes the stream: anything
+    // to read, a hang-up or an error means the session is over.
+    pollfd watched { socket, POLLIN, 0 };
+    if (poll(&watched, 1, 0) <= 0)
+        return false;
+    return (watched.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool inTransaction(pg_conn* conn)
