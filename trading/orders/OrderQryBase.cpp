@@ -180,15 +180,22 @@ OrderListDesign TOrderQryBase::kindDesign(const OrderKind& kind, Unmatched unmat
     return s;
 }
 
+void TOrderQryBase::sortedByIndexes(OrderListDesign& design)
+{
+    for (OrderListColumn& c : design.columns)
+        c.sortIndex = c.expression.startsWith(QLatin1String("d.")) ? OrderListColumn::LineIndex
+                                                                   : OrderListColumn::HeaderIndex;
+}
+
 QString TOrderQryBase::orderCode() const
 {
     return m_parts.orderCode->text().trimmed();
 }
 
-void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const
+void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const SqlParams& values) const
 {
     const QString code = orderCode();
-    f.add(condition, { { QStringLiteral("sd_code"), value } });
+    f.add(condition, values);
     f.description = m_parts.kind->title + QStringLiteral("号：") + code;
     f.headerNamed = true;
 }
