@@ -55,13 +55,12 @@ const QList<SortIndex>& sortIndexes()
             { QStringLiteral("ix_instockorderdetail_location"), "InStockOrderDetail", QStringLiteral("StoreLocation"),
                 "InStockDetailID", false },
             // Filters by a whole value of the order (contact; the
-            // supplier's phone and fax): PostgreSQL compared citext values
-            // of every order of the year, 80 ms and more; SQLite reads the
-            // list in its order fast enough.
-            { QStringLiteral("ix_salesorder_linkman"), "SalesOrder", QStringLiteral("Linkman"), "SalesOrderID", true },
-            { QStringLiteral("ix_instockorder_linkman"), "InStockOrder", QStringLiteral("Linkman"), "InStockID", true },
-            { QStringLiteral("ix_instockorder_phone"), "InStockOrder", QStringLiteral("Phone"), "InStockID", true },
-            { QStringLiteral("ix_instockorder_fax"), "InStockOrder", QStringLiteral("Fax"), "InStockID", true },
+            // supplier's phone and fax): without them every order of the
+            // range was compared (on PostgreSQL as citext, 80 ms and more).
+            { QStringLiteral("ix_salesorder_linkman"), "SalesOrder", QStringLiteral("Linkman"), "SalesOrderID", false },
+            { QStringLiteral("ix_instockorder_linkman"), "InStockOrder", QStringLiteral("Linkman"), "InStockID", false },
+            { QStringLiteral("ix_instockorder_phone"), "InStockOrder", QStringLiteral("Phone"), "InStockID", false },
+            { QStringLiteral("ix_instockorder_fax"), "InStockOrder", QStringLiteral("Fax"), "InStockID", false },
         };
         const char* const shared[] = { "PProductor", "PPackage", "PProductDate", "PQuantity", "PCostPrice", "PPrice" };
         const std::pair<const char*, const char*> amounts[] = { { "PaymentAmount", "PayAmount" },
@@ -87,6 +86,9 @@ const QList<SortIndex>& sortIndexes()
 /// the number filter's range (citext has no pattern operator class).
 const char* const kFoldedCodeIndex = "ix_salesorder_code_folded";
 
+const QStringList kOrderTables { QStringLiteral("salesorder"), QStringLiteral("salesorderdetail"),
+    QStringLiteral("instockorder"), QStringLiteral("instockorderdetail") };
+
 const char* const kLineFields[] = { "PModel", "PProductor", "PPackage", "PProductDate" };
 
 QString trigramIndexName(const char* field)
@@ -109,9 +111,17 @@ QStringList createStatements(DbBackend backend)
                      expression ? QLatin1Char('(') + i.column + QLatin1Char(')') : i.column,
                      postgres ? QStringLiteral(" NULLS FIRST") : QString(), QLatin1String(i.key));
     }
-    if (postgres)
+    if (postgres) {
         s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SalesOrder (lower(OrderCode::text) text_pattern_ops)")
                  .arg(QLatin1String(kFoldedCodeIndex));
+        // The lists read a screen of rows along an index and stop; with
+        // workers the planner overshot (each worker walks its share, and
+        // the leader merges) and the first rows took 200 ms and more
+        // instead of 15. A whole list read serially took as long as with
+        // workers.
+        for (const QString& table : kOrderTables)
+            s << QStringLiteral("ALTER TABLE %1 SET (parallel_workers = 0)").arg(table);
+    }
     if (postgres)
         for (const char* field : kLineFields)
             s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON SalesOrderDetail USING gin "
@@ -135,9 +145,6 @@ QStringList indexNames(DbBackend backend)
             names << trigramIndexName(field);
     return names;
 }
-
-const QStringList kOrderTables { QStringLiteral("salesorder"), QStringLiteral("salesorderdetail"),
-    QStringLiteral("instockorder"), QStringLiteral("instockorderdetail") };
 
 bool hasSearchTable(DbConnection& connection)
 {
@@ -216,6 +223,9 @@ bool DropOrderListIndexes(DbConnection& connection, QString* error)
         }
         for (const QString& name : indexNames(backend))
             connection.executeDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        if (backend == DbBackend::PostgreSQL)
+            for (const QString& table : kOrderTables)
+                connection.executeDirect(QStringLiteral("ALTER TABLE %1 RESET (parallel_workers)").arg(table));
         return true;
     } catch (const std::exception& e) {
         if (error)

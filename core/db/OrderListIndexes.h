@@ -18,7 +18,8 @@ class DbConnection;
 ///   values first, as the tabs sort them, so the index serves both
 ///   directions;
 /// - PostgreSQL: the sales order number folded as citext folds it, for the
-///   number filter's range;
+///   number filter's range; the four order tables read without parallel
+///   workers;
 /// - "contains" on the product columns of the sales lines: trigram indexes
 ///   (SQLite: the FTS5 table `SalesOrderDetail_search` with the trigram
 ///   tokenizer, kept by triggers; PostgreSQL: pg_trgm GIN indexes on

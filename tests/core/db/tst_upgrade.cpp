@@ -336,7 +336,7 @@ private slots:
                 // character is a letter or outside ASCII.
                 const QChar last = prefix.back();
                 QCOMPARE(c.sql.contains(QLatin1String("_lo")),
-                    few > 0 && last.unicode() < 0x7F && !last.isLetter());
+                    (few > 0 || plain.isEmpty()) && last.unicode() < 0x7F && !last.isLetter());
             }
         }
     }
