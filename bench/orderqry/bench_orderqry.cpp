@@ -226,8 +226,10 @@ void prepare(Backend& b, const Options& o)
     // A model of a few lines (the fragment a clerk types to find one order),
     // and the first three characters most part numbers start with.
     DbQuery q(b.module->ADOConnection1);
-    q.setSQL(QStringLiteral("select PModel, count(*) from SalesOrderDetail where PModel is not null group by PModel "
-                            "order by count(*), PModel limit 1"));
+    // Taken from the generated lines of both tabs (the second client's
+    // models, some of one line, are in no purchase).
+    q.setSQL(QStringLiteral("select PModel, count(*) from SalesOrderDetail where PModel in (select PModel from "
+                            "InStockOrderDetail) group by PModel order by count(*), PModel limit 1"));
     q.Open();
     b.rareModel = q.IsEmpty() ? QString() : q.value(0, 0).toString();
     q.setSQL(QStringLiteral("select substr(PModel, 1, 3), count(*) from SalesOrderDetail group by substr(PModel, 1, 3) "

@@ -22,11 +22,10 @@ struct SortIndex {
     bool postgresOnly;
 };
 
-/// Every column of both tabs has one: the list's first rows in a column's
-/// order are read along it and stop at the first screen; a few serve
-/// filters. SQLite's indexes on
-/// the order number and the collection date (`BaseSchema`) end in the row
-/// key already, so they serve there.
+/// The columns of both tabs that have one: the list's first rows in a
+/// column's order are read along it and stop at the first screen; a few
+/// serve filters. SQLite's indexes on the order number and the collection
+/// date (`BaseSchema`) end in the row key already, so they serve there.
 const QList<SortIndex>& sortIndexes()
 {
     static const QList<SortIndex> indexes = [] {
@@ -52,8 +51,6 @@ const QList<SortIndex>& sortIndexes()
                 false },
             { QStringLiteral("ix_salesorder_paystate"), "SalesOrder", OrderListColumns::payStateText(QString()), "SalesOrderID",
                 false },
-            { QStringLiteral("ix_instockorderdetail_location"), "InStockOrderDetail", QStringLiteral("StoreLocation"),
-                "InStockDetailID", false },
             // Filters by a whole value of the order (contact; the
             // supplier's phone and fax): without them every order of the
             // range was compared (on PostgreSQL as citext, 80 ms and more).
@@ -62,12 +59,19 @@ const QList<SortIndex>& sortIndexes()
             { QStringLiteral("ix_instockorder_phone"), "InStockOrder", QStringLiteral("Phone"), "InStockID", false },
             { QStringLiteral("ix_instockorder_fax"), "InStockOrder", QStringLiteral("Fax"), "InStockID", false },
         };
-        const char* const shared[] = { "PProductor", "PPackage", "PProductDate", "PQuantity", "PCostPrice", "PPrice" };
+        // Lines, PostgreSQL only: on SQLite every index of the lines made
+        // saving a sales order of six lines dearer (eight of them: 2.9 ms
+        // became 5.1 ms), and a click on such a column there stays as it
+        // was. Brand, package and date code have none: their
+        // values are shared by thousands of lines, which the list orders by
+        // their order's key, so along an index the whole first value is
+        // read and sorted all the same (no faster than without one).
+        const char* const shared[] = { "PQuantity", "PCostPrice", "PPrice" };
         const std::pair<const char*, const char*> amounts[] = { { "PaymentAmount", "PayAmount" },
             { "PaymentTaxAmount", "PayTaxAmount" } };
         const auto line = [](const char* table, const char* prefix, const QString& column, const char* key) {
             return SortIndex { QStringLiteral("ix_%1_%2").arg(QLatin1String(prefix), column.toLower()), table, column,
-                key, false };
+                key, true };
         };
         for (const char* c : shared) {
             i << line("SalesOrderDetail", "salesorderdetail", QLatin1String(c), "SalesOrderDetailID");
@@ -77,6 +81,7 @@ const QList<SortIndex>& sortIndexes()
             i << line("SalesOrderDetail", "salesorderdetail", QLatin1String(sales), "SalesOrderDetailID");
             i << line("InStockOrderDetail", "instockorderdetail", QLatin1String(purchase), "InStockDetailID");
         }
+        i << line("InStockOrderDetail", "instockorderdetail", QStringLiteral("StoreLocation"), "InStockDetailID");
         return i;
     }();
     return indexes;

@@ -12,11 +12,12 @@ class DbConnection;
 /// by the schema upgrade on either back end; running it again changes
 /// nothing.
 ///
-/// - a title click on any column: lines by the column and their key for a
-///   column of the lines, headers by the column (or the shown text of a
-///   state) and their key for one of the headers; on PostgreSQL with blank
-///   values first, as the tabs sort them, so the index serves both
-///   directions;
+/// - a title click: headers by the column (or the shown text of a state)
+///   and their key for every column of the order; lines by the column and
+///   their key for the model, and on PostgreSQL also for the quantity,
+///   prices, amounts and place; on PostgreSQL with blank values first, as
+///   the tabs sort them, so the index serves both directions;
+/// - filters by the contact, and by the supplier's phone and fax;
 /// - PostgreSQL: the sales order number folded as citext folds it, for the
 ///   number filter's range; the four order tables read without parallel
 ///   workers;

@@ -182,9 +182,14 @@ OrderListDesign TOrderQryBase::kindDesign(const OrderKind& kind, Unmatched unmat
 
 void TOrderQryBase::sortedByIndexes(OrderListDesign& design)
 {
-    for (OrderListColumn& c : design.columns)
-        c.sortIndex = c.expression.startsWith(QLatin1String("d.")) ? OrderListColumn::LineIndex
-                                                                   : OrderListColumn::HeaderIndex;
+    // SQLite indexes the model of the lines alone; the planner of
+    // PostgreSQL finds the indexes it has by itself.
+    for (OrderListColumn& c : design.columns) {
+        if (!c.expression.startsWith(QLatin1String("d.")))
+            c.sortIndex = OrderListColumn::HeaderIndex;
+        else if (c.expression == QLatin1String("d.PModel"))
+            c.sortIndex = OrderListColumn::LineIndex;
+    }
 }
 
 QString TOrderQryBase::orderCode() const

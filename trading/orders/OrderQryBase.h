@@ -108,8 +108,9 @@ protected:
     /// (order and line keys, contact, entering user, last change). The tab
     /// adds its columns and its own hidden fields.
     static OrderListDesign kindDesign(const OrderKind& kind, Unmatched unmatched);
-    /// Every column of the design sorts through its index (made by the
-    /// schema upgrade): of the lines for a line column, else of the headers.
+    /// The columns of the design that sort through an index of theirs
+    /// (made by the schema upgrade): every column of the order, and the
+    /// model of the lines.
     static void sortedByIndexes(OrderListDesign& design);
 
     /// The parts both tabs' forms name alike; the company key, its kind,

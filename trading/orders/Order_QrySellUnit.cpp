@@ -139,12 +139,8 @@ TOrder_QrySellForm::~TOrder_QrySellForm()
 void TOrder_QrySellForm::search()
 {
     QryFilter f;
+    f.where << QStringLiteral("d.PQuantity > 0");
     DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
-    // Every line but those returned to nothing: on SQLite kept out of the
-    // choice of index (a unary plus), which the quantity column's index
-    // would otherwise win over the list's order.
-    f.where << (conn && conn->backend() == DbBackend::SQLite ? QStringLiteral("+d.PQuantity > 0")
-                                                             : QStringLiteral("d.PQuantity > 0"));
     if (const QString code = orderCode(); !code.isEmpty()) {
         if (conn) {
             const OrderLineSearch::Contains c
