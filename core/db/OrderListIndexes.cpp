@@ -124,8 +124,13 @@ QStringList createStatements(DbBackend backend)
         // the leader merges) and the first rows took 200 ms and more
         // instead of 15. A whole list read serially took as long as with
         // workers.
+        // Set once: the change takes a lock that waits for a vacuum of the
+        // table, and the upgrade runs at every start.
         for (const QString& table : kOrderTables)
-            s << QStringLiteral("ALTER TABLE %1 SET (parallel_workers = 0)").arg(table);
+            s << QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_class WHERE oid = '%1'::regclass AND "
+                                "'parallel_workers=0' = ANY (coalesce(reloptions, '{}'))) THEN ALTER TABLE %1 SET "
+                                "(parallel_workers = 0); END IF; END $$")
+                     .arg(table);
     }
     if (postgres)
         for (const char* field : kLineFields)
