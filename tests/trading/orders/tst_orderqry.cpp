@@ -302,6 +302,26 @@ void samePickers(QWidget* tab)
     }
 }
 
+/// Runs a statement on the connection the tabs read through.
+void run(const QString& sql, const SqlParams& params = {})
+{
+    DbQuery q(DataModule1->DBOperate->GetConn());
+    q.setSQL(sql);
+    q.setParams(params);
+    q.ExecSQL();
+}
+
+/// Puts back the row count from which the tabs sort through an index, and
+/// removes the layouts the tabs (declared later) saved: the next tests
+/// start unsorted.
+auto indexedSortRowsRestored()
+{
+    return qScopeGuard([threshold = OrderListModel::indexedSortRows()] {
+        OrderListModel::setIndexedSortRows(threshold);
+        QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
+    });
+}
+
 /// Selects the rows of a tab's list.
 void selectRows(TOrderQryBase& tab, const QList<int>& rows)
 {
@@ -617,12 +637,6 @@ private slots:
         purchaseFixture();
         // Later lines of earlier orders (their line keys above those of
         // later orders), blank companies, models and dates.
-        DbConnection& conn = *f.pool().GetConn();
-        const auto run = [&](const QString& sql) {
-            DbQuery q(&conn);
-            q.setSQL(sql);
-            q.ExecSQL();
-        };
         run(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, PQuantity, "
                            "SalesOrderGUID) select '{LATE-S}', 'LM358', 'TI', 7, SalesOrderGUID from SalesOrder "
                            "where OrderCode = 'CK202612050001'"));
@@ -635,13 +649,7 @@ private slots:
                            "where OrderCode = 'RK202612170001'"));
         run(QStringLiteral("update InStockOrderDetail set PModel = null where PModel = 'TL431'"));
 
-        const int threshold = OrderListModel::indexedSortRows();
-        // After the tabs (declared later) saved their layouts: the next
-        // tests start unsorted.
-        const auto restore = qScopeGuard([threshold] {
-            OrderListModel::setIndexedSortRows(threshold);
-            QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
-        });
+        const auto restore = indexedSortRowsRestored();
         TOrder_QrySellForm sales;
         TOrder_QrystockForm purchases;
         struct Tab {
@@ -727,12 +735,6 @@ private slots:
         sellFixture();
         purchaseFixture();
         DbConnection& conn = *f.pool().GetConn();
-        const auto run = [&](const QString& sql, const SqlParams& params = {}) {
-            DbQuery q(&conn);
-            q.setSQL(sql);
-            q.setParams(params);
-            q.ExecSQL();
-        };
         // An order of each kind in lower case, created at the same moment
         // as another, with blank and missing values.
         run(QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode, CompanyCode, CompanyName, Address, "
@@ -756,11 +758,7 @@ private slots:
         run(QStringLiteral("update SalesOrderDetail set PModel = null where PModel = 'TL431'"));
         run(QStringLiteral("update InStockOrderDetail set PModel = null where PModel = 'TL431'"));
 
-        const int threshold = OrderListModel::indexedSortRows();
-        const auto restore = qScopeGuard([threshold] {
-            OrderListModel::setIndexedSortRows(threshold);
-            QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
-        });
+        const auto restore = indexedSortRowsRestored();
         TOrder_QrySellForm sales;
         TOrder_QrystockForm purchases;
         const QDate d1(2026, 12, 1);
