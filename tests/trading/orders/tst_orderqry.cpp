@@ -302,6 +302,15 @@ void samePickers(QWidget* tab)
     }
 }
 
+/// The rows a list shows, each as its order number and line key.
+QStringList listRows(const OrderListModel& m, const char* lineKey)
+{
+    QStringList keys;
+    for (int r = 0; r < m.rowCount(); ++r)
+        keys << m.fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|') + m.fieldText(r, QLatin1String(lineKey));
+    return keys;
+}
+
 /// Runs a statement on the connection the tabs read through.
 void run(const QString& sql, const SqlParams& params = {})
 {
@@ -661,13 +670,7 @@ private slots:
                  Tab { &purchases, "InStockDetailGUID", "InStockDate" } }) {
             t.tab->show();
             OrderListModel* m = t.tab->listModel();
-            const auto rows = [&] {
-                QStringList keys;
-                for (int r = 0; r < m->rowCount(); ++r)
-                    keys << m->fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|')
-                            + m->fieldText(r, QLatin1String(t.lineKey));
-                return keys;
-            };
+            const auto rows = [&] { return listRows(*m, t.lineKey); };
             for (const bool range : { true, false }) {
                 if (range) {
                     child<QDateTimeEdit>(t.tab, "datetime1")->setDate(QDate(2026, 12, 1));
@@ -803,13 +806,7 @@ private slots:
             OrderListModel::setIndexedSortRows(plain ? -1 : 0);
             for (const Tab& t : tabs) {
                 OrderListModel* m = t.tab->listModel();
-                const auto rows = [&] {
-                    QStringList keys;
-                    for (int r = 0; r < m->rowCount(); ++r)
-                        keys << m->fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|')
-                                + m->fieldText(r, QLatin1String(t.lineKey));
-                    return keys;
-                };
+                const auto rows = [&] { return listRows(*m, t.lineKey); };
                 const auto show = [&](const QString& filter, int column, Qt::SortOrder order) {
                     const QString what = QStringLiteral("%1 %2 %3 %4")
                                              .arg(t.tab->metaObject()->className(), filter,
