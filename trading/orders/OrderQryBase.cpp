@@ -182,15 +182,27 @@ OrderListDesign TOrderQryBase::kindDesign(const OrderKind& kind, Unmatched unmat
     return s;
 }
 
+void TOrderQryBase::sortedByIndexes(OrderListDesign& design)
+{
+    // SQLite indexes the model of the lines alone; the planner of
+    // PostgreSQL finds the indexes it has by itself.
+    for (OrderListColumn& c : design.columns) {
+        if (!c.expression.startsWith(QLatin1String("d.")))
+            c.sortIndex = OrderListColumn::HeaderIndex;
+        else if (c.expression == QLatin1String("d.PModel"))
+            c.sortIndex = OrderListColumn::LineIndex;
+    }
+}
+
 QString TOrderQryBase::orderCode() const
 {
     return m_parts.orderCode->text().trimmed();
 }
 
-void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const
+void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const SqlParams& values) const
 {
     const QString code = orderCode();
-    f.add(condition, { { QStringLiteral("sd_code"), value } });
+    f.add(condition, values);
     f.description = m_parts.kind->title + QStringLiteral("号：") + code;
     f.headerNamed = true;
 }
