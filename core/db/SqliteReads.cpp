@@ -176,36 +176,31 @@ std::optional<bool> SqliteReads::read(sqlite3* db, const QString& sql,
             return false;
         }
     }
-    // The columns as the statement has them when it runs: a statement
-    // kept across a change of the schema is prepared again by its first
-    // step, and "*" may then stand for more columns.
-    int columns = 0;
+    // The columns as the statement has them when it runs, told after its
+    // first step: a statement kept across a change of the schema (made by
+    // this program, another connection or another program) is prepared
+    // again inside that step, and may then have other names, declared
+    // types or more columns under "*" than when it last ran.
+    int rc = sqlite3_step(stmt);
+    const int columns = sqlite3_column_count(stmt);
     QList<bool> stamps;
-    const auto describe = [&] {
-        columns = sqlite3_column_count(stmt);
+    stamps.reserve(columns);
+    {
         QStringList names;
-        stamps.clear();
+        names.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             names << QString::fromUtf8(sqlite3_column_name(stmt, c)).remove(QLatin1Char('"'));
             stamps << SqlDialect::sqliteDateTimeColumn(stmt, c, names.back(), dateTimeNames);
         }
         rows.setFields(names);
-    };
-    describe();
-    int rc = SQLITE_OK;
-    bool first = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (first && sqlite3_column_count(stmt) != columns)
-            describe();
-        first = false;
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         QList<QVariant> values;
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
             values.append(SqlDialect::fromDbValue(DbBackend::SQLite, columnValue(stmt, c), stamps[c]));
         rows.appendRow(std::move(values));
     }
-    if (rc == SQLITE_DONE && first && sqlite3_column_count(stmt) != columns)
-        describe();
     if (rc != SQLITE_DONE && failure)
         *failure = { QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)), rc };
     // Done with: its read lock goes, the statement stays.
