@@ -42,6 +42,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+
 namespace
 {
 
@@ -540,6 +542,76 @@ private slots:
                      .value(1)
                      .section(QLatin1Char(','), 10, 10),
             QStringLiteral("€ 1〜5 好评👍"));
+    }
+
+    void exportTargetsAndReasons_data() { TestDb::addBackendRows(); }
+    void exportTargetsAndReasons()
+    {
+        // A folder where an export file goes is refused before anything is
+        // moved aside; a failed write names its reason in plain words; a
+        // value keeps every character.
+        FIXTURE(f);
+        const QString memo = QStringLiteral("现货") + QChar(0xFEFF) + QStringLiteral("原装");
+        addLine(QStringLiteral("LM358"), 10, QStringLiteral("S01"), QDateTime(QDate(2026, 5, 2), QTime(10, 0)), memo);
+        const QString first = f.file(QStringLiteral("1.CSV"));
+        QVERIFY(QDir().mkpath(first + QStringLiteral("/inside")));
+        writeFile(f.file(QStringLiteral("2.CSV")), "old 2");
+        StockFiles::ExportResult r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+        QCOMPARE(r.error,
+            QStringLiteral("不能写入文件“%1”：同名的文件夹已存在").arg(QDir::toNativeSeparators(first)));
+        QCOMPARE(r.files, 0);
+        QVERIFY(QFileInfo::exists(first + QStringLiteral("/inside")));
+        QCOMPARE(fileLines(f.file(QStringLiteral("2.CSV"))), QStringList { QStringLiteral("old 2") });
+        const QStringList leftovers { QStringLiteral("*.part"), QStringLiteral("*.old") };
+        QCOMPARE(QDir(f.db.folder()).entryList(leftovers, QDir::AllEntries), QStringList());
+        QVERIFY(QDir(first).removeRecursively());
+
+        // A folder of a higher number is no earlier export's file: it stays.
+        QVERIFY(QDir().mkpath(f.file(QStringLiteral("3.CSV"))));
+        r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("2.CSV"))));
+        QVERIFY(QFileInfo(f.file(QStringLiteral("3.CSV"))).isDir());
+        QFile written(first);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        written.close();
+        QCOMPARE(platform::decodeFileText(bytes)
+                     .value_or(QString())
+                     .split(QStringLiteral("\r\n"))
+                     .value(1)
+                     .section(QLatin1Char(','), 10, 10),
+            memo);
+
+        // The disk is full: the file being written leads to /dev/full.
+        if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), first + QStringLiteral(".part")));
+            r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+            QCOMPARE(r.error, QStringLiteral("不能写入文件“%1”：磁盘已满").arg(QDir::toNativeSeparators(first)));
+            QFile again(first);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            QCOMPARE(again.readAll(), bytes);
+            QCOMPARE(QDir(f.db.folder()).entryList(leftovers, QDir::AllEntries | QDir::System), QStringList());
+        }
+    }
+
+    void failureReasons_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("disk full") << int(ENOSPC) << QStringLiteral("磁盘已满");
+        QTest::newRow("quota") << int(EDQUOT) << QStringLiteral("超出了磁盘配额");
+        QTest::newRow("no permission") << int(EACCES) << QStringLiteral("没有写入权限");
+        QTest::newRow("not permitted") << int(EPERM) << QStringLiteral("没有写入权限");
+        QTest::newRow("read-only") << int(EROFS) << QStringLiteral("磁盘是只读的");
+        QTest::newRow("folder") << int(EISDIR) << QStringLiteral("同名的文件夹已存在");
+        QTest::newRow("no folder") << int(ENOENT) << QStringLiteral("文件夹不存在");
+    }
+    void failureReasons()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(StockFiles::failureReason(error), reason);
     }
 
     void clearing_data() { TestDb::addBackendRows(); }
