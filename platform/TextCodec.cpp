@@ -43,6 +43,14 @@ QString firstNonAnsiChar(const QString& text)
     return {};
 }
 
+QString fromUtf8Value(const char* text, qsizetype size)
+{
+    QString value = QString::fromUtf8(text, size);
+    if (size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF')
+        value.prepend(QChar(0xFEFF));
+    return value;
+}
+
 QString fromAnsi(const QByteArray& bytes)
 {
     QStringDecoder decoder("GB18030");

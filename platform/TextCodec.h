@@ -20,6 +20,11 @@ QByteArray toAnsi(const QString& text);
 /// "?" in its place. Empty when every character fits.
 QString firstNonAnsiChar(const QString& text);
 
+/// UTF-8 text as it is, a U+FEFF at its start included (QString::fromUtf8
+/// takes that for a byte order mark and drops it): for values read from a
+/// database, where every character is the value's own.
+QString fromUtf8Value(const char* text, qsizetype size);
+
 /// Decodes GBK text; GB18030 is its superset, so every GBK file decodes.
 QString fromAnsi(const QByteArray& bytes);
 

@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/db/SqlDialect.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -65,10 +66,12 @@ bool isNullValue(const QVariant& value)
     }
 }
 
+/// As UTF-16, as the driver binds it: SQLite takes a U+FEFF or U+FFFE at
+/// the start of such a text for a byte order mark, which
+/// SqlDialect::toBindValue has put in front of a text that starts so.
 int bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 /// A column's value of the current row, as Qt's driver reads it.
@@ -87,7 +90,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
     }
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        return QVariant(platform::fromUtf8Value(text, sqlite3_column_bytes(stmt, column)));
     }
     }
 }

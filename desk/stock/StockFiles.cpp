@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cerrno>
 #include <cmath>
@@ -565,7 +563,6 @@ ExportResult exportStock(
     }
     TBaseDbMrg& pool = *DataModule1->DBOperate;
     DbConnection* conn = pool.GetConn();
-    const DbBackend backend = conn->backend();
     const QString filter = where.trimmed().isEmpty() ? QString() : QStringLiteral(" and (") + where + QLatin1Char(')');
     // The progress goes by the key: the lines are read in its order.
     qint64 firstId = 0;
@@ -596,50 +593,39 @@ ExportResult exportStock(
     const int columns = int(l.columns.size());
     QString text;
     qint64 last = -1;
-    bool failed = false;
-    const auto consume = [&](QSqlQuery& q) {
-        while (q.next()) {
-            last = q.value(0).toLongLong();
+    // Each page is read through the program's own readers, which hand
+    // every character of a text over as stored.
+    SqlParams values = params;
+    DbQuery q(conn);
+    while (true) {
+        values.insert(QStringLiteral("sd_last"), last);
+        pool.OpenDataset(page, values, q);
+        if (!q.Active()) {
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        const int rows = q.RecordCount();
+        for (int r = 0; r < rows; ++r) {
+            last = q.value(r, 0).toLongLong();
             text.clear();
             for (int c = 0; c < columns; ++c) {
                 if (c > 0)
                     text += QLatin1Char(',');
-                text += CsvFile::quoteField(MemDataSet::valueText(q.value(c + 1)));
+                text += CsvFile::quoteField(MemDataSet::valueText(q.value(r, c + 1)));
             }
             files.back()->line(text);
             ++result.lines;
             if (++inFile > kFileLines - 1) {
                 if (!files.back()->finish()) {
-                    failed = true;
-                    return;
+                    result.error = files.back()->error();
+                    return result;
                 }
                 next();
                 inFile = 0;
             }
         }
-    };
-    while (true) {
-        QSqlQuery q(conn->database());
-        q.setForwardOnly(true);
-        if (!q.prepare(page)) {
-            ShowDbError(QStringLiteral("异常类型<DbError>;") + DbConnection::errorText(q.lastError()));
-            result.error = QStringLiteral("读取库存失败");
-            return result;
-        }
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), SqlDialect::toBindValue(backend, it.value()));
-        q.bindValue(QStringLiteral(":sd_last"), last);
-        const qint64 before = result.lines;
-        if (!conn->execute(q, {}, consume)) {
-            ShowDbError(QStringLiteral("异常类型<DbError>;") + conn->lastError());
-            result.error = QStringLiteral("读取库存失败");
-            return result;
-        }
-        if (failed) {
-            result.error = files.back()->error();
-            return result;
-        }
-        if (result.lines - before < kExportPage)
+        q.Close();
+        if (rows < kExportPage)
             break;
         if (progress && !progress(last - firstId, lastId - firstId + 1)) {
             result.cancelled = true;

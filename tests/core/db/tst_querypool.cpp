@@ -525,6 +525,37 @@ private slots:
         QVERIFY(boxes.shown().isEmpty());
     }
 
+    void textKeptWhole_data() { TestDb::addBackendRows(); }
+    void textKeptWhole()
+    {
+        // A text stored and read back, and found by itself, keeps every
+        // character: SQLite takes a U+FEFF or U+FFFE at the start of a
+        // UTF-16 text for a byte order mark, UTF-8 decoding drops a leading
+        // U+FEFF.
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        const QString texts[] = { QChar(0xFEFF) + QStringLiteral("现货"), QChar(0xFFFE) + QStringLiteral("ab"),
+            QString(QChar(0xFEFF)), QStringLiteral("a") + QChar(0xFEFF), QString(2, QChar(0xFEFF)) + QStringLiteral("x") };
+        int n = 0;
+        for (const QString& text : texts) {
+            const QString guid = QStringLiteral("{T%1}").arg(++n);
+            QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PMemo) values (:g, 'M', :t)"),
+                         { { QStringLiteral("g"), guid }, { QStringLiteral("t"), text } }),
+                1);
+            auto q = pool.OpenDataset(QStringLiteral("select PMemo, length(PMemo) as n from ic where ICGUID = :g and "
+                                                     "PMemo = :t"),
+                { { QStringLiteral("g"), guid }, { QStringLiteral("t"), text } });
+            QCOMPARE(q->RecordCount(), 1);
+            QCOMPARE(q->AsString(QStringLiteral("PMemo")), text);
+            QCOMPARE(q->AsInteger(QStringLiteral("n")), int(text.size()));
+            q->Close();
+        }
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void valuesAndText_data() { TestDb::addBackendRows(); }
     void valuesAndText()
     {

@@ -549,9 +549,9 @@ private slots:
     {
         // A folder where an export file goes is refused before anything is
         // moved aside; a failed write names its reason in plain words; a
-        // value keeps every character.
+        // value keeps every character, U+FEFF included.
         FIXTURE(f);
-        const QString memo = QStringLiteral("现货") + QChar(0xFEFF) + QStringLiteral("原装");
+        const QString memo = QChar(0xFEFF) + QStringLiteral("现货") + QChar(0xFEFF) + QStringLiteral("原装");
         addLine(QStringLiteral("LM358"), 10, QStringLiteral("S01"), QDateTime(QDate(2026, 5, 2), QTime(10, 0)), memo);
         const QString first = f.file(QStringLiteral("1.CSV"));
         QVERIFY(QDir().mkpath(first + QStringLiteral("/inside")));
