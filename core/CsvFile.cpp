@@ -23,122 +23,183 @@ QString decode(const QByteArray& bytes, bool* readable)
     return text.value_or(QString());
 }
 
-bool Parser::endRow(const RowHandler& onRow)
+namespace
 {
-    m_row << m_field;
-    m_field.clear();
-    m_fieldStarted = false;
-    const bool blank = m_row.size() == 1 && m_row.first().isEmpty();
-    bool go = true;
-    if (!blank)
-        go = onRow(m_row);
-    m_row.clear();
-    m_rowUnits = 0;
+
+/// Hands the row to `sink` and starts the next.
+template <typename Sink> bool endCsvRow(LexState& s, Sink& sink)
+{
+    const bool go = sink.endRow(s.fields + 1, s.fields == 0 && s.fieldEmpty);
+    s.fields = 0;
+    s.fieldEmpty = true;
+    s.fieldStarted = false;
+    s.rowUnits = 0;
     return go;
 }
 
-void Parser::grow(qsizetype units)
+/// Splits CSV text fed piece by piece, telling `sink` what it finds: runs
+/// of a field's text (append), the end of a field (endField) and the end of
+/// a row (endRow, with its number of fields and whether it is blank: one
+/// empty field; false stops). Units are UTF-16 characters, or the bytes of
+/// UTF-8 or GB18030 text, where ',', '"', CR and LF never occur inside
+/// another character; a row's size counts every unit of it but its line
+/// end, `unitBytes` each. False once the sink stopped or a row grew past
+/// the limits (`tooLong`).
+template <typename Unit, typename Sink> bool lexCsv(LexState& s, const Unit* p, qsizetype n, int unitBytes, Sink& sink)
 {
-    if (m_rowUnits == 0)
-        m_rowLine = m_line;
-    m_rowUnits += units;
-    if (m_rowUnits > kMaxRowBytes)
-        m_tooLong = true;
-}
-
-bool Parser::feed(QStringView text, const RowHandler& onRow)
-{
-    if (m_tooLong)
+    const auto grow = [&s, unitBytes](qint64 units) {
+        if (s.rowUnits == 0)
+            s.rowLine = s.line;
+        s.rowUnits += units * unitBytes;
+        if (s.rowUnits > kMaxRowBytes)
+            s.tooLong = true;
+        return !s.tooLong;
+    };
+    if (s.tooLong)
         return false;
-    const qsizetype n = text.size();
     qsizetype i = 0;
     // What the last piece left undecided: a quote inside quotes (closing,
     // or the first of a doubled pair) and a CR (alone, or before an LF).
-    if (m_quotePending && n > 0) {
-        m_quotePending = false;
-        if (text[0] == QLatin1Char('"')) {
-            m_field += QLatin1Char('"');
-            grow(1);
+    if (s.quotePending && n > 0) {
+        s.quotePending = false;
+        if (p[0] == Unit('"')) {
+            if (!grow(1))
+                return false;
+            s.fieldEmpty = false;
+            sink.append(p, 1);
             i = 1;
         } else {
-            m_inQuotes = false;
+            s.inQuotes = false;
         }
     }
-    if (m_crPending && n > 0) {
-        m_crPending = false;
-        if (text[0] == QLatin1Char('\n'))
+    if (s.crPending && n > 0) {
+        s.crPending = false;
+        if (p[0] == Unit('\n'))
             i = 1;
     }
-    for (; i < n; ++i) {
-        if (m_tooLong)
-            return false;
-        const QChar c = text[i];
-        if (m_inQuotes) {
-            grow(1);
-            if (c == QLatin1Char('"')) {
+    while (i < n) {
+        const Unit c = p[i];
+        if (s.inQuotes) {
+            if (c == Unit('"')) {
+                if (!grow(1))
+                    return false;
                 if (i + 1 == n) {
-                    m_quotePending = true;
-                } else if (text[i + 1] == QLatin1Char('"')) {
-                    m_field += QLatin1Char('"');
+                    s.quotePending = true;
                     ++i;
+                } else if (p[i + 1] == Unit('"')) {
+                    if (!grow(1))
+                        return false;
+                    s.fieldEmpty = false;
+                    sink.append(p + i, 1);
+                    i += 2;
                 } else {
-                    m_inQuotes = false;
+                    s.inQuotes = false;
+                    ++i;
                 }
-            } else {
-                // Lines are counted inside quotes too, to name a row by
-                // the line it begins on.
-                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] != QLatin1Char('\n')))
-                    ++m_line;
-                m_field += c;
+                continue;
             }
+            // A run of quoted text; its lines are counted too, to name a
+            // row by the line it begins on.
+            const qsizetype from = i;
+            for (; i < n && p[i] != Unit('"'); ++i) {
+                if (p[i] == Unit('\n') || (p[i] == Unit('\r') && i + 1 < n && p[i + 1] != Unit('\n')))
+                    ++s.line;
+            }
+            if (!grow(i - from))
+                return false;
+            s.fieldEmpty = false;
+            sink.append(p + from, i - from);
             continue;
         }
-        if (c == QLatin1Char('"') && !m_fieldStarted && m_field.isEmpty()) {
-            grow(1);
-            m_inQuotes = true;
-            m_fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
-            grow(1);
-            if (m_row.size() + 1 >= kMaxRowFields) {
-                m_tooLong = true;
+        if (c == Unit('"') && !s.fieldStarted && s.fieldEmpty) {
+            if (!grow(1))
+                return false;
+            s.inQuotes = true;
+            s.fieldStarted = true;
+            ++i;
+        } else if (c == Unit(',')) {
+            if (!grow(1))
+                return false;
+            if (++s.fields >= kMaxRowFields) {
+                s.tooLong = true;
                 return false;
             }
-            m_row << m_field;
-            m_field.clear();
-            m_fieldStarted = false;
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r')) {
+            sink.endField();
+            s.fieldEmpty = true;
+            s.fieldStarted = false;
+            ++i;
+        } else if (c == Unit('\r') || c == Unit('\n')) {
+            if (c == Unit('\r')) {
                 if (i + 1 == n)
-                    m_crPending = true;
-                else if (text[i + 1] == QLatin1Char('\n'))
+                    s.crPending = true;
+                else if (p[i + 1] == Unit('\n'))
                     ++i;
             }
-            if (!endRow(onRow)) {
-                ++m_line;
+            ++i;
+            const bool go = endCsvRow(s, sink);
+            ++s.line;
+            if (!go)
                 return false;
-            }
-            ++m_line;
         } else {
-            grow(1);
-            m_field += c;
-            m_fieldStarted = true;
+            // A run of plain text (a quote inside a field included).
+            const qsizetype from = i++;
+            while (i < n && p[i] != Unit('"') && p[i] != Unit(',') && p[i] != Unit('\r') && p[i] != Unit('\n'))
+                ++i;
+            if (!grow(i - from))
+                return false;
+            s.fieldEmpty = false;
+            s.fieldStarted = true;
+            sink.append(p + from, i - from);
         }
     }
-    return !m_tooLong;
+    return true;
+}
+
+/// The text has ended: the last row, when it had no line end.
+template <typename Sink> bool finishCsv(LexState& s, Sink& sink)
+{
+    if (s.tooLong)
+        return false;
+    s.quotePending = false;
+    s.inQuotes = false;
+    s.crPending = false;
+    if (s.fieldEmpty && s.fields == 0 && !s.fieldStarted)
+        return true;
+    return endCsvRow(s, sink);
+}
+
+} // namespace
+
+/// Parser's sink: the fields' texts, each row handed over.
+struct Parser::Build {
+    Parser& parser;
+    const RowHandler& onRow;
+
+    void append(const char16_t* units, qsizetype n) { parser.m_field.append(reinterpret_cast<const QChar*>(units), n); }
+    void endField()
+    {
+        parser.m_row << parser.m_field;
+        parser.m_field.clear();
+    }
+    bool endRow(int, bool blank)
+    {
+        endField();
+        const bool go = blank || onRow(parser.m_row);
+        parser.m_row.clear();
+        return go;
+    }
+};
+
+bool Parser::feed(QStringView text, const RowHandler& onRow)
+{
+    Build build { *this, onRow };
+    return lexCsv(m_state, text.utf16(), text.size(), 1, build);
 }
 
 bool Parser::finish(const RowHandler& onRow)
 {
-    if (m_tooLong)
-        return false;
-    if (m_quotePending) {
-        m_quotePending = false;
-        m_inQuotes = false;
-    }
-    m_crPending = false;
-    if (!m_field.isEmpty() || !m_row.isEmpty() || m_fieldStarted)
-        return endRow(onRow);
-    return true;
+    Build build { *this, onRow };
+    return finishCsv(m_state, build);
 }
 
 std::vector<QStringList> parse(const QString& text)
@@ -157,12 +218,10 @@ std::vector<QStringList> parse(const QString& text)
 namespace
 {
 
-/// The rows of CSV text told apart exactly as Parser does, without keeping
-/// their text: how many, how wide, and the first beyond the limits. Fed the
-/// bytes of a file in UTF-8 or GB18030 (where ',', '"', CR and LF never
-/// occur inside another character) or the units of UTF-16 text; a row's
-/// size is counted in bytes of the file, which is never less than the
-/// characters Parser counts for it.
+/// The first pass over a file: the rows told apart exactly as Parser does,
+/// without keeping their text; how many, how wide, and the first beyond the
+/// limits. A row's size is counted in bytes of the file, never less than
+/// the characters Parser counts for it.
 class Survey
 {
 public:
@@ -170,138 +229,29 @@ public:
         : m_unitBytes(unitBytes)
     {
     }
-
-    template <typename Unit> void feed(const Unit* p, qsizetype n)
-    {
-        qsizetype i = 0;
-        if (m_quotePending && n > 0) {
-            m_quotePending = false;
-            if (p[0] == Unit('"')) {
-                m_fieldEmpty = false;
-                grow(1);
-                i = 1;
-            } else {
-                m_inQuotes = false;
-            }
-        }
-        if (m_crPending && n > 0) {
-            m_crPending = false;
-            if (p[0] == Unit('\n'))
-                i = 1;
-        }
-        while (i < n && !m_tooLong) {
-            const Unit c = p[i];
-            if (m_inQuotes) {
-                if (c == Unit('"')) {
-                    grow(1);
-                    if (i + 1 == n) {
-                        m_quotePending = true;
-                    } else if (p[i + 1] == Unit('"')) {
-                        m_fieldEmpty = false;
-                        ++i;
-                    } else {
-                        m_inQuotes = false;
-                    }
-                    ++i;
-                    continue;
-                }
-                // A run of quoted text.
-                const qsizetype from = i;
-                for (; i < n && p[i] != Unit('"'); ++i) {
-                    if (p[i] == Unit('\n') || (p[i] == Unit('\r') && i + 1 < n && p[i + 1] != Unit('\n')))
-                        ++m_line;
-                }
-                m_fieldEmpty = false;
-                grow(i - from);
-                continue;
-            }
-            if (c == Unit('"') && !m_fieldStarted && m_fieldEmpty) {
-                grow(1);
-                m_inQuotes = true;
-                m_fieldStarted = true;
-            } else if (c == Unit(',')) {
-                grow(1);
-                if (m_fields + 1 >= kMaxRowFields) {
-                    tooLong();
-                    return;
-                }
-                ++m_fields;
-                m_fieldEmpty = true;
-                m_fieldStarted = false;
-            } else if (c == Unit('\r') || c == Unit('\n')) {
-                if (c == Unit('\r')) {
-                    if (i + 1 == n)
-                        m_crPending = true;
-                    else if (p[i + 1] == Unit('\n'))
-                        ++i;
-                }
-                endRow();
-                ++m_line;
-            } else {
-                // A run of plain text (a quote inside a field included).
-                const qsizetype from = i++;
-                while (i < n && p[i] != Unit('"') && p[i] != Unit(',') && p[i] != Unit('\r') && p[i] != Unit('\n'))
-                    ++i;
-                m_fieldEmpty = false;
-                m_fieldStarted = true;
-                grow(i - from);
-                continue;
-            }
-            ++i;
-        }
-    }
-
-    void finish()
-    {
-        if (m_tooLong)
-            return;
-        m_quotePending = false;
-        m_inQuotes = false;
-        m_crPending = false;
-        if (!m_fieldEmpty || m_fields > 0 || m_fieldStarted)
-            endRow();
-    }
-
-    [[nodiscard]] bool isTooLong() const { return m_tooLong; }
-    [[nodiscard]] qint64 badLine() const { return m_rowLine; }
+    template <typename Unit> void feed(const Unit* p, qsizetype n) { lexCsv(m_state, p, n, m_unitBytes, *this); }
+    void finish() { finishCsv(m_state, *this); }
+    [[nodiscard]] bool isTooLong() const { return m_state.tooLong; }
+    [[nodiscard]] qint64 badLine() const { return m_state.rowLine; }
     [[nodiscard]] const Shape& shape() const { return m_shape; }
 
-private:
-    void grow(qint64 units)
+    // The sink of lexCsv.
+    template <typename Unit> void append(const Unit*, qsizetype) { }
+    void endField() { }
+    bool endRow(int fields, bool blank)
     {
-        if (m_rowUnits == 0)
-            m_rowLine = m_line;
-        m_rowUnits += units * m_unitBytes;
-        if (m_rowUnits > kMaxRowBytes)
-            tooLong();
-    }
-    void tooLong() { m_tooLong = true; }
-    void endRow()
-    {
-        const int fields = m_fields + 1;
-        if (!(fields == 1 && m_fieldEmpty)) {
+        if (!blank) {
             if (++m_shape.rows == 1)
                 m_shape.titleFields = fields;
             m_shape.width = std::max(m_shape.width, fields);
         }
-        m_fields = 0;
-        m_fieldEmpty = true;
-        m_fieldStarted = false;
-        m_rowUnits = 0;
+        return true;
     }
 
+private:
     int m_unitBytes;
+    LexState m_state;
     Shape m_shape;
-    bool m_inQuotes = false;
-    bool m_fieldStarted = false;
-    bool m_fieldEmpty = true;
-    bool m_quotePending = false;
-    bool m_crPending = false;
-    bool m_tooLong = false;
-    int m_fields = 0; // fields of the row ended so far
-    qint64 m_rowUnits = 0;
-    qint64 m_line = 1;
-    qint64 m_rowLine = 1;
 };
 
 /// The byte order mark a file starts with, as FileEncodingGuess tells it

@@ -35,6 +35,20 @@ std::vector<QStringList> parse(const QString& text);
 constexpr qint64 kMaxRowBytes = qint64(1) << 20;
 constexpr int kMaxRowFields = 16384;
 
+/// Where the splitting of CSV text stands between two pieces of it.
+struct LexState {
+    bool inQuotes = false;
+    bool fieldStarted = false;
+    bool fieldEmpty = true;
+    bool quotePending = false; // a quote inside quotes ended the last piece
+    bool crPending = false; // a CR ended the last piece
+    bool tooLong = false; // a row grew past the limits
+    int fields = 0; // fields of the row ended so far
+    qint64 rowUnits = 0; // size of the row so far
+    qint64 line = 1; // line of the text being read
+    qint64 rowLine = 1; // line the row begins on
+};
+
 /// The splitting of parse() fed piece by piece: a file far larger than
 /// memory goes through a row at a time. Blank lines give no row. A row of
 /// more than kMaxRowBytes characters or kMaxRowFields fields stops it.
@@ -48,25 +62,17 @@ public:
     /// The text has ended: hands over the last row when it had no line end.
     bool finish(const RowHandler& onRow);
     /// True once a row grew past the limits (feed returned false for it).
-    [[nodiscard]] bool tooLong() const { return m_tooLong; }
+    [[nodiscard]] bool tooLong() const { return m_state.tooLong; }
     /// The line of the text where the row handed over last, or the row
     /// found too long, begins (from 1).
-    [[nodiscard]] qint64 rowLine() const { return m_rowLine; }
+    [[nodiscard]] qint64 rowLine() const { return m_state.rowLine; }
 
 private:
-    bool endRow(const RowHandler& onRow);
-    void grow(qsizetype units);
+    struct Build;
 
+    LexState m_state;
     QStringList m_row;
     QString m_field;
-    bool m_inQuotes = false;
-    bool m_fieldStarted = false;
-    bool m_quotePending = false; // a quote inside quotes ended the last piece
-    bool m_crPending = false; // a CR ended the last piece
-    bool m_tooLong = false;
-    qint64 m_rowUnits = 0; // characters of the row so far
-    qint64 m_line = 1; // line of the text being read
-    qint64 m_rowLine = 1;
 };
 
 /// What the first pass over a CSV file found.
