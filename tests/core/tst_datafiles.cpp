@@ -1,6 +1,7 @@
 // CSV export and the workbook and CSV import of the data module.
 #include "core/CsvFile.h"
 #include "core/Errors.h"
+#include "core/ImportSheet.h"
 #include "core/XlsFile.h"
 #include "core/XlsStream.h"
 #include "core/db/DBModal.h"
@@ -343,6 +344,65 @@ private slots:
         QCOMPARE(ds.AsString(QStringLiteral("PModel")), QStringLiteral("NE555_P"));
         QCOMPARE(ds.AsFloat(QStringLiteral("PQuantity")), 2.5);
         QCOMPARE(ds.AsDateTime(QStringLiteral("F4")).date(), QDate(2026, 12, 17));
+    }
+
+    void importXlsScripts()
+    {
+        // Texts of several scripts, emoji and a long Chinese text among them,
+        // come through the reader and the import's sheet as written.
+        const QList<QStringList> expected { { QStringLiteral("LM358"), QStringLiteral("现货 原装") },
+            { QStringLiteral("Склад"), QStringLiteral("Привет") },
+            { QStringLiteral("😀"), QStringLiteral("好评👍 €") },
+            { QStringLiteral("长"), QStringLiteral("原装现货").repeated(500) } };
+        TDataModule1 module;
+        MemDataSet ds;
+        QVERIFY2(module.ImportXls(fixture(QStringLiteral("scripts.xls")), ds), qPrintable(module.lastImportError()));
+        QCOMPARE(ds.fieldNames(), (QStringList { QStringLiteral("型号"), QStringLiteral("备注") }));
+        QCOMPARE(ds.RecordCount(), int(expected.size()));
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            QCOMPARE((QStringList { ds.value(r, 0).toString(), ds.value(r, 1).toString() }), expected[r]);
+        ImportSheet sheet;
+        QString error;
+        QVERIFY2(sheet.open(fixture(QStringLiteral("scripts.xls")), &error), qPrintable(error));
+        QCOMPARE(sheet.fieldCount(), 2);
+        QCOMPARE(sheet.RecordCount(), qint64(expected.size()));
+        QList<QStringList> read;
+        QList<qint64> lines;
+        QVERIFY(sheet.forEachRecord([&](const QStringList& texts, qint64 line) {
+            read << texts;
+            lines << line;
+            return true;
+        }));
+        QCOMPARE(read, expected);
+        QCOMPARE(lines, (QList<qint64> { 2, 3, 4, 5 }));
+    }
+
+    void importSheetCsv()
+    {
+        // Records with the line of the file each begins on; another
+        // extension reads nothing and says nothing.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.csv"));
+        writeFile(path, "a,b\r\n1,\"x\r\ny\"\r\n\r\n2,z,extra\r\n");
+        ImportSheet sheet;
+        QString error;
+        QVERIFY2(sheet.open(path, &error), qPrintable(error));
+        QCOMPARE(sheet.fieldCount(), 3);
+        QCOMPARE(sheet.RecordCount(), qint64(2));
+        QList<QStringList> read;
+        QList<qint64> lines;
+        QVERIFY(sheet.forEachRecord([&](const QStringList& texts, qint64 line) {
+            read << texts;
+            lines << line;
+            return true;
+        }));
+        QCOMPARE(read, (QList<QStringList> { { "1", "x\r\ny" }, { "2", "z", "extra" } }));
+        QCOMPARE(lines, (QList<qint64> { 2, 5 }));
+        const QString text = dir.filePath(QStringLiteral("rows.txt"));
+        writeFile(text, "a,b\r\n1,2\r\n");
+        QVERIFY(!sheet.open(text, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(sheet.RecordCount(), qint64(0));
     }
 
     void importXlsFailures_data()
