@@ -120,21 +120,21 @@ public:
     {
         m_chunk.reserve(kImportChunk);
     }
-    template <typename Row> void row(const Row& r)
+    /// A row that begins on line `fileLine` of the file (the titles are
+    /// the first).
+    template <typename Row> void row(const Row& r, qint64 fileLine)
     {
         ++m_summary.total;
-        // The file's line: the titles are the first.
-        const int fileLine = m_summary.total + 1;
         TModelsimpleIC line;
         if (!lineOf(r, line)) {
-            note(RowNotes::note(fileLine, QStringLiteral("没有型号或数量")));
+            note(RowNotes::note(int(fileLine), QStringLiteral("没有型号或数量")));
             return;
         }
         for (const QString* text :
             { &line.PModel, &line.PProductor, &line.PProductDate, &line.PPackage, &line.StoreLocation, &line.Marking,
                 &line.PMemo, &line.Description, &line.Packaging, &line.CompanyCode }) {
             if (SqlDialect::holdsNulChar(*text)) {
-                note(RowNotes::note(fileLine, QStringLiteral("含有无法保存的字符")));
+                note(RowNotes::note(int(fileLine), QStringLiteral("含有无法保存的字符")));
                 return;
             }
         }
@@ -201,7 +201,7 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
             return summary;
         }
         for (int r = 0; r < sheet.RecordCount(); ++r) {
-            sink.row(sheet.row(r));
+            sink.row(sheet.row(r), r + 2);
             if (progress && (r + 1) % 1000 == 0 && !progress(r + 1, sheet.RecordCount())) {
                 summary.cancelled = true;
                 return summary;
@@ -213,8 +213,8 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
         bool titles = true;
         qint64 read = 0;
         QString error;
-        const bool ok = CsvFile::forEachRow(
-            fileName,
+        CsvFile::Reader reader;
+        const bool ok = reader.open(fileName, &error) && reader.forEachRow(
             [&](const QStringList& row) {
                 if (titles) {
                     titles = false;
@@ -224,7 +224,7 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
                     }
                     return true;
                 }
-                sink.row(row);
+                sink.row(row, reader.rowLine());
                 if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
                     summary.cancelled = true;
                     return false;

@@ -204,7 +204,8 @@ private slots:
         QByteArray csv = platform::toAnsi(StockFiles::kTemplateLine + QStringLiteral("\r\n"));
         const QStringList rows {
             QStringLiteral("LM358,TI,SOP-8,5,21+,盘装,0.3,0.4,A1,,现货,,S01"), // merged into the line
-            QStringLiteral("NE555,ST,DIP-8,abc,20+,管装,1,2,,,,,S02"), // quantity 0
+            QStringLiteral("NE555,ST,DIP-8,abc,20+,管装,1,2,,,\"两行\r\n备注\",,S02"), // quantity 0; two lines
+            QString(), // a blank line
             QStringLiteral("TL431,ST,TO-92,-,20+,,-,1..2,,,,,S02"), // "-" and "1..2" read as 0
             QStringLiteral(",ST,SOP-8,5,,,,,,,,,"), // no model
             QStringLiteral("AMS1117,AMS,SOT-223,  ,,,,,,,,,"), // no quantity
@@ -217,10 +218,11 @@ private slots:
         form->findChild<QLineEdit*>(QStringLiteral("Filepathedit"))->setText(f.file(QStringLiteral("stock.csv")));
         ScriptedAnswerer boxes;
         form->SubmitBtnClick();
-        // The rows not stored are named by their line in the file.
+        // The rows not stored are named by the line of the file they begin
+        // on (a quoted line break and a blank line before them counted).
         QCOMPARE(boxes.texts(),
-            QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2\n第5行：没有型号或数量\n"
-                                         "第6行：没有型号或数量") });
+            QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2\n第7行：没有型号或数量\n"
+                                         "第8行：没有型号或数量") });
         QCOMPARE(stock(),
             (QStringList { QStringLiteral("LM358=15/1.5/2.5/S01"), QStringLiteral("NE555=0/1/2/S02"),
                 QStringLiteral("TL431=0/0/0/S02"), QStringLiteral("原装芯片=12.5/0/0/") }));
