@@ -307,8 +307,8 @@ bool Reader::open(const QString& fileName, QString* error)
         = bom.encoding == platform::FileEncoding::Utf16LE || bom.encoding == platform::FileEncoding::Utf16BE;
     // A U+FEFF after the byte order mark is the text's own, as in the
     // second pass.
-    QStringDecoder units(bom.encoding == platform::FileEncoding::Utf16BE ? QStringDecoder::Utf16BE
-                                                                         : QStringDecoder::Utf16LE,
+    QStringDecoder units(
+        bom.encoding == platform::FileEncoding::Utf16BE ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
         QStringConverter::Flag::ConvertInitialBom);
     Survey survey(utf16 ? 2 : 1);
     qint64 skip = bom.bomLength;
@@ -337,8 +337,8 @@ bool Reader::open(const QString& fileName, QString* error)
     return true;
 }
 
-bool Reader::forEachRow(const Parser::RowHandler& onRow, QString* error,
-    const std::function<void(qint64 bytesRead)>& progress)
+bool Reader::forEachRow(
+    const Parser::RowHandler& onRow, QString* error, const std::function<void(qint64 bytesRead)>& progress)
 {
     const auto fail = [error](const QString& why) {
         if (error)

@@ -31,8 +31,8 @@ public:
     /// number as the program writes it) with the line of the file it
     /// begins on, until `onRecord` returns false. False with `error` set
     /// when the file cannot be read to its end; a stop is no error.
-    bool forEachRecord(const std::function<bool(const QStringList& texts, qint64 line)>& onRecord,
-        QString* error = nullptr);
+    bool forEachRecord(
+        const std::function<bool(const QStringList& texts, qint64 line)>& onRecord, QString* error = nullptr);
 
 private:
     bool m_csv = false;

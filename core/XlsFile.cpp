@@ -247,8 +247,7 @@ bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::ui
     ++m_cells;
     // What the value takes here besides its place in its row: a text's
     // buffer as it is held (a value of any other kind lies in its place).
-    if (value.typeId() == QMetaType::QString
-        && !hold(heapBytes(*static_cast<const QString*>(value.constData()))))
+    if (value.typeId() == QMetaType::QString && !hold(heapBytes(*static_cast<const QString*>(value.constData()))))
         return false;
     if (row == 0) {
         m_header[column] = std::move(value);

@@ -496,7 +496,8 @@ QString unreadableTextMessage(const QString& fileName, const FileEncodingChoice&
         const char* named = choice.encoding == FileEncoding::Utf8 ? "UTF-8"
             : choice.encoding == FileEncoding::Gb18030            ? "GB18030"
                                                                   : "UTF-16";
-        return QStringLiteral("文件“%1”开头的字节顺序标记表明是%2编码，但其后的内容不是有效的%2文本，无法读取，没有导入任何数据")
+        return QStringLiteral(
+            "文件“%1”开头的字节顺序标记表明是%2编码，但其后的内容不是有效的%2文本，无法读取，没有导入任何数据")
             .arg(QFileInfo(fileName).fileName(), QLatin1String(named));
     }
     return unreadableTextMessage(fileName);

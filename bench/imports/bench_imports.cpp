@@ -122,7 +122,8 @@ bool writeFile(const QString& name, qint64 bytes, bool lineEnds)
     QFile out(name);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray titles = QStringLiteral("*型号,*数量,品牌,封装,年份,报价,客户编码,联系人,电话,备注,描述,编码,位置\r\n").toUtf8();
+    const QByteArray titles
+        = QStringLiteral("*型号,*数量,品牌,封装,年份,报价,客户编码,联系人,电话,备注,描述,编码,位置\r\n").toUtf8();
     out.write(titles);
     const QByteArray line = lineEnds
         ? QStringLiteral(",,TI,SOP-8,21+,1.5,,张经理,0755-12345678,现货 原装 假一罚十,运放,,A1\r\n").toUtf8()

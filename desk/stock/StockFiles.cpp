@@ -214,24 +214,25 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
         qint64 read = 0;
         QString error;
         CsvFile::Reader reader;
-        const bool ok = reader.open(fileName, &error) && reader.forEachRow(
-            [&](const QStringList& row) {
-                if (titles) {
-                    titles = false;
-                    if (row.size() <= kTemplateColumns) {
-                        summary.tooFewColumns = true;
+        const bool ok = reader.open(fileName, &error)
+            && reader.forEachRow(
+                [&](const QStringList& row) {
+                    if (titles) {
+                        titles = false;
+                        if (row.size() <= kTemplateColumns) {
+                            summary.tooFewColumns = true;
+                            return false;
+                        }
+                        return true;
+                    }
+                    sink.row(row, reader.rowLine());
+                    if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
+                        summary.cancelled = true;
                         return false;
                     }
                     return true;
-                }
-                sink.row(row, reader.rowLine());
-                if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
-                    summary.cancelled = true;
-                    return false;
-                }
-                return true;
-            },
-            &error, [&read](qint64 bytes) { read = bytes; });
+                },
+                &error, [&read](qint64 bytes) { read = bytes; });
         if (!ok) {
             summary.error = error;
             return summary;

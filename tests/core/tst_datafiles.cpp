@@ -163,11 +163,11 @@ private slots:
         QTest::newRow("pipe") << QByteArray() << QStringLiteral("fifo") << QStringLiteral("“stock.csv”不是普通文件");
         QTest::newRow("device") << QByteArray() << QStringLiteral("device") << QStringLiteral("“null”不是普通文件");
         // A byte order mark names the encoding the rest must be valid in.
-        QTest::newRow("utf-16 with a lone surrogate")
-            << QByteArray("\xFF\xFE\x00\xD8S\x00U\x00R\x00R\x00\r\x00\n\x00", 16) << QString()
-            << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-16编码");
-        QTest::newRow("utf-8 bom, invalid after it") << QByteArray("\xEF\xBB\xBF" "a,b\r\n\xC0\xAF,1\r\n") << QString()
-                                                     << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-8编码");
+        QTest::newRow("utf-16 with a lone surrogate") << QByteArray("\xFF\xFE\x00\xD8S\x00U\x00R\x00R\x00\r\x00\n\x00",
+            16) << QString() << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-16编码");
+        QTest::newRow("utf-8 bom, invalid after it") << QByteArray(
+            "\xEF\xBB\xBF"
+            "a,b\r\n\xC0\xAF,1\r\n") << QString() << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-8编码");
         // Rows no real file holds: refused before any is used, by the line
         // they begin on.
         const QByteArray titles = "a,b\r\n1,2\r\n";
@@ -176,15 +176,14 @@ private slots:
             << titles + "3," + mb << QString() << QStringLiteral("“stock.csv”第3行过长");
         QTest::newRow("the titles") << mb + "x\r\n1\r\n" << QString() << QStringLiteral("“stock.csv”第1行过长");
         QTest::newRow("many short fields")
-            << titles + (QByteArray(999, 'x') + ',').repeated(1050)
-            << QString() << QStringLiteral("第3行过长");
+            << titles + (QByteArray(999, 'x') + ',').repeated(1050) << QString() << QStringLiteral("第3行过长");
         QTest::newRow("too many fields") << titles + QByteArray(CsvFile::kMaxRowFields, ',') << QString()
                                          << QStringLiteral("第3行过长");
         QTest::newRow("a quoted field over lines")
             << titles + "\"" + QByteArray("line\r\n").repeated(CsvFile::kMaxRowBytes / 6 + 1) + "\",1\r\n"
             << QString() << QStringLiteral("第3行过长");
-        QTest::newRow("after quoted lines") << titles + "\"a\nb\nc\",1\r\n" + mb + "x" << QString()
-                                            << QStringLiteral("第6行过长");
+        QTest::newRow("after quoted lines")
+            << titles + "\"a\nb\nc\",1\r\n" + mb + "x" << QString() << QStringLiteral("第6行过长");
         QTest::newRow("utf-16") << QByteArray("\xFF\xFE") + QByteArray("x\0", 2).repeated(CsvFile::kMaxRowBytes / 2 + 1)
                                 << QString() << QStringLiteral("第1行过长");
     }
@@ -234,7 +233,9 @@ private slots:
         QTest::newRow("quote inside a field") << QByteArray("ab\"c,d\"\ne,f");
         QTest::newRow("utf-8 bom alone") << QByteArray("\xEF\xBB\xBF\r\na,b\r\n");
         QTest::newRow("text's own byte order mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\r\na\r\n");
-        QTest::newRow("utf-16") << QByteArray("\xFF\xFE" "a\0,\0b\0\n\0\xFF\xFE\n\0", 14);
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE"
+                                              "a\0,\0b\0\n\0\xFF\xFE\n\0",
+            14);
         QTest::newRow("gbk") << platform::toAnsi(QStringLiteral("型号,\"数\r\n量\"\r\nLM358,现货,1\r\n"));
     }
     void csvShape()
@@ -351,8 +352,7 @@ private slots:
         // Texts of several scripts, emoji and a long Chinese text among them,
         // come through the reader and the import's sheet as written.
         const QList<QStringList> expected { { QStringLiteral("LM358"), QStringLiteral("现货 原装") },
-            { QStringLiteral("Склад"), QStringLiteral("Привет") },
-            { QStringLiteral("😀"), QStringLiteral("好评👍 €") },
+            { QStringLiteral("Склад"), QStringLiteral("Привет") }, { QStringLiteral("😀"), QStringLiteral("好评👍 €") },
             { QStringLiteral("长"), QStringLiteral("原装现货").repeated(500) } };
         TDataModule1 module;
         MemDataSet ds;
@@ -609,7 +609,8 @@ private slots:
         QTest::newRow("one chinese character") << QStringLiteral("中") << 3000 << 8;
         QTest::newRow("chinese, long") << chinese.repeated(8191) << 40 << 2;
         QTest::newRow("emoji, long") << emoji.repeated(8191) << 40 << 2;
-        QTest::newRow("mixed, long") << (QStringLiteral("LM358") + chinese + cyrillic + emoji).repeated(2000) << 40 << 2;
+        QTest::newRow("mixed, long") << (QStringLiteral("LM358") + chinese + cyrillic + emoji).repeated(2000) << 40
+                                     << 2;
     }
     void streamHeldBytesCounted()
     {

@@ -4,9 +4,9 @@
 
 #include "trading/inquiries/QuotePriceImportUnit.h"
 
-#include "core/ImportSheet.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/ImportSheet.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/QuotePriceUnit.h"

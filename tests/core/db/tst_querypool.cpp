@@ -14,10 +14,10 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <limits>
@@ -464,9 +464,8 @@ private slots:
                 << changer << rename << QStringList { "z", "b", "c" } << QList<bool> { false, true, false };
             QTest::addRow("re-created, %s", changers[changer])
                 << changer << recreate << QStringList { "p", "q", "r" } << QList<bool> { false, true, false };
-            QTest::addRow("column added, %s", changers[changer]) << changer << added
-                                                                 << QStringList { "a", "b", "c", "d" }
-                                                                 << QList<bool> { false, true, false, true };
+            QTest::addRow("column added, %s", changers[changer])
+                << changer << added << QStringList { "a", "b", "c", "d" } << QList<bool> { false, true, false, true };
         }
     }
     void sqliteKeptAfterSchemaChange()
@@ -488,8 +487,9 @@ private slots:
         TBaseDbMrg& pool = *module->DBOperate;
         ScriptedAnswerer boxes;
         pool.GetConn()->executeDirect(QStringLiteral("create table S (a text, b datetime, c text)"));
-        QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into S values ('2026-12-17 08:30:00.000', '2026-12-17 08:30:00.000', "
-                                               "'c')")),
+        QCOMPARE(
+            pool.ExecAnSql(QStringLiteral("insert into S values ('2026-12-17 08:30:00.000', '2026-12-17 08:30:00.000', "
+                                          "'c')")),
             1);
         const QString select = QStringLiteral("select * from S");
         const auto columns = [&](const QStringList& expected, const QList<bool>& dates) {
@@ -537,8 +537,9 @@ private slots:
         auto module = db.connect();
         TBaseDbMrg& pool = *module->DBOperate;
         ScriptedAnswerer boxes;
-        const QString texts[] = { QChar(0xFEFF) + QStringLiteral("现货"), QChar(0xFFFE) + QStringLiteral("ab"),
-            QString(QChar(0xFEFF)), QStringLiteral("a") + QChar(0xFEFF), QString(2, QChar(0xFEFF)) + QStringLiteral("x") };
+        const QString texts[]
+            = { QChar(0xFEFF) + QStringLiteral("现货"), QChar(0xFFFE) + QStringLiteral("ab"), QString(QChar(0xFEFF)),
+                  QStringLiteral("a") + QChar(0xFEFF), QString(2, QChar(0xFEFF)) + QStringLiteral("x") };
         int n = 0;
         for (const QString& text : texts) {
             const QString guid = QStringLiteral("{T%1}").arg(++n);

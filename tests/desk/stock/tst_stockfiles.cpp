@@ -559,8 +559,7 @@ private slots:
         QVERIFY(QDir().mkpath(first + QStringLiteral("/inside")));
         writeFile(f.file(QStringLiteral("2.CSV")), "old 2");
         StockFiles::ExportResult r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
-        QCOMPARE(r.error,
-            QStringLiteral("不能写入文件“%1”：同名的文件夹已存在").arg(QDir::toNativeSeparators(first)));
+        QCOMPARE(r.error, QStringLiteral("不能写入文件“%1”：同名的文件夹已存在").arg(QDir::toNativeSeparators(first)));
         QCOMPARE(r.files, 0);
         QVERIFY(QFileInfo::exists(first + QStringLiteral("/inside")));
         QCOMPARE(fileLines(f.file(QStringLiteral("2.CSV"))), QStringList { QStringLiteral("old 2") });
