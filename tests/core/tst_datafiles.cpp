@@ -91,6 +91,19 @@ QByteArray errorFrame(std::int32_t code, std::uint32_t first = 0, std::uint32_t 
     return frame(XlsStream::Error, QByteArray(reinterpret_cast<const char*>(p), 12));
 }
 
+// Every record of an import's sheet, with the line each begins on.
+std::pair<QList<QStringList>, QList<qint64>> records(ImportSheet& sheet)
+{
+    std::pair<QList<QStringList>, QList<qint64>> all;
+    if (!sheet.forEachRecord([&all](const QStringList& texts, qint64 line) {
+            all.first << texts;
+            all.second << line;
+            return true;
+        }))
+        all.first << QStringList { QStringLiteral("<not read to its end>") };
+    return all;
+}
+
 // A small stream: header row "PModel", "PQuantity"; one record.
 QByteArray smallSheet()
 {
@@ -366,13 +379,7 @@ private slots:
         QVERIFY2(sheet.open(fixture(QStringLiteral("scripts.xls")), &error), qPrintable(error));
         QCOMPARE(sheet.fieldCount(), 2);
         QCOMPARE(sheet.RecordCount(), qint64(expected.size()));
-        QList<QStringList> read;
-        QList<qint64> lines;
-        QVERIFY(sheet.forEachRecord([&](const QStringList& texts, qint64 line) {
-            read << texts;
-            lines << line;
-            return true;
-        }));
+        const auto [read, lines] = records(sheet);
         QCOMPARE(read, expected);
         QCOMPARE(lines, (QList<qint64> { 2, 3, 4, 5 }));
     }
@@ -389,13 +396,7 @@ private slots:
         QVERIFY2(sheet.open(path, &error), qPrintable(error));
         QCOMPARE(sheet.fieldCount(), 3);
         QCOMPARE(sheet.RecordCount(), qint64(2));
-        QList<QStringList> read;
-        QList<qint64> lines;
-        QVERIFY(sheet.forEachRecord([&](const QStringList& texts, qint64 line) {
-            read << texts;
-            lines << line;
-            return true;
-        }));
+        const auto [read, lines] = records(sheet);
         QCOMPARE(read, (QList<QStringList> { { "1", "x\r\ny" }, { "2", "z", "extra" } }));
         QCOMPARE(lines, (QList<qint64> { 2, 5 }));
         const QString text = dir.filePath(QStringLiteral("rows.txt"));
