@@ -1,6 +1,7 @@
 #include "core/db/PgAsync.h"
 
 #include "core/DataSet.h"
+#include "platform/TextCodec.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -136,7 +137,7 @@ QVariant fieldValue(const PGresult* result, int row, int column, Oid oid, const 
     case QMetaType::Bool:
         return QVariant(text[0] == 't');
     case QMetaType::QString:
-        return QString::fromUtf8(text, qsizetype(size));
+        return platform::fromUtf8Value(text, qsizetype(size));
     case QMetaType::LongLong:
         // As the driver reads them: unsigned unless negative.
         if (text[0] == '-')
