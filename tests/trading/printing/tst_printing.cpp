@@ -199,6 +199,14 @@ void fillCustomer(TOrder_AddSellForm& form)
     edit(&form, "edtaddress")->setText(QStringLiteral("深圳"));
 }
 
+/// An empty order screen with the customer filled in, at tax rate `rate`.
+void startOrder(TOrder_AddSellForm& form, const QString& rate = QStringLiteral("0"))
+{
+    form.ClearAllData();
+    fillCustomer(form);
+    edit(&form, "EdtRate")->setText(rate);
+}
+
 QVariantMap statementRow(const QString& code, const QDate& day, const QString& order, double need, double payed)
 {
     return { { QStringLiteral("OrderDate"), QDateTime(day, QTime(9, 0)) }, { QStringLiteral("OrderCode"), order },
@@ -551,9 +559,7 @@ private slots:
         QVERIFY(BLLAccount().AddAccount(account));
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
-        form.ClearAllData();
-        fillCustomer(form);
-        edit(&form, "EdtRate")->setText(QStringLiteral("17"));
+        startOrder(form, QStringLiteral("17"));
         fillLine(
             form, 0, QStringLiteral("BU406_1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("BU406"));
         for (int r = 1; r < lines; ++r)
@@ -603,9 +609,7 @@ private slots:
         REQUIRE_FIXTURE(f);
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
-        form.ClearAllData();
-        fillCustomer(form);
-        edit(&form, "EdtRate")->setText(QStringLiteral("17"));
+        startOrder(form, QStringLiteral("17"));
         fillLine(form, 0, QStringLiteral("LM358"), QStringLiteral("2.5"), QStringLiteral("3"));
         fillLine(form, 1, QStringLiteral("NE555"), QStringLiteral("125.5"), QStringLiteral("1"));
         TPrintSellForm sheet;
@@ -642,8 +646,7 @@ private slots:
         REQUIRE_FIXTURE(f);
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
-        form.ClearAllData();
-        fillCustomer(form);
+        startOrder(form);
         fillLine(form, 0, QStringLiteral("LM358"), QStringLiteral("1"), QStringLiteral("1"));
         TPrintSellForm sheet;
         Tprintsellhetongform contract;
