@@ -5,6 +5,7 @@
 #include "desk/kit/BaseFormUnit.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -77,7 +78,9 @@ protected:
         /// False (after its own message) when a selected row may not go.
         std::function<bool(int row)> mayDelete;
         /// Deletes one order with its stock; false when nothing changed.
-        std::function<bool(const QString& key)> deleteOrder;
+        /// `shown`: the order's lines the list showed (line row number ->
+        /// quantity), which must still be stored so.
+        std::function<bool(const QString& key, const QHash<int, double>& shown)> deleteOrder;
         QString personColumn; // the header column the person box names
         /// The company kinds (rows of `companyKind`) whose column the key
         /// matches by a part of its text; the others by the whole text.

@@ -544,7 +544,7 @@ void TOrder_AddSellForm::BtnSubmitClick()
     // The amount due is what the stored lines and the charges make.
     order.NeedPay = OrderMoney::due(order);
     const auto save = [&](TModelSellOrderEx& o) {
-        return adding ? OrderSaving::addSellOrder(o) : OrderSaving::changeSellOrder(o, OldSellstockEx->Stocks);
+        return adding ? OrderSaving::addSellOrder(o) : OrderSaving::changeSellOrder(o, *OldSellstockEx);
     };
     if (!storeOrder<TModelSellOrderEx>(order, skipped, save, &OrderSaving::failureText))
         return;

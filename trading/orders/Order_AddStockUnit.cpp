@@ -251,7 +251,7 @@ void TOrder_addStockForm::BtnSubmitClick()
     if (!ok)
         return;
     const auto save = [&](TModelInstockEx& o) {
-        return adding ? OrderSaving::addInStockOrder(o) : OrderSaving::changeInStockOrder(o, OldInstockEx->Stocks);
+        return adding ? OrderSaving::addInStockOrder(o) : OrderSaving::changeInStockOrder(o, *OldInstockEx);
     };
     if (!storeOrder<TModelInstockEx>(order, skipped, save, &OrderSaving::failureText))
         return;

@@ -873,9 +873,10 @@ private slots:
         QVERIFY(OrderSaving::addSellOrder(usual));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
 
-        TModelSellOrderEx changed = quiet;
+        const TModelSellOrderEx quietRead = BllSellOrder().GetOrder(quiet.SalesOrderGUID);
+        TModelSellOrderEx changed = quietRead;
         changed.Stocks[0].PQuantity = 30;
-        QVERIFY(OrderSaving::changeSellOrder(changed, quiet.Stocks));
+        QVERIFY(OrderSaving::changeSellOrder(changed, quietRead));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
         QVERIFY(OrderSaving::deleteSellOrder(quiet.SalesOrderGUID));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
@@ -901,9 +902,10 @@ private slots:
         QVERIFY(OrderSaving::inOneBatch([&] {
             return BllInStockOrder().AddNewOrder(bought) && OrderSaving::markNoStockMoved(false, bought.InStockGUID);
         }));
-        TModelInstockEx more = bought;
+        const TModelInstockEx boughtRead = BllInStockOrder().GetOrder(bought.InStockGUID);
+        TModelInstockEx more = boughtRead;
         more.Stocks[0].PQuantity = 9;
-        QVERIFY(OrderSaving::changeInStockOrder(more, bought.Stocks));
+        QVERIFY(OrderSaving::changeInStockOrder(more, boughtRead));
         QVERIFY(OrderSaving::deleteInStockOrder(bought.InStockGUID));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 100.0);
         QCOMPARE(f.count(QStringLiteral("select count(*) from InStockOrder")), 0);
