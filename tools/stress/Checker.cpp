@@ -466,9 +466,9 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (back > seen + kTolerance)
                     v << QStringLiteral("%1 %2 of order %3 undid %4 returned of line %5 after it was read (seen %6)")
                              .arg(kind, op.id(), op.order())
-                             .arg(back - seen)
+                             .arg(num(back - seen))
                              .arg(line)
-                             .arg(seen);
+                             .arg(num(seen));
             }
         }
 
