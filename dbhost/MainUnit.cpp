@@ -1,5 +1,6 @@
 #include "dbhost/MainUnit.h"
 
+#include "core/Formats.h"
 #include "dbhost/BackupPlan.h"
 #include "dbhost/LoginSecret.h"
 #include "dbhost/PgServer.h"
@@ -240,7 +241,7 @@ void TMolteserver::startFailed(const QString& why)
         FLogFile.AddLog(QStringLiteral("Database server start failed: %1").arg(why));
     FLogFile.AddLog(QStringLiteral("Start attempt %1 failed; next attempt in %2 s")
                         .arg(m_failures)
-                        .arg(QString::number(double(wait) / 1000.0)));
+                        .arg(Formats::formatFloat(double(wait) / 1000.0)));
     m_lastStartError = why;
 }
 
@@ -520,7 +521,7 @@ void TMolteserver::backupFailed(const QString& why)
         FLogFile.AddLog(why);
     FLogFile.AddLog(QStringLiteral("Backup attempt %1 failed; next attempt in %2 s")
                         .arg(m_backupFailures)
-                        .arg(QString::number(double(wait) / 1000.0)));
+                        .arg(Formats::formatFloat(double(wait) / 1000.0)));
     m_lastBackupError = why;
     emit backupFinished(m_dumpFile, false);
 }

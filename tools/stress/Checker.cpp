@@ -6,6 +6,7 @@
 // operation log row of a move), and it is then judged whole.
 #include "Stress.h"
 
+#include "core/Formats.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbQuery.h"
 
@@ -40,6 +41,13 @@ struct Op {
 };
 
 constexpr double kTolerance = 1e-6;
+
+/// A number in a finding, whole (never cut to 6 digits, where two values
+/// that differ would read alike).
+QString num(double value)
+{
+    return Formats::formatFloat(value);
+}
 
 bool same(double a, double b, double tolerance = kTolerance)
 {
@@ -398,7 +406,7 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 v << QStringLiteral("return %1 reported not stored is stored").arg(r.remark);
             if (!same(r.qty, op->intent.value(QStringLiteral("qty")).toDouble())
                 || r.line != op->intent.value(QStringLiteral("line")).toString())
-                v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(r.qty).arg(r.line);
+                v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(num(r.qty)).arg(r.line);
         }
         for (const Op& op : ops)
             if (op.kind() == QLatin1String("return") && op.outcome == Outcome::Stored && !returnsOfOp.contains(op.id()))
@@ -418,22 +426,22 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (back > sold.value(line.guid) + kTolerance)
                     v << QStringLiteral("line %1: %2 returned of %3 sold")
                              .arg(line.guid)
-                             .arg(back)
-                             .arg(sold.value(line.guid));
+                             .arg(num(back))
+                             .arg(num(sold.value(line.guid)));
                 if (!same(line.qty + back, sold.value(line.guid)))
                     v << QStringLiteral("line %1 holds %2 after %3 of %4 returned")
                              .arg(line.guid)
-                             .arg(line.qty)
-                             .arg(back)
-                             .arg(sold.value(line.guid));
+                             .arg(num(line.qty))
+                             .arg(num(back))
+                             .arg(num(sold.value(line.guid)));
             }
             const double expected
                 = anyReturned ? it->linesDue : writer->intent.value(QStringLiteral("needPay")).toDouble();
             if (!same(it->needPay, expected, 0.005))
                 v << QStringLiteral("order %1 is due %2, its lines give %3")
                          .arg(it.key())
-                         .arg(it->needPay)
-                         .arg(expected);
+                         .arg(num(it->needPay))
+                         .arg(num(expected));
         }
 
         // A change or delete stored from a copy its screen read: every return
@@ -458,9 +466,9 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (back > seen + kTolerance)
                     v << QStringLiteral("%1 %2 of order %3 undid %4 returned of line %5 after it was read (seen %6)")
                              .arg(kind, op.id(), op.order())
-                             .arg(back - seen)
+                             .arg(num(back - seen))
                              .arg(line)
-                             .arg(seen);
+                             .arg(num(seen));
             }
         }
 
@@ -525,8 +533,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
             if (!reachable(difference, unknown.value(it.key())))
                 v << QStringLiteral("part %1 holds %2, the stored work gives %3 (unheard: %4)")
                          .arg(it.key())
-                         .arg(actual.value(it.key()))
-                         .arg(it.value())
+                         .arg(num(actual.value(it.key())))
+                         .arg(num(it.value()))
                          .arg(unknown.value(it.key()).size());
         }
 
@@ -542,8 +550,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (!same(lack, quantity < 0 ? -quantity : 0))
                     v << QStringLiteral("line of %1 holds %2 with shortage records of %3")
                              .arg(lineOf.value(q.AsString(QStringLiteral("g"))))
-                             .arg(quantity)
-                             .arg(lack);
+                             .arg(num(quantity))
+                             .arg(num(lack));
             }
             const int stray = read(c,
                 QStringLiteral("select count(*) as n from IClack l where l.LackType = 1 and not exists (select 1 from "

@@ -9,6 +9,7 @@
 #include "core/MD5Ex.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
@@ -114,8 +115,8 @@ TModelSellOrderDetail sellLine(const QString& guid, const QString& part, double 
     d.PQuantity = quantity;
     d.PPrice = kPrice;
     d.PCostPrice = 1.5;
-    d.PaymentAmount = d.PQuantity * d.PPrice;
-    d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
+    d.PaymentAmount = OrderMoney::lineAmount(d.PPrice, d.PQuantity);
+    d.PaymentTaxAmount = OrderMoney::lineTaxAmount(d.PPrice, d.PQuantity, kTaxRate);
     return d;
 }
 
@@ -512,10 +513,7 @@ private:
 
     static double needPayOf(const QList<TModelSellOrderDetail>& lines)
     {
-        double need = 0;
-        for (const TModelSellOrderDetail& d : lines)
-            need += d.PaymentTaxAmount;
-        return RoundDecimal(4, need);
+        return OrderMoney::linesTotal(lines);
     }
 
     template <class Line> static QJsonArray linesJson(const QList<Line>& lines, QString Line::*key)

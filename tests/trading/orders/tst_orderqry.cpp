@@ -1371,6 +1371,50 @@ private slots:
         form.close();
     }
 
+    // The value over each bar is a money figure written whole, as the legend
+    // writes it: never cut to 6 digits or put in exponent form.
+    void chartValuesShownWhole_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("millions with cents") << 1234567.89 << "1234567.89";
+        QTest::newRow("seven digits") << 123456.78 << "123456.78";
+        QTest::newRow("a loss") << -98765.43 << "-98765.43";
+        QTest::newRow("half a yuan") << 1200.5 << "1200.5";
+    }
+    void chartValuesShownWhole()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        TTee_SellMoneyForm form;
+        form.ditems = { { QStringLiteral("张三"), value } };
+        form.DispItems(form.ditems);
+        form.show();
+        QApplication::processEvents();
+        QStringList shown;
+        for (QGraphicsItem* item : form.chart()->scene()->items())
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+                shown << t->toPlainText();
+        QVERIFY2(shown.contains(text), qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(form.legendTexts(), QStringList { QStringLiteral("张三  ") + text });
+        form.close();
+    }
+
+    // Profits are summed in decimal and shown to the cent.
+    void profitsSumToTheCent()
+    {
+        QList<SellProfit::Line> lines;
+        for (int i = 0; i < 10; ++i)
+            lines << SellProfit::Line { QStringLiteral("张三"), QStringLiteral("C01"), QStringLiteral("华强"), kNow,
+                QStringLiteral("LM358"), 0.3, 0.2, 1 };
+        lines << SellProfit::Line { QStringLiteral("张三"), QStringLiteral("C01"), QStringLiteral("华强"), kNow,
+            QStringLiteral("LM358"), 1.0045, 1, 1 };
+        const QList<TchartItem> items = SellProfit::group(lines, SellProfit::BySeller);
+        QCOMPARE(items.size(), 1);
+        // 10 × 0.1 + 0.0045 = 1.0045 → 1.00
+        QCOMPARE(items[0].DispValue, 1.0);
+    }
+
     // A small loss beside a large profit: the value axis runs over round
     // values from below the loss, every tick label shows whole, and the
     // axis title stays clear of the labels.
