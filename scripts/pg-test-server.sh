@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops the PostgreSQL 15 server the tests use: a throw-away cluster
 # on 127.0.0.1, run as an unprivileged user (PostgreSQL refuses root).
-#   pg-test-server.sh start|stop|status
+#   pg-test-server.sh start|stop|status|halt|resume
+# halt stops the server and keeps its cluster, resume starts it again: a
+# test that takes the server away under a running program (on a private
+# port and folder of its own, never the suite's shared server). The way
+# halt stops it: SD_TEST_PG_STOP_MODE (fast: clients are told; immediate).
 # Settings (environment): SD_TEST_PG_PORT (55432; CTest passes the build
 # folder's own port), SD_TEST_PG_DIR
 # (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root),
@@ -66,8 +70,15 @@ CONF
   status)
     run "$bindir/pg_ctl" -D "$dir/data" status
     ;;
+  halt)
+    run "$bindir/pg_ctl" -D "$dir/data" -m "${SD_TEST_PG_STOP_MODE:-fast}" -w -t 60 stop >/dev/null
+    ;;
+  resume)
+    run "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null \
+      || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
   *)
-    echo "usage: $0 start|stop|status" >&2
+    echo "usage: $0 start|stop|status|halt|resume" >&2
     exit 2
     ;;
 esac
