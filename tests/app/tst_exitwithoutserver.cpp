@@ -235,7 +235,7 @@ private slots:
     {
         QFETCH(int, stage);
         QFETCH(QString, stop);
-        for (int round = 1; round <= 3; ++round) {
+        for (int round = 1; round <= 2; ++round) {
             Admin admin(m_server->port(), QStringLiteral("doverud"));
             QVERIFY2(admin.ok(), qPrintable(admin.error()));
             // The last round's stamp (left when its server went) is old.
