@@ -74,6 +74,9 @@ void finish()
     delete CompanyInfoForm;
     screens::destroyAll();
     FreeMyBaseDebug();
+    // What the screens gave to be deleted later goes now: no event loop runs
+    // any more to do it, and the application must still exist when it does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int run()

@@ -27,9 +27,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +115,21 @@ public:
         m_error = q.lastError().text();
         return false;
     }
+    /// The rows of `sql`, one a line, values joined by " | ".
+    QString rows(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.exec(sql))
+            return q.lastError().text();
+        QStringList lines;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            lines << values.join(QStringLiteral(" | "));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
     /// The first value of `sql`, as a number; -1 when it failed.
     int number(const QString& sql)
     {
@@ -172,6 +189,15 @@ class TestExitWithoutServer : public QObject
         s.userName = QStringLiteral("sdtest");
         s.password = QStringLiteral("sdtest");
         return s;
+    }
+
+    /// True while the schema upgrade waits for the transaction `admin` holds
+    /// (at the row it locked, or at a step before).
+    static bool upgradeWaits(Admin& admin)
+    {
+        return admin.number(QStringLiteral("select count(*) from pg_stat_activity where datname = 'doverud' "
+                                           "and wait_event_type = 'Lock'"))
+            >= 1;
     }
 
     /// The desk's connections still open on the server (any but `admin`'s).
@@ -249,14 +275,15 @@ private slots:
             ModalScript modal;
             modal.login(QStringLiteral("clerk"), QStringLiteral("secret"));
             CreateMyBaseDebug();
+            // A round that fails half way still ends its desk.
+            const auto end = qScopeGuard([] { Program::finish(); });
             QVERIFY(Program::start());
             QVERIFY(MainForm && MainForm->isVisible());
             if (Stage(stage) == Stage::UpgradeWaiting) {
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    admin.number(QStringLiteral("select count(*) from pg_stat_activity where datname = 'doverud' "
-                                                 "and wait_event_type = 'Lock'"))
-                        == 1,
-                    30000);
+                if (!QTest::qWaitFor([&] { return upgradeWaits(admin); }, 30000))
+                    QFAIL(qPrintable(QStringLiteral("the upgrade does not wait for the row: ")
+                        + admin.rows(QStringLiteral("select state, wait_event_type, wait_event, left(query, 80) "
+                                                    "from pg_stat_activity where datname = 'doverud'"))));
             } else {
                 QVERIFY(WaitForUpdateDataBase());
             }
