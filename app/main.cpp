@@ -1,12 +1,7 @@
-#include "app/Screens.h"
+#include "app/Program.h"
 #include "controls/FontSubstitutes.h"
 #include "core/db/PMyBaseDebug.h"
-#include "core/db/UpdateDataBase.h"
-#include "desk/kit/ScreenRegistry.h"
-#include "desk/shell/CompanyInfoUnit.h"
 #include "desk/shell/FirstStart.h"
-#include "desk/shell/LoginUnit.h"
-#include "desk/shell/MainUnit.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -50,26 +45,7 @@ int main(int argc, char* argv[])
     // The hidden developer window (Alt+O shows it, Alt+P saves its log at exit).
     CreateMyBaseDebug();
 
-    auto* mainForm = new TMainForm;
-    TBaseDebug::setMainForm(mainForm);
-    if (!mainForm->FormCreate()) {
-        // A schema upgrade started before the login ended is let finish.
-        WaitForUpdateDataBase();
-        delete mainForm;
-        delete LoginForm;
-        screens::destroyAll();
-        FreeMyBaseDebug();
-        return 0;
-    }
-    // The other long-lived screens, in their creation order.
-    RegisterProgramScreens();
-    screens::createAtStart();
-    mainForm->show();
-    const int rc = QApplication::exec();
-    delete mainForm;
-    delete LoginForm;
-    delete CompanyInfoForm;
-    screens::destroyAll();
-    FreeMyBaseDebug();
-    return rc;
+    // Start-up, the message loop, and an end in which every thread and
+    // connection is done before the application object and globals go.
+    return Program::run();
 }

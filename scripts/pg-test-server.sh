@@ -3,9 +3,11 @@
 # on 127.0.0.1, run as an unprivileged user (PostgreSQL refuses root).
 #   pg-test-server.sh start|stop|status|down|up
 # start makes a new cluster and starts it, stop stops it and removes it; down
-# stops the server as an administrator would (its sessions are ended) and up
-# starts it again on the same data: a test that needs a server restart runs
-# a server of its own with these, never the suite's.
+# stops the server and keeps its cluster, as an administrator would (fast: its
+# sessions are ended and told; SD_TEST_PG_STOP_MODE=immediate: as if killed)
+# and up starts it again on the same data: a test that takes the server away
+# under a running program runs a server of its own with these (a private port
+# and folder), never the suite's.
 # Settings (environment): SD_TEST_PG_PORT (55432; CTest passes the build
 # folder's own port), SD_TEST_PG_DIR
 # (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root),
@@ -75,7 +77,7 @@ CONF
     run "$bindir/pg_ctl" -D "$dir/data" status
     ;;
   down)
-    run "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    run "$bindir/pg_ctl" -D "$dir/data" -m "${SD_TEST_PG_STOP_MODE:-fast}" -w -t 60 stop >/dev/null
     ;;
   up)
     launch

@@ -7,20 +7,29 @@
 #include "core/db/DbConnection.h"
 #include "core/db/DbQuery.h"
 #include "core/db/OrderListIndexes.h"
+#include "core/db/PgAsync.h"
 #include "core/db/PMyBaseDebug.h"
 #include "core/db/StockSearchIndexes.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QSqlDriver>
 #include <QtDebug>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
 
 namespace
 {
@@ -46,39 +55,125 @@ const char* const kAccountColumns = "UserID, CompanyID, UserName, UserPwd, UserT
 
 enum class TypeClass { Missing, Text, Blob, Other };
 
+/// Why a run that the program stopped ended early.
+QString stoppedText()
+{
+    return QStringLiteral("程序退出，数据库升级已停止");
+}
+
+/// A background run as the thread that ends the program reaches it: the
+/// flag its steps look at, and while its connection is open, what breaks
+/// off the statement running on it.
+struct RunControl {
+    std::atomic_bool stop { false };
+    QMutex mutex;
+    std::function<void()> interrupt;
+
+    void requestStop()
+    {
+        stop = true;
+        QMutexLocker lock(&mutex);
+        if (interrupt)
+            interrupt();
+    }
+};
+
+/// What cuts a statement on `connection` short from another thread. Taken
+/// in the connection's own thread, as Qt hands out a database only there.
+/// SQLite is interrupted; a PostgreSQL connection has its socket shut down,
+/// which ends the statement at once even when the server no longer answers
+/// (the connection is then lost, so every later statement fails at once).
+std::function<void()> interrupterOf(DbConnection& connection)
+{
+    const QSqlDatabase db = connection.database();
+    if (!db.isOpen() || !db.driver())
+        return {};
+    if (connection.backend() == DbBackend::PostgreSQL) {
+        pg_conn* conn = PgAsync::handle(db);
+        const int socket = conn ? PQsocket(conn) : -1;
+        if (socket < 0)
+            return {};
+        return [socket] { ::shutdown(socket, SHUT_RDWR); };
+    }
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || !handle.typeName() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData());
+    return [raw] { sqlite3_interrupt(raw); };
+}
+
+/// Holds a run's interrupter while the run's connection is open.
+class Interruptible
+{
+public:
+    Interruptible(RunControl* control, DbConnection& connection)
+        : m_control(control)
+    {
+        if (!m_control)
+            return;
+        QMutexLocker lock(&m_control->mutex);
+        m_control->interrupt = interrupterOf(connection);
+    }
+    ~Interruptible()
+    {
+        if (!m_control)
+            return;
+        QMutexLocker lock(&m_control->mutex);
+        m_control->interrupt = nullptr;
+    }
+    Interruptible(const Interruptible&) = delete;
+    Interruptible& operator=(const Interruptible&) = delete;
+
+private:
+    RunControl* m_control;
+};
+
 class Upgrader
 {
 public:
-    Upgrader(DbConnection& connection, const QString& adminName)
+    Upgrader(DbConnection& connection, const QString& adminName, const std::atomic_bool* stop = nullptr)
         : m_conn(connection)
         , m_backend(connection.backend())
         , m_adminName(adminName)
+        , m_stop(stop)
     {
     }
 
     SchemaUpgradeResult run()
     {
+        const std::function<void()> steps[] = {
+            [&] {
+                if (m_backend == DbBackend::PostgreSQL)
+                    ignoreErrors(
+                        [&] { m_conn.executeDirect(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")); });
+            },
+            [&] { upgradeIc(); },
+            [&] { upgradeQuotePrice(); },
+            [&] { upgradeSalesOrder(); },
+            [&] { markAdministrator(); },
+            [&] { createIndexes(); },
+            [&] { recreateTrigger(); },
+            [&] { upgradeCompanys(); },
+            [&] { createPrintSet(); },
+            [&] { createQuoteBao(); },
+            [&] { createCustomTrace(); },
+            [&] { ensureKeys(); },
+            [&] { ignoreErrors([&] { uniqueAccountNames(); }); },
+            [&] { createOrderIndexes(); },
+            [&] { createSearchIndexes(); },
+            [&] { createOrderListIndexes(); },
+        };
         try {
-            if (m_backend == DbBackend::PostgreSQL)
-                ignoreErrors([&] { m_conn.executeDirect(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")); });
-            upgradeIc();
-            upgradeQuotePrice();
-            upgradeSalesOrder();
-            markAdministrator();
-            createIndexes();
-            recreateTrigger();
-            upgradeCompanys();
-            createPrintSet();
-            createQuoteBao();
-            createCustomTrace();
-            ensureKeys();
-            ignoreErrors([&] { uniqueAccountNames(); });
-            createOrderIndexes();
-            createSearchIndexes();
-            createOrderListIndexes();
+            for (const auto& step : steps) {
+                // A program that ends stops its upgrade between two steps
+                // (each step is whole or not done); the next start goes on.
+                if (m_stop && *m_stop)
+                    throw DbError(stoppedText());
+                step();
+            }
             m_result.completed = true;
         } catch (const std::exception& e) {
-            m_result.error = exceptionMessage(e);
+            m_result.error = m_stop && *m_stop ? stoppedText() : exceptionMessage(e);
         }
         return m_result;
     }
@@ -522,6 +617,7 @@ private:
     DbConnection& m_conn;
     DbBackend m_backend;
     QString m_adminName;
+    const std::atomic_bool* m_stop;
     SchemaUpgradeResult m_result;
 };
 
@@ -537,9 +633,14 @@ QPointer<QThread>& lastThread()
     return thread;
 }
 
-} // namespace
+/// The control of the run started last.
+std::shared_ptr<RunControl>& lastControl()
+{
+    static std::shared_ptr<RunControl> control;
+    return control;
+}
 
-SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& adminName)
+SchemaUpgradeResult runUpgrade(DbConnection& connection, const QString& adminName, const std::atomic_bool* stop)
 {
     // On SQLite a statement prepared by one connection fails badly in the
     // driver when another connection changes its table between the prepare
@@ -553,7 +654,18 @@ SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& ad
         if (!file.isEmpty() && file != QLatin1String(":memory:") && QFileInfo(file).dir().exists()) {
             turn = std::make_unique<QLockFile>(file + QStringLiteral(".upgrade-lock"));
             turn->setStaleLockTime(0);
-            if (!turn->tryLock(10 * 60 * 1000)) {
+            // Waited for in short turns: a program that ends stops waiting.
+            const QDeadlineTimer deadline(10 * 60 * 1000);
+            bool locked = false;
+            while (!(locked = turn->tryLock(200)) && turn->error() == QLockFile::LockFailedError
+                && !deadline.hasExpired() && !(stop && *stop)) {
+            }
+            if (!locked) {
+                if (stop && *stop) {
+                    SchemaUpgradeResult stopped;
+                    stopped.error = stoppedText();
+                    return stopped;
+                }
                 if (turn->error() == QLockFile::LockFailedError) {
                     SchemaUpgradeResult busy;
                     busy.error = QStringLiteral("另一个程序正在升级数据库");
@@ -564,25 +676,45 @@ SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& ad
             }
         }
     }
-    return Upgrader(connection, adminName).run();
+    return Upgrader(connection, adminName, stop).run();
 }
 
-SchemaUpgradeResult UpdateDataBase(const QString& connectionString, const QString& adminName)
+/// The thread's procedure: a connection of its own, opened, upgraded and
+/// closed in this thread; `control` (may be null) lets the program stop it.
+SchemaUpgradeResult updateDataBase(const QString& connectionString, const QString& adminName, RunControl* control)
 {
     SchemaUpgradeResult result;
     try {
         DbConnection connection;
         connection.setConnectionString(connectionString);
         connection.Open();
-        result = RunSchemaUpgrade(connection, adminName);
+        {
+            const Interruptible interruptible(control, connection);
+            if (control && control->stop)
+                result.error = stoppedText();
+            else
+                result = runUpgrade(connection, adminName, control ? &control->stop : nullptr);
+        }
         connection.Close();
     } catch (const std::exception& e) {
         result.completed = false;
-        result.error = exceptionMessage(e);
+        result.error = control && control->stop ? stoppedText() : exceptionMessage(e);
     }
     if (!result.completed)
         qWarning().noquote() << "schema upgrade ended early:" << result.error;
     return result;
+}
+
+} // namespace
+
+SchemaUpgradeResult RunSchemaUpgrade(DbConnection& connection, const QString& adminName)
+{
+    return runUpgrade(connection, adminName, nullptr);
+}
+
+SchemaUpgradeResult UpdateDataBase(const QString& connectionString, const QString& adminName)
+{
+    return updateDataBase(connectionString, adminName, nullptr);
 }
 
 QThread* StartUpdateDataBase(const QString& connectionString)
@@ -591,17 +723,19 @@ QThread* StartUpdateDataBase(const QString& connectionString)
     if (text.isEmpty() && DataModule1 && DataModule1->ADOConnection1)
         text = DataModule1->ADOConnection1->connectionString();
     const QString adminName = LoadInstallSettings().AdminAccount;
-    QThread* thread = QThread::create([text, adminName] { UpdateDataBase(text, adminName); });
+    auto control = std::make_shared<RunControl>();
+    QThread* thread = QThread::create([text, adminName, control] { updateDataBase(text, adminName, control.get()); });
     thread->setObjectName(QStringLiteral("UpdateDataBase"));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        // A run still busy when the program ends is let finish, so the
-        // process does not end under its connection.
-        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [] { WaitForUpdateDataBase(); });
+        // A run still busy when the message loop ends is stopped and waited
+        // for, so the process never ends under its thread.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [] { StopUpdateDataBase(); });
     }
     {
         QMutexLocker lock(&threadMutex());
         lastThread() = thread;
+        lastControl() = control;
     }
     thread->start();
     return thread;
@@ -617,4 +751,26 @@ bool WaitForUpdateDataBase(unsigned long msecs)
     if (!thread)
         return true;
     return thread->wait(QDeadlineTimer(msecs));
+}
+
+bool StopUpdateDataBase(unsigned long msecs)
+{
+    QPointer<QThread> thread;
+    std::shared_ptr<RunControl> control;
+    {
+        QMutexLocker lock(&threadMutex());
+        thread = lastThread();
+        control = lastControl();
+    }
+    if (control)
+        control->requestStop();
+    if (!thread)
+        return true;
+    if (!thread->wait(QDeadlineTimer(msecs)))
+        return false;
+    // Ended: its object is freed now, as no event loop may run any more to
+    // free it later.
+    if (thread->thread() == QThread::currentThread())
+        delete thread.data();
+    return true;
 }

@@ -31,9 +31,17 @@ SchemaUpgradeResult UpdateDataBase(const QString& connectionString, const QStrin
 /// Starts UpdateDataBase on a background thread with the main connection's
 /// string (DataModule1) or the string given, and the installation's fixed
 /// administrator account. Returns at once; nothing waits for the thread. It
-/// ends by itself; the application waits for it only when it quits.
+/// ends by itself; when the application's message loop ends first, the
+/// run is stopped (StopUpdateDataBase).
 QThread* StartUpdateDataBase(const QString& connectionString = {});
 
 /// Waits for the upgrade thread started last (tests, shutdown); true when
 /// none runs any more.
 bool WaitForUpdateDataBase(unsigned long msecs = 30000);
+
+/// The end of the program: the upgrade thread started last stops between
+/// two steps, the statement it runs is broken off (also on a server that no
+/// longer answers), and the thread is waited for; its connection closes in
+/// its own thread. Every step is whole or not done, and the next start
+/// carries on. True when no upgrade thread runs any more.
+bool StopUpdateDataBase(unsigned long msecs = 30000);

@@ -244,13 +244,17 @@ void TMainForm::setupTimers()
     connect(popuptime, &QTimer::timeout, this, &TMainForm::popuptimeTimer);
 }
 
+void TMainForm::stopTimers()
+{
+    for (QTimer* timer : { nowtimer, logintime, popuptime })
+        if (timer)
+            timer->stop();
+}
+
 void TMainForm::terminate()
 {
     m_terminated = true;
-    if (popuptime)
-        popuptime->stop();
-    if (logintime)
-        logintime->stop();
+    stopTimers();
     if (isVisible())
         close();
     QApplication::quit();
@@ -908,6 +912,10 @@ bool TMainForm::FormClose()
         platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return false;
+    // A database error box on the way out runs the event loop: no heartbeat
+    // may stamp the account again once it is released, and no reminder tick
+    // may reach the database (or open the main connection again) meanwhile.
+    stopTimers();
     try {
         LoginData::addLog(QStringLiteral("退出系统"), 0, 0);
     } catch (...) {

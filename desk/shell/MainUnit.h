@@ -68,6 +68,10 @@ public:
     [[nodiscard]] QTabWidget* Formpage() const;
     [[nodiscard]] QString statusText(int panel) const;
 
+    /// Stops the clock, the heartbeat and the reminder timer: from the end of
+    /// the run on, nothing reaches the database on its own.
+    void stopTimers();
+
     /// The reminder query, run by the reminder timer after each login; a
     /// later part of the program installs it.
     static void setReminderHandler(std::function<void(TMainForm*)> handler);

@@ -50,6 +50,19 @@ bool insideFolder(const QString& path)
     return !steps.contains(QStringLiteral(".."));
 }
 
+Outcome outcomeOf(UpdaterStart started)
+{
+    switch (started) {
+    case UpdaterStart::Started:
+        return Outcome::HandedOver;
+    case UpdaterStart::Missing:
+        return Outcome::UpdaterMissing;
+    case UpdaterStart::Failed:
+        break;
+    }
+    return Outcome::UpdaterFailed;
+}
+
 bool isFileHash(const QString& fileName, const QString& md5)
 {
     try {
@@ -189,20 +202,29 @@ QString saveManifest(const QDomDocument& manifest, const QString& programFolder)
     return file.commit() ? path : QString();
 }
 
-bool startUpdater(const QString& programFolder, const QString& manifestFile)
+UpdaterStart startUpdater(const QString& programFolder, const QString& manifestFile)
 {
     const QString folder = folderWithSlash(programFolder);
     const QString updater = folder + QLatin1String(kUpdaterFile);
     const QString copy = folder + QLatin1String(kUpdaterCopy);
     if (!QFileInfo(updater).isFile())
-        return false;
+        return UpdaterStart::Missing;
     if (QFileInfo::exists(copy) && !QFile::remove(copy))
-        return false;
+        return UpdaterStart::Failed;
     if (!QFile::copy(updater, copy))
-        return false;
+        return UpdaterStart::Failed;
     QFile::setPermissions(copy, QFile::permissions(updater) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     // The manifest path goes as one argument, blanks and all.
-    return QProcess::startDetached(copy, { manifestFile }, folder);
+    return QProcess::startDetached(copy, { manifestFile }, folder) ? UpdaterStart::Started : UpdaterStart::Failed;
+}
+
+QString forcedUpdateFailureText(UpdaterStart why, const QString& programFolder)
+{
+    const QString updater = QDir::toNativeSeparators(folderWithSlash(programFolder) + QLatin1String(kUpdaterFile));
+    const QString what = why == UpdaterStart::Missing ? QStringLiteral("找不到升级程序：")
+                                                      : QStringLiteral("升级程序无法启动：");
+    return QStringLiteral("本程序必须升级后才能使用，但") + what + QLatin1Char('\n') + updater
+        + QStringLiteral("\n请重新安装本程序，或与系统管理员联系。程序将退出！");
 }
 
 void endProcess()
@@ -243,16 +265,25 @@ Outcome CheckUpdate(QWidget* logbtn)
         case Decision::None:
             return Outcome::UpToDate;
         case Decision::Forced: {
-            Outcome outcome = Outcome::UpdaterMissing;
+            // The program ends whatever happens; when the updater does not
+            // take over, the user is told why and what to do, or the
+            // program would end at every login without a word.
+            UpdaterStart started = UpdaterStart::Failed;
             try {
                 const QString saved = saveManifest(manifest, folder);
-                if (!saved.isEmpty() && startUpdater(folder, saved))
-                    outcome = Outcome::HandedOver;
+                if (!saved.isEmpty())
+                    started = startUpdater(folder, saved);
             } catch (...) {
-                // A forced update ends the program whatever happened.
+            }
+            if (started != UpdaterStart::Started) {
+                try {
+                    platform::messageBox(nullptr, QStringLiteral("警告"), forcedUpdateFailureText(started, folder),
+                        platform::MsgIcon::Warning);
+                } catch (...) {
+                }
             }
             endProcess();
-            return outcome;
+            return outcomeOf(started);
         }
         case Decision::Offered:
             break;
@@ -261,20 +292,20 @@ Outcome CheckUpdate(QWidget* logbtn)
                 QMessageBox::Ok | QMessageBox::Cancel)
             != QMessageBox::Ok)
             return Outcome::Declined;
-        Outcome outcome = Outcome::UpdaterMissing;
+        UpdaterStart started = UpdaterStart::Failed;
         try {
             const QString saved = saveManifest(manifest, folder);
             if (logbtn)
                 logbtn->setEnabled(false);
-            if (!saved.isEmpty() && startUpdater(folder, saved))
-                outcome = Outcome::HandedOver;
-            else
+            if (!saved.isEmpty())
+                started = startUpdater(folder, saved);
+            if (started != UpdaterStart::Started)
                 platform::messageBox(nullptr, QStringLiteral("警告"), QStringLiteral("\r失败，请重新下载安装!!\r"),
                     platform::MsgIcon::Warning);
         } catch (...) {
         }
         endProcess();
-        return outcome;
+        return outcomeOf(started);
     } catch (...) {
         return Outcome::Failed;
     }

@@ -65,10 +65,19 @@ QString elementText(const QDomDocument& manifest, const QString& name);
 /// or empty when it could not be written.
 QString saveManifest(const QDomDocument& manifest, const QString& programFolder);
 
+/// How starting the updater went.
+enum class UpdaterStart { Started, Missing, Failed };
 /// Copies the updater over MTUpdate and starts the copy in `programFolder`
-/// with `manifestFile` as its only argument. False when the updater is
-/// missing or could not be copied or started.
-bool startUpdater(const QString& programFolder, const QString& manifestFile);
+/// with `manifestFile` as its only argument. Missing when there is no
+/// updater in the folder; Failed when it could not be copied or started
+/// (for example a file that is not a program).
+UpdaterStart startUpdater(const QString& programFolder, const QString& manifestFile);
+
+/// What a user is told when a forced update cannot hand over to the
+/// updater of `programFolder` (Missing or Failed): the program cannot be
+/// used until it is updated, the updater is missing or does not start, and
+/// the program should be installed again or the administrator asked.
+QString forcedUpdateFailureText(UpdaterStart why, const QString& programFolder);
 
 /// Ends the process at once (exit code -1): nothing is saved or logged.
 /// Tests replace it.
@@ -76,11 +85,12 @@ void endProcess();
 void setEndProcessHandler(std::function<void()> handler);
 
 /// What the last CheckUpdate did (for the log and the tests).
-enum class Outcome { NoServer, Failed, UpToDate, Declined, HandedOver, UpdaterMissing };
+enum class Outcome { NoServer, Failed, UpToDate, Declined, HandedOver, UpdaterMissing, UpdaterFailed };
 
 /// The whole check and hand-over, run at each press of the login button.
 /// `logbtn` is disabled once the user accepted an update. Errors are
-/// swallowed: the login goes on. Ends the process on a hand-over.
+/// swallowed: the login goes on. Ends the process on a hand-over; a forced
+/// update whose updater cannot be started says so before it ends it.
 Outcome CheckUpdate(QWidget* logbtn = nullptr);
 
 } // namespace UpdateHandOver

@@ -49,7 +49,7 @@ PrivatePgServer::~PrivatePgServer()
         script(QStringLiteral("stop"));
 }
 
-bool PrivatePgServer::script(const QString& command)
+bool PrivatePgServer::script(const QString& command, const QString& stopMode)
 {
     const QString source = qEnvironmentVariable("SD_SOURCE_DIR");
     if (source.isEmpty()) {
@@ -60,6 +60,7 @@ bool PrivatePgServer::script(const QString& command)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SD_TEST_PG_PORT"), QString::number(m_port));
     env.insert(QStringLiteral("SD_TEST_PG_DIR"), m_dir);
+    env.insert(QStringLiteral("SD_TEST_PG_STOP_MODE"), stopMode);
     process.setProcessEnvironment(env);
     process.start(source + QStringLiteral("/scripts/pg-test-server.sh"), { command });
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -21,8 +21,10 @@ public:
     /// The server's own log file.
     [[nodiscard]] QString logFile() const { return m_dir + QStringLiteral("/server.log"); }
 
-    /// Stops the server as an administrator would: every session is ended.
-    bool down() { return script(QStringLiteral("down")); }
+    /// Stops the server as an administrator would, keeping its data: every
+    /// session is ended ("fast"), or the server goes as if killed
+    /// ("immediate").
+    bool down(const QString& mode = QStringLiteral("fast")) { return script(QStringLiteral("down"), mode); }
     /// Starts the stopped server again on the same data.
     bool up() { return script(QStringLiteral("up")); }
     bool restart() { return down() && up(); }
@@ -31,7 +33,7 @@ public:
     bool exec(const QString& sql, const QString& database = QStringLiteral("postgres"));
 
 private:
-    bool script(const QString& command);
+    bool script(const QString& command, const QString& stopMode = QStringLiteral("fast"));
 
     int m_port = 0;
     QString m_dir;

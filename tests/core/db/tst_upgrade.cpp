@@ -1,7 +1,8 @@
 // The schema upgrade on both back ends: from the base schema to the current
 // one, a second run that changes nothing, the trigger that keeps
 // administrator accounts, the one-time copy of finished inquiries into
-// QuoteBao and its retry after a failed run, and the run on its own thread.
+// QuoteBao and its retry after a failed run, and the run on its own thread,
+// which the program's end stops.
 #include "core/Errors.h"
 #include "core/Guid.h"
 #include "core/db/DBModal.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTest>
 #include <QThread>
 
@@ -478,6 +480,47 @@ private slots:
         QVERIFY(WaitForUpdateDataBase());
         QVERIFY(columnsOf(conn, QStringLiteral("ic")).contains(QStringLiteral("REPLACEMODEL")));
         QVERIFY(SqlDialect::tableNames(conn.database()).contains(QStringLiteral("customtrace")));
+    }
+
+    // The program ends while its upgrade waits (for another copy's turn on
+    // SQLite, for a row another desk holds on PostgreSQL): the run is
+    // stopped, not waited out, and a later run finds nothing half done.
+    void stoppedWhileWaiting_data() { TestDb::addBackendRows(); }
+    void stoppedWhileWaiting()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        DbConnection& conn = *module->ADOConnection1;
+        std::unique_ptr<QLockFile> turn;
+        if (conn.backend() == DbBackend::SQLite) {
+            turn = std::make_unique<QLockFile>(conn.database().databaseName() + QStringLiteral(".upgrade-lock"));
+            QVERIFY(turn->tryLock(0));
+        } else {
+            QVERIFY(conn.BeginTrans());
+            QCOMPARE(countOf(conn, QStringLiteral("select count(*) from (select UserID from UserAccount "
+                                                  "where UserName = 'admin' for update) x")),
+                1);
+        }
+        QVERIFY(StartUpdateDataBase());
+        if (conn.backend() == DbBackend::PostgreSQL) {
+            QTRY_VERIFY_WITH_TIMEOUT(countOf(*module->DBOperate->GetConn(),
+                                         QStringLiteral("select count(*) from pg_stat_activity where "
+                                                        "datname = current_database() and wait_event_type = 'Lock'"))
+                    == 1,
+                30000);
+        } else {
+            QTest::qWait(300);
+        }
+        QVERIFY(!WaitForUpdateDataBase(0)); // it waits
+        QVERIFY(StopUpdateDataBase(20000));
+        // Ended while what it waits for is still held.
+        if (turn)
+            turn->unlock();
+        else
+            QVERIFY(conn.RollbackTrans());
+        const SchemaUpgradeResult after = UpdateDataBase(db.connectionString(), QStringLiteral("admin"));
+        QVERIFY2(after.completed, qPrintable(after.error));
     }
 
     void twoCopiesAtOnce_data() { TestDb::addBackendRows(); }

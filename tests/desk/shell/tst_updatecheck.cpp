@@ -302,6 +302,50 @@ private slots:
         QTRY_VERIFY(QFile::exists(m_folder + QStringLiteral("args.txt")));
     }
 
+    // A forced update whose updater does not take over ends the program
+    // too, but first tells the user what is wrong and what to do.
+    void forcedUpdateWithoutUpdater_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("said");
+        const QString missing = QStringLiteral("找不到升级程序：");
+        const QString failed = QStringLiteral("升级程序无法启动：");
+        QTest::newRow("missing") << "missing" << int(Outcome::UpdaterMissing) << missing;
+        QTest::newRow("a folder in its place") << "folder" << int(Outcome::UpdaterMissing) << missing;
+        QTest::newRow("not a program") << "garbage" << int(Outcome::UpdaterFailed) << failed;
+        QTest::newRow("interpreter missing") << "interpreter" << int(Outcome::UpdaterFailed) << failed;
+    }
+    void forcedUpdateWithoutUpdater()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, outcome);
+        QFETCH(QString, said);
+        m_http->answer(QStringLiteral("/tools/stockdeskupdate.xml"), 200,
+            manifest(QStringLiteral("9.0.0"), QStringLiteral("9.0.0"), {}));
+        const QString updater = m_folder + QStringLiteral("update");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(updater));
+        } else if (kind != QLatin1String("missing")) {
+            writeFile(QStringLiteral("update"),
+                kind == QLatin1String("garbage") ? QByteArray("\x7f\x01\x02 not a program\n")
+                                                 : QByteArray("#!/nonexistent/interpreter\nexit 0\n"));
+            QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+
+        ScriptedAnswerer boxes;
+        QCOMPARE(int(CheckUpdate()), outcome);
+        QCOMPARE(m_ended, 1);
+        QCOMPARE(boxes.shown().size(), 1);
+        const platform::MessageBoxRequest& box = boxes.shown().first();
+        QCOMPARE(box.caption, QStringLiteral("警告"));
+        QCOMPARE(box.icon, platform::MsgIcon::Warning);
+        // The updater is named with its place, and the way out is given.
+        QCOMPARE(box.text,
+            QStringLiteral("本程序必须升级后才能使用，但") + said + QLatin1Char('\n') + QDir::toNativeSeparators(updater)
+                + QStringLiteral("\n请重新安装本程序，或与系统管理员联系。程序将退出！"));
+    }
+
     void noUpdate_data()
     {
         QTest::addColumn<int>("status");
