@@ -1,5 +1,7 @@
 #include "core/Formats.h"
 
+#include "core/Utils.h"
+
 #include <QLocale>
 
 namespace Formats {
@@ -12,6 +14,11 @@ QString formatFloat(double value)
         text.replace(QStringLiteral("E+"), QStringLiteral("E"));
     }
     return text;
+}
+
+QString formatMoney(double value)
+{
+    return QString::number(RoundDecimal(2, value), 'f', 2);
 }
 
 QString formatDate(const QDate& date)

@@ -1,5 +1,6 @@
 #include "core/Utils.h"
 
+#include "core/Decimal.h"
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
@@ -11,57 +12,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace
 {
-
-/// A non-negative decimal number as its digits and the position of the
-/// decimal point: value = 0.d1d2d3... * 10^point. Taken from the shortest
-/// text that reads back as the double, so 1.005 is 1005 with point 1, not
-/// the binary neighbour 1.00499999...
-struct DecimalDigits {
-    std::string digits; // no leading zeros; empty for zero
-    int point = 0;
-};
-
-DecimalDigits shortestDigits(double magnitude)
-{
-    DecimalDigits result;
-    if (magnitude == 0.0 || !std::isfinite(magnitude))
-        return result;
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
-    if (ec != std::errc())
-        return result;
-    // d.ddddde[+-]xx
-    const std::string text(buffer, end);
-    const auto e = text.find('e');
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] != '.')
-            result.digits.push_back(text[i]);
-    result.point = std::atoi(text.c_str() + e + 1) + 1;
-    while (!result.digits.empty() && result.digits.back() == '0')
-        result.digits.pop_back();
-    return result;
-}
-
-/// Adds one unit in the last place of a digit string; returns false when the
-/// carry ran out at the front (all nines).
-bool incrementDigits(std::string& digits)
-{
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        if (*it != '9') {
-            ++*it;
-            return true;
-        }
-        *it = '0';
-    }
-    return false;
-}
 
 bool isBlank(const QString& S)
 {
@@ -79,10 +35,15 @@ QChar unitOf(int p)
 }
 
 /// The whole fen of |X| as decimal digits ("0" for less than one fen),
-/// cut toward zero on the decimal digits of X.
+/// cut toward zero on the decimal digits of X at 15 significant figures, so
+/// a sum of amounts a trace below its cents (0.29999999999999993) still
+/// gives its own fen; from 10^13 yuan on, where 15 figures no longer reach
+/// the fen, on the double's own digits.
 std::string wholeFen(double X)
 {
-    const DecimalDigits d = shortestDigits(std::fabs(X));
+    Decimal::Digits d = Decimal::digitsOf(X);
+    if (d.point > 13)
+        d = Decimal::digitsOf(X, 0);
     const int keep = d.point + 2; // digits in front of the fen boundary
     if (d.digits.empty() || keep <= 0)
         return "0";
@@ -116,10 +77,15 @@ QStringList SplitString(const QString& S, const QString& Sep)
     return list;
 }
 
-bool IsFloatStr(const QString& S)
+bool IsNumberText(const QString& S)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (isBlank(S) || !number.match(S).hasMatch())
+    return !isBlank(S) && number.match(S).hasMatch();
+}
+
+bool IsFloatStr(const QString& S)
+{
+    if (!IsNumberText(S))
         return false;
     bool ok = false;
     const double value = S.trimmed().toDouble(&ok);
@@ -228,35 +194,7 @@ int StrToIntZero(const QString& S)
 
 double RoundDecimal(int N, double X)
 {
-    if (!std::isfinite(X) || X == 0.0)
-        return X;
-    N = std::clamp(N, 0, 20);
-    DecimalDigits d = shortestDigits(std::fabs(X));
-    const int keep = d.point + N; // significant digits that stay
-    if (keep >= int(d.digits.size()))
-        return X; // nothing below the N-th decimal
-    std::string kept;
-    int point = d.point;
-    if (keep < 0) {
-        kept.clear();
-    } else {
-        kept = d.digits.substr(0, std::size_t(keep));
-        if (d.digits[std::size_t(keep)] >= '5') {
-            if (kept.empty()) {
-                kept.push_back('1'); // (an assignment trips a false -Wrestrict at -O3)
-                ++point;
-            } else if (!incrementDigits(kept)) {
-                kept.insert(kept.begin(), '1');
-                ++point;
-            }
-        }
-    }
-    if (kept.empty())
-        return std::signbit(X) ? -0.0 : 0.0;
-    const std::string text = "0." + kept + "e" + std::to_string(point);
-    double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return std::signbit(X) ? -value : value;
+    return Decimal::round(N, X);
 }
 
 QString MoneyToChinese(double X)

@@ -21,8 +21,13 @@ class QWidget;
 /// four items, "a," two).
 QStringList SplitString(const QString& S, const QString& Sep);
 
+/// True when `S` is written as a decimal number ("12", "-1.5", ".5", "12.",
+/// "1e3"; blanks around it allowed), whatever its size: a number of 400
+/// digits is written as one, although no double holds it.
+bool IsNumberText(const QString& S);
+
 /// True when `S` is not blank and reads as a decimal number ("12", "-1.5",
-/// ".5", "12.", "1e3"; blanks around it allowed).
+/// ".5", "12.", "1e3"; blanks around it allowed) that a double holds.
 bool IsFloatStr(const QString& S);
 
 /// True when `S`, as typed so far, can still become a number: "12.", "-" and
@@ -52,8 +57,11 @@ std::optional<QDateTime> ParseSheetDateTime(const QString& S);
 int StrToIntZero(const QString& S);
 
 /// `X` rounded to `N` decimals, half away from zero on the decimal digits of
-/// the shortest text that reads back as `X` (1.005 gives 1.01, 2.345 gives
-/// 2.35, -0.125 gives -0.13 with N = 2).
+/// `X` at 15 significant figures, as the platform's number formatting writes
+/// it (1.005 gives 1.01, 2.345 gives 2.35, -0.125 gives -0.13 with N = 2, and
+/// the binary product 2.5 × 3 × 1.17 = 8.77499999999999… gives 8.78 like the
+/// exact 8.775). Amounts made of several numbers are worked out exactly by
+/// Decimal::product and Decimal::sum, which round the same way.
 double RoundDecimal(int N, double X);
 
 /// An amount in yuan in Chinese capital characters (10.5 gives

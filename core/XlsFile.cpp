@@ -52,7 +52,31 @@ QString readerErrorText(std::int32_t code, std::uint32_t first, std::uint32_t se
 
 QString cellText(const unsigned char* data, std::uint32_t size)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Decoding reserves a character per byte: three times what a Chinese
+    // text needs, twice for Cyrillic or emoji. The sheet keeps only what
+    // each text holds.
+    // A copy of its own: shrinking the buffer in place may keep the whole
+    // block.
+    if (text.capacity() > text.size())
+        return QString(text.constData(), text.size());
+    return text;
+}
+
+/// The heap a block of `bytes` takes: the allocator rounds a block with its
+/// own header up to 16 bytes, 32 at the least.
+qint64 heapBlock(qint64 bytes)
+{
+    return std::max<qint64>(32, (bytes + 8 + 15) & ~qint64(15));
+}
+
+/// The heap a text takes: its array header and every character it has room
+/// for, with the closing zero. None for the shared empty text.
+qint64 heapBytes(const QString& text)
+{
+    if (text.capacity() == 0)
+        return 0;
+    return heapBlock(16 + 2 * (qint64(text.capacity()) + 1));
 }
 
 QString invalidStream()
@@ -162,6 +186,11 @@ bool StreamParser::frame(unsigned char tag, const unsigned char* payload, std::u
         if (m_rows > XlsStream::kMaxRows || m_columns > XlsStream::kMaxColumns)
             return fail(readerErrorText(XlsStream::TooLarge, m_rows, m_columns));
         m_sheetName = cellText(payload + 6, size - 6);
+        // The blank row, the titles' row and the list of the records.
+        if (!hold(2 * heapBlock(16 + qint64(m_columns) * qint64(sizeof(QVariant)))
+                + heapBlock(16 + qint64(m_rows) * qint64(sizeof(QList<QVariant>)))))
+            return false;
+        m_records.reserve(qsizetype(m_rows));
         m_blank = QList<QVariant>(m_columns);
         m_header = m_blank;
         m_state = State::Cells;
@@ -216,9 +245,9 @@ bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::ui
     }
     m_lastCell = position;
     ++m_cells;
-    // What the value takes here: a text's UTF-16 characters and header.
-    constexpr qint64 kTextHeader = 32;
-    if (value.typeId() == QMetaType::QString && !hold(kTextHeader + 2 * qint64(value.toString().size())))
+    // What the value takes here besides its place in its row: a text's
+    // buffer as it is held (a value of any other kind lies in its place).
+    if (value.typeId() == QMetaType::QString && !hold(heapBytes(*static_cast<const QString*>(value.constData()))))
         return false;
     if (row == 0) {
         m_header[column] = std::move(value);
@@ -226,11 +255,9 @@ bool StreamParser::cell(unsigned char tag, const unsigned char* payload, std::ui
     }
     // Rows without values share one blank row until a value arrives; the
     // row the value goes to becomes a row of its own.
-    if (qint64(row) > m_records.size() && !hold((qint64(row) - m_records.size()) * qint64(sizeof(QList<QVariant>))))
-        return false;
     if (qint64(row) != m_heldRow) {
         m_heldRow = row;
-        if (!hold(qint64(m_columns) * qint64(sizeof(QVariant))))
+        if (!hold(heapBlock(16 + qint64(m_columns) * qint64(sizeof(QVariant)))))
             return false;
     }
     while (m_records.size() < qsizetype(row))

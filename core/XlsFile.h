@@ -82,9 +82,10 @@ public:
     /// numbers (65,536 x 256 cells) takes about 320 MB.
     static constexpr qint64 kMaxStreamBytes = qint64(512) << 20;
     /// The most memory the sheet may take in this program, counted as it is
-    /// built (values, texts as UTF-16, rows): a full Excel 8.0 sheet of
-    /// numbers takes about 270 MB. The stream's own limit does not bound
-    /// this, as a text takes twice its bytes here.
+    /// built and as the heap holds it (each row's values, each text's UTF-16
+    /// buffer with its header, the allocator's rounding), whatever the
+    /// script of the texts. The stream's own limit does not bound this, as a
+    /// text takes up to twice its bytes here.
     static constexpr qint64 kMaxHeldBytes = qint64(320) << 20;
     /// The memory the sheet takes so far (an estimate from above).
     [[nodiscard]] qint64 heldBytes() const { return m_held; }

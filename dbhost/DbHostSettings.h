@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 /// What the service reads from `setting.ini` in its program folder, once at
 /// start.
@@ -8,7 +9,17 @@
 /// Section `Backup` holds the schedule. When `setting.ini` is missing nothing
 /// is read: the schedule stays 0 and the backup folder empty, so no backup is
 /// taken and none is deleted. Keys missing from an existing file take their
-/// defaults.
+/// defaults. A value that cannot be right (not a number, an hour past 23, a
+/// weekday past 7, a day of the month past 31, a backup folder that is a
+/// file) is refused: its default is used instead, and `notes` says so for the
+/// log. A `BackupType` other than 1, 2 or 3 means no backups, as ever, and is
+/// noted too.
+///
+/// Every value may carry a trailing comment ("EveryDay=12 ; noon"), except
+/// `SaPassword`, which may hold ';' anywhere: a password line that looks as if
+/// it carried one (a ';' at its start or after a blank) cannot be told from a
+/// password with a comment, so it is refused and the server stays on the
+/// loopback address.
 ///
 /// Section `Install` holds the installation settings: the password of the
 /// desktops' login `sa` (`SaPassword`, default "tarvo"), the server's TCP port
@@ -42,9 +53,14 @@ struct DbHostSettings {
     bool saPasswordRefused = false;
     /// `SaPassword` was given as the built-in password.
     bool saPasswordBuiltIn = false;
+    /// `SaPassword` was refused: its line looks as if it carried a comment.
+    bool saPasswordCommented = false;
     int port = 7788;
     QString listenAddresses = QStringLiteral("*");
     QString serviceUser = QStringLiteral("postgres");
+
+    /// Settings refused and what is used instead, one line each, for the log.
+    QStringList notes;
 };
 
 /// The addresses the server listens on: the setting once a password is set,

@@ -1,5 +1,6 @@
 #include "dbhost/MainUnit.h"
 
+#include "core/Formats.h"
 #include "dbhost/BackupPlan.h"
 #include "dbhost/LoginSecret.h"
 #include "dbhost/PgServer.h"
@@ -59,6 +60,8 @@ bool TMolteserver::ServiceStart()
 {
     FTickCount = 0;
     FStartedAt = platform::now();
+    for (const QString& note : std::as_const(m_settings.notes))
+        FLogFile.AddLog(note);
     QString error;
     const auto account = ServiceAccount::resolve(m_settings.serviceUser, &error);
     if (!account) {
@@ -77,14 +80,20 @@ bool TMolteserver::ServiceStart()
                         .arg(options.binDir, options.dataDir)
                         .arg(options.port)
                         .arg(account->name));
-    if (m_settings.saPasswordRefused)
+    if (m_settings.saPasswordCommented)
+        FLogFile.AddLog(
+            QStringLiteral("SaPassword in setting.ini is ignored: its line has a ';' at its start or after a "
+                           "blank, as a comment would, so where the password ends cannot be told; the "
+                           "server listens on the loopback address only until the password stands alone "
+                           "on its line (a comment goes on a line of its own)"));
+    else if (m_settings.saPasswordRefused)
         FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is ignored: it holds characters beyond Latin-1, "
                                        "which the desktops cannot store"));
     if (m_settings.saPasswordBuiltIn)
         FLogFile.AddLog(QStringLiteral("SaPassword in setting.ini is the built-in password, which everyone who has the "
                                        "program knows: it counts as no password, so the server listens on the "
                                        "loopback address only until a password of the installation's own is set"));
-    else if (!m_settings.saPasswordSet)
+    else if (!m_settings.saPasswordSet && !m_settings.saPasswordCommented)
         FLogFile.AddLog(QStringLiteral("No SaPassword in setting.ini: the login %1 has the built-in password, so the "
                                        "server listens on the loopback address only until a password is set")
                             .arg(QLatin1String(kLoginName)));
@@ -232,7 +241,7 @@ void TMolteserver::startFailed(const QString& why)
         FLogFile.AddLog(QStringLiteral("Database server start failed: %1").arg(why));
     FLogFile.AddLog(QStringLiteral("Start attempt %1 failed; next attempt in %2 s")
                         .arg(m_failures)
-                        .arg(QString::number(double(wait) / 1000.0)));
+                        .arg(Formats::formatFloat(double(wait) / 1000.0)));
     m_lastStartError = why;
 }
 
@@ -512,7 +521,7 @@ void TMolteserver::backupFailed(const QString& why)
         FLogFile.AddLog(why);
     FLogFile.AddLog(QStringLiteral("Backup attempt %1 failed; next attempt in %2 s")
                         .arg(m_backupFailures)
-                        .arg(QString::number(double(wait) / 1000.0)));
+                        .arg(Formats::formatFloat(double(wait) / 1000.0)));
     m_lastBackupError = why;
     emit backupFinished(m_dumpFile, false);
 }

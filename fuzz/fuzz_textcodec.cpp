@@ -35,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             read += decoder.decode(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
         read += decoder.finish();
         FUZZ_CHECK(read == *whole);
+        // UTF-16 is taken only with every surrogate paired.
+        if (choice.encoding == platform::FileEncoding::Utf16LE || choice.encoding == platform::FileEncoding::Utf16BE) {
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                if (read[i].isHighSurrogate()) {
+                    FUZZ_CHECK(i + 1 < read.size() && read[i + 1].isLowSurrogate());
+                    ++i;
+                } else {
+                    FUZZ_CHECK(!read[i].isLowSurrogate());
+                }
+            }
+        }
     }
     return 0;
 }

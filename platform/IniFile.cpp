@@ -133,9 +133,23 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return def;
 }
 
+QString IniFile::withoutTrailingComment(const QString& value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char(';') && (i == 0 || value[i - 1].isSpace()))
+            return value.left(i).trimmed();
+    }
+    return value;
+}
+
+QString IniFile::readValue(const QString& section, const QString& key, const QString& def) const
+{
+    return valueExists(section, key) ? withoutTrailingComment(readString(section, key)) : def;
+}
+
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
 {
-    QString text = readString(section, key).trimmed();
+    const QString text = readValue(section, key);
     bool ok = false;
     int value = 0;
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))

@@ -16,6 +16,13 @@ namespace platform {
 /// it (which may be empty), and every write reaches the file at once. Lines
 /// it does not understand (comments) are kept.
 ///
+/// Comments: a line whose first character (after blanks) is ';' is a
+/// comment. A value may also carry a trailing comment, "BackupType=1  ; daily":
+/// readValue() and readInteger() drop it, from a ';' at the value's start or
+/// after a blank to the line's end. readString() keeps the whole text, since
+/// passwords, keys and the company's texts may hold ';' anywhere; such a
+/// value takes its comment on a line of its own.
+///
 /// The file is read as UTF-8 when it is valid UTF-8, else as GBK; it is
 /// written as UTF-8.
 class IniFile {
@@ -26,7 +33,12 @@ public:
     /// True when the file existed when it was opened or has been written since.
     [[nodiscard]] bool exists() const;
 
+    /// The whole text after '=' (see above).
     [[nodiscard]] QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    /// The value with a trailing comment dropped, for values that never hold
+    /// "; " (numbers, hosts, addresses, folders, names of users or kinds).
+    [[nodiscard]] QString readValue(const QString& section, const QString& key, const QString& def = {}) const;
+    /// The number before a trailing comment; `def` when there is none.
     [[nodiscard]] int readInteger(const QString& section, const QString& key, int def) const;
     [[nodiscard]] bool readBool(const QString& section, const QString& key, bool def) const;
     [[nodiscard]] bool valueExists(const QString& section, const QString& key) const;
@@ -42,6 +54,10 @@ public:
     bool eraseSection(const QString& section);
 
     [[nodiscard]] const QString& lastError() const { return m_lastError; }
+
+    /// `value` without its trailing comment: cut at the first ';' that
+    /// begins the value or follows a blank, blanks before it removed.
+    [[nodiscard]] static QString withoutTrailingComment(const QString& value);
 
     /// For a file that holds a secret: every write leaves it readable and
     /// writable by its owner only (0600), a new file as well as one that

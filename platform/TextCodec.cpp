@@ -43,6 +43,14 @@ QString firstNonAnsiChar(const QString& text)
     return {};
 }
 
+QString fromUtf8Value(const char* text, qsizetype size)
+{
+    QString value = QString::fromUtf8(text, size);
+    if (size >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF')
+        value.prepend(QChar(0xFEFF));
+    return value;
+}
+
 QString fromAnsi(const QByteArray& bytes)
 {
     QStringDecoder decoder("GB18030");
@@ -239,7 +247,18 @@ void FileEncodingGuess::scan(QByteArrayView bytes)
     if (m_bom && (named == FileEncoding::Utf16LE || named == FileEncoding::Utf16BE)) {
         if (!m_utf16)
             m_utf16.emplace(named == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        (void)QString(m_utf16->decode(bytes));
+        // Qt decodes a lone surrogate without an error: each half must
+        // be paired with the other, also across pieces.
+        const QString text = m_utf16->decode(bytes);
+        for (const QChar c : text) {
+            if (c.isHighSurrogate()) {
+                m_utf16Valid = m_utf16Valid && !m_utf16High;
+                m_utf16High = true;
+            } else {
+                m_utf16Valid = m_utf16Valid && (m_utf16High == c.isLowSurrogate());
+                m_utf16High = false;
+            }
+        }
         m_utf16Bytes += bytes.size();
     }
 }
@@ -316,7 +335,7 @@ FileEncodingChoice FileEncodingGuess::choice() const
             break;
         case FileEncoding::Utf16LE:
         case FileEncoding::Utf16BE:
-            named.readable = m_utf16Bytes % 2 == 0 && !(m_utf16 && m_utf16->hasError());
+            named.readable = m_utf16Bytes % 2 == 0 && m_utf16Valid && !m_utf16High && !(m_utf16 && m_utf16->hasError());
             break;
         }
         return named;
@@ -469,6 +488,19 @@ QByteArray encodeFileText(const QString& text)
         return bytes;
     FileTextEncoder utf8(true);
     return utf8.encode(text);
+}
+
+QString unreadableTextMessage(const QString& fileName, const FileEncodingChoice& choice)
+{
+    if (choice.bomLength > 0) {
+        const char* named = choice.encoding == FileEncoding::Utf8 ? "UTF-8"
+            : choice.encoding == FileEncoding::Gb18030            ? "GB18030"
+                                                                  : "UTF-16";
+        return QStringLiteral(
+            "文件“%1”开头的字节顺序标记表明是%2编码，但其后的内容不是有效的%2文本，无法读取，没有导入任何数据")
+            .arg(QFileInfo(fileName).fileName(), QLatin1String(named));
+    }
+    return unreadableTextMessage(fileName);
 }
 
 QString unreadableTextMessage(const QString& fileName)

@@ -20,6 +20,11 @@ QByteArray toAnsi(const QString& text);
 /// "?" in its place. Empty when every character fits.
 QString firstNonAnsiChar(const QString& text);
 
+/// UTF-8 text as it is, a U+FEFF at its start included (QString::fromUtf8
+/// takes that for a byte order mark and drops it): for values read from a
+/// database, where every character is the value's own.
+QString fromUtf8Value(const char* text, qsizetype size);
+
 /// Decodes GBK text; GB18030 is its superset, so every GBK file decodes.
 QString fromAnsi(const QByteArray& bytes);
 
@@ -87,6 +92,8 @@ private:
     char32_t m_highSurrogate = 0;
     std::optional<QStringDecoder> m_utf16; // a file with a UTF-16 byte order mark
     qint64 m_utf16Bytes = 0;
+    bool m_utf16Valid = true; // no lone surrogate so far
+    bool m_utf16High = false; // a high surrogate ended the last piece
 };
 
 /// The choice for a whole file held in memory.
@@ -138,5 +145,8 @@ QByteArray encodeFileText(const QString& text);
 
 /// The message for a file that is neither UTF-8 nor GB18030 text.
 QString unreadableTextMessage(const QString& fileName);
+/// The message for a file found unreadable in `choice`: one whose byte
+/// order mark names an encoding the rest of it is not valid in says so.
+QString unreadableTextMessage(const QString& fileName, const FileEncodingChoice& choice);
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops the PostgreSQL 15 server the tests use: a throw-away cluster
 # on 127.0.0.1, run as an unprivileged user (PostgreSQL refuses root).
-#   pg-test-server.sh start|stop|status
+#   pg-test-server.sh start|stop|status|down|up
+# start makes a new cluster and starts it, stop stops it and removes it; down
+# stops the server as an administrator would (its sessions are ended) and up
+# starts it again on the same data: a test that needs a server restart runs
+# a server of its own with these, never the suite's.
 # Settings (environment): SD_TEST_PG_PORT (55432; CTest passes the build
 # folder's own port), SD_TEST_PG_DIR
 # (/tmp/stockdesk-test-pg-<port>), SD_TEST_PG_OSUSER (sdtest when run as root),
@@ -31,6 +35,11 @@ stop() {
   fi
 }
 
+launch() {
+  run "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null \
+    || { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case "${1:-}" in
   start)
     stop
@@ -55,8 +64,7 @@ CONF
     if [ -n "${SD_TEST_PG_SHARED_BUFFERS:-}" ]; then
       echo "shared_buffers = '${SD_TEST_PG_SHARED_BUFFERS//\'/}'" >>"$dir/data/postgresql.conf"
     fi
-    run "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null \
-      || { cat "$dir/server.log" >&2; exit 1; }
+    launch
     echo "PostgreSQL test server on 127.0.0.1:$port"
     ;;
   stop)
@@ -66,8 +74,14 @@ CONF
   status)
     run "$bindir/pg_ctl" -D "$dir/data" status
     ;;
+  down)
+    run "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+  up)
+    launch
+    ;;
   *)
-    echo "usage: $0 start|stop|status" >&2
+    echo "usage: $0 start|stop|status|down|up" >&2
     exit 2
     ;;
 esac

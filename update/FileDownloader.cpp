@@ -9,10 +9,28 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 
+#include <limits>
+
 FileDownloader::FileDownloader(QObject* parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply)
+            fail(tr("%1 did not arrive within %2 s").arg(m_target).arg(double(m_deadline.interval()) / 1000.0));
+    });
+}
+
+void FileDownloader::setTimeLimit(int baseMsecs, qint64 minimumRate)
+{
+    m_baseLimit = baseMsecs;
+    m_minimumRate = qMax<qint64>(1, minimumRate);
+}
+
+qint64 FileDownloader::timeLimit(qint64 size) const
+{
+    return m_baseLimit + qMax<qint64>(0, size) * 1000 / m_minimumRate;
 }
 
 FileDownloader::~FileDownloader()
@@ -35,6 +53,8 @@ void FileDownloader::start(const QUrl& url, const QString& target, qint64 expect
     // Each redirect must lead to an address as trusted as the first one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     m_reply = m_manager->get(request);
+    // A QTimer counts in int milliseconds: longer limits wait that long.
+    m_deadline.start(int(qMin<qint64>(timeLimit(expectedSize), std::numeric_limits<int>::max())));
     connect(m_reply, &QNetworkReply::redirected, this, &FileDownloader::onRedirected);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
@@ -42,6 +62,7 @@ void FileDownloader::start(const QUrl& url, const QString& target, qint64 expect
 
 void FileDownloader::abort()
 {
+    m_deadline.stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -146,6 +167,7 @@ void FileDownloader::onFinished()
     if (existed)
         QFile::setPermissions(m_target, permissions);
 
+    m_deadline.stop();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();

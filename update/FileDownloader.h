@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -34,6 +35,12 @@ public:
 
     /// A request that moves no data for this long fails (milliseconds).
     void setTransferTimeout(int msecs) { m_transferTimeout = msecs; }
+    /// Besides, a download must end within `baseMsecs` plus the time its
+    /// listed size takes at `minimumRate` bytes per second, so a server that
+    /// sends a byte now and then cannot hold the update open for ever.
+    void setTimeLimit(int baseMsecs, qint64 minimumRate);
+    /// The time limit of a download of `size` bytes, in milliseconds.
+    [[nodiscard]] qint64 timeLimit(qint64 size) const;
 
 signals:
     /// The answer began; `expected` is its announced length (or the listed size).
@@ -58,4 +65,7 @@ private:
     qint64 m_received = 0;
     bool m_begun = false;
     int m_transferTimeout = 60000;
+    int m_baseLimit = 60000;
+    qint64 m_minimumRate = 8 * 1024;
+    QTimer m_deadline;
 };

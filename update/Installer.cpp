@@ -1,5 +1,6 @@
 #include "update/Installer.h"
 
+#include "platform/AppPaths.h"
 #include "update/UpdateManifest.h"
 
 #include <QCryptographicHash>
@@ -42,6 +43,28 @@ QString outsideFolder(const QString& file)
 QString programOutside(const QString& program)
 {
     return QStringLiteral("更新命令的程序“") + program + QStringLiteral("”不在程序文件夹中，没有运行。");
+}
+
+QString callerOutside(const QString& caller, const QString& folder)
+{
+    return QStringLiteral("要更新的程序“") + caller + QStringLiteral("”不在更新程序所在的文件夹“") + folder
+        + QStringLiteral("”中，程序没有更新。");
+}
+
+QString localOutside(const QString& local, const QString& folder)
+{
+    return QStringLiteral("下载文件夹“") + local + QStringLiteral("”不在更新程序所在的文件夹“") + folder
+        + QStringLiteral("”中，程序没有更新。");
+}
+
+QString noOwnFolder(const QString& folder)
+{
+    return QStringLiteral("更新程序所在的文件夹“") + folder + QStringLiteral("”不是程序自己的文件夹，程序没有更新。");
+}
+
+QString noCommand()
+{
+    return QStringLiteral("更新命令是空的，程序没有更新。");
 }
 
 QString withSlash(const QString& folder)
@@ -90,6 +113,34 @@ bool keepBackup(const QString& target)
         || QFile::copy(target, backup);
 }
 
+/// Makes the folder `path` with its missing parents, noting each one made
+/// in `made` (parents first).
+bool makeFolders(const QString& path, QStringList& made)
+{
+    QStringList missing;
+    for (QString folder = QDir::cleanPath(path); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder))
+            return false;
+        made.append(folder);
+    }
+    return QFileInfo(path).isDir();
+}
+
+/// Removes the folders makeFolders made, the deepest first, as far as they
+/// are empty.
+void removeFolders(const QStringList& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
 void undo(QList<Placement>& placements)
 {
     for (Placement& p : placements) {
@@ -108,50 +159,104 @@ void undo(QList<Placement>& placements)
 
 } // namespace
 
-bool isSystemFolder(const QString& folder)
+QString resolvedPath(const QString& path)
 {
-    // Folders of the system and of everyone: never a program's own folder.
-    static const QStringList exact { QStringLiteral("/"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
-        QStringLiteral("/lib"), QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
-        QStringLiteral("/usr"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/lib32"), QStringLiteral("/usr/lib64"),
-        QStringLiteral("/usr/libexec"), QStringLiteral("/usr/local"), QStringLiteral("/usr/local/bin"),
-        QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/share"),
-        QStringLiteral("/usr/games"), QStringLiteral("/usr/include"), QStringLiteral("/opt"), QStringLiteral("/home"),
-        QStringLiteral("/root"), QStringLiteral("/tmp"), QStringLiteral("/var"), QStringLiteral("/var/lib"),
-        QStringLiteral("/var/tmp"), QStringLiteral("/srv"), QStringLiteral("/mnt"), QStringLiteral("/media"),
-        QStringLiteral("/run") };
-    // Folders whose every subfolder belongs to the system.
-    static const QStringList trees { QStringLiteral("/bin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
-        QStringLiteral("/usr/sbin"), QStringLiteral("/etc"), QStringLiteral("/boot"), QStringLiteral("/dev"),
-        QStringLiteral("/proc"), QStringLiteral("/sys") };
-    const QString clean = QDir::cleanPath(folder);
-    // Compared as given and with every link resolved (/bin is a link to
-    // /usr/bin on Debian).
-    const QString canonical = QFileInfo(clean).canonicalFilePath();
-    for (const QString& path : { clean, canonical }) {
-        if (path.isEmpty())
+    if (path.trimmed().isEmpty())
+        return {};
+    const QString absolute = QDir::isRelativePath(path) ? withSlash(QDir::currentPath()) + path : path;
+    QString current = QStringLiteral("/");
+    for (const QString& step : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("."))
             continue;
-        if (exact.contains(path))
-            return true;
-        for (const QString& tree : trees) {
-            if (isWithin(path, tree))
-                return true;
+        if (step == QLatin1String("..")) {
+            // `current` has no link left in it, so its parent is the real one.
+            current = QFileInfo(current).path();
+            continue;
+        }
+        const QString next = withSlash(current) + step;
+        const QFileInfo info(next);
+        if (info.isSymLink() || info.exists()) {
+            current = info.canonicalFilePath();
+            if (current.isEmpty())
+                return {}; // a link that leads nowhere
+        } else {
+            current = next;
         }
     }
+    return current;
+}
+
+QString ownFolder()
+{
+    return resolvedPath(platform::programFolder());
+}
+
+namespace
+{
+
+/// The program of a command line, resolved (a relative name is taken from
+/// `root`), and its arguments; false with a message when it names nothing
+/// or a program outside `root`.
+bool commandProgram(
+    const QString& commandLine, const QString& root, QString* program, QStringList* arguments, QString* error)
+{
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty()) {
+        *error = noCommand();
+        return false;
+    }
+    // Whoever wrote the manifest names the program: only one inside the
+    // updater's folder is run, found there without a search path.
+    const QString named = words.takeFirst();
+    QString path = QDir::fromNativeSeparators(named);
+    const bool climbs = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    if (QDir::isRelativePath(path))
+        path = withSlash(root) + path;
+    *program = resolvedPath(path);
+    if (climbs || *program == root || !isWithin(*program, root)) {
+        *error = programOutside(named);
+        return false;
+    }
+    *arguments = words;
+    return true;
+}
+
+} // namespace
+
+bool checkPlaces(const UpdateManifest& manifest, const QString& folder, QString* error)
+{
+    // Resolved first: a link or a ".." must not lead a path out of the
+    // folder after it was compared.
+    const QString root = resolvedPath(folder);
+    if (root.isEmpty() || root == QLatin1String("/") || !QFileInfo(root).isDir()) {
+        *error = noOwnFolder(folder);
+        return false;
+    }
+    const QString local = resolvedPath(manifest.localLocation.isEmpty() ? QDir::currentPath() : manifest.localFolder());
+    if (!isWithin(local, root)) {
+        *error = localOutside(manifest.localLocation, root);
+        return false;
+    }
+    const QString caller = resolvedPath(manifest.caller);
+    if (caller.isEmpty() || QFileInfo(caller).path() != root || QFileInfo(caller).isDir()) {
+        *error = callerOutside(manifest.caller, root);
+        return false;
+    }
+    if (manifest.copyMode())
+        return true;
+    QString program;
+    QStringList arguments;
+    if (!commandProgram(manifest.runAfterDone, root, &program, &arguments, error))
+        return false;
+    // A program not there yet must be one of the files the update brings.
+    if (QFileInfo::exists(program))
+        return true;
+    for (const UpdateFileEntry& entry : manifest.files) {
+        if (resolvedPath(manifest.localFile(entry)) == program)
+            return true;
+    }
+    *error = programOutside(QProcess::splitCommand(manifest.runAfterDone).value(0));
     return false;
-}
-
-QString systemFolderMessage(const QString& folder)
-{
-    return QStringLiteral("程序文件夹“") + folder + QStringLiteral("”是系统文件夹，程序没有更新。");
-}
-
-QString callerFolder(const QString& caller)
-{
-    if (caller.trimmed().isEmpty() || QDir::isRelativePath(caller))
-        return {};
-    const QString folder = QFileInfo(caller).absolutePath();
-    return isSystemFolder(folder) ? QString() : folder;
 }
 
 bool staysInside(const QString& folder, const QString& relativePath)
@@ -172,23 +277,6 @@ bool staysInside(const QString& folder, const QString& relativePath)
         current += QLatin1Char('/');
     }
     return true;
-}
-
-void clearFileAttributes(const UpdateManifest& manifest)
-{
-    const QString folder = callerFolder(manifest.caller);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    for (const UpdateFileEntry& entry : manifest.files) {
-        if (!staysInside(folder, entry.path))
-            continue;
-        const QFileInfo info(withSlash(folder) + entry.path);
-        if (info.isSymLink() || !info.isFile() || info.isHidden())
-            continue;
-        const QFileDevice::Permissions permissions = info.permissions();
-        if (!(permissions & QFileDevice::WriteOwner))
-            QFile::setPermissions(info.filePath(), permissions | QFileDevice::WriteOwner);
-    }
 }
 
 bool matchesEntry(const QString& file, const UpdateFileEntry& entry)
@@ -241,15 +329,20 @@ bool placeFiles(
 
     // First a full copy of every file beside its target, so that a failure
     // (a full disk, a folder that cannot be made) changes nothing.
+    QStringList made;
+    const auto fail = [&](const QString& target) {
+        undo(placements);
+        removeFolders(made);
+        *error = copyFailed(target);
+        return false;
+    };
     for (Placement& p : placements) {
         const QString staged = p.target + stagedSuffix;
         QFile::remove(staged);
         const QFileInfo target(p.target);
-        if (!QDir().mkpath(target.absolutePath()) || !QFile::copy(p.source, staged)) {
+        if (!makeFolders(target.absolutePath(), made) || !QFile::copy(p.source, staged)) {
             QFile::remove(staged);
-            undo(placements);
-            *error = copyFailed(p.target);
-            return false;
+            return fail(p.target);
         }
         p.staged = true;
         const QFileDevice::Permissions permissions
@@ -263,15 +356,10 @@ bool placeFiles(
         p.hadOld = QFileInfo::exists(p.target);
         if (p.hadOld && !keepBackup(p.target)) {
             p.hadOld = false;
-            undo(placements);
-            *error = copyFailed(p.target);
-            return false;
+            return fail(p.target);
         }
-        if (!replaceFile(p.target + stagedSuffix, p.target)) {
-            undo(placements);
-            *error = copyFailed(p.target);
-            return false;
-        }
+        if (!replaceFile(p.target + stagedSuffix, p.target))
+            return fail(p.target);
         p.staged = false;
         p.placed = true;
     }
@@ -282,60 +370,37 @@ bool placeFiles(
     return true;
 }
 
-bool installFiles(const UpdateManifest& manifest, QString* error)
+bool installFiles(const UpdateManifest& manifest, const QString& folder, QString* error)
 {
-    if (!verifyDownloads(manifest, error))
+    if (!checkPlaces(manifest, folder, error) || !verifyDownloads(manifest, error))
         return false;
-    const QString folder = callerFolder(manifest.caller);
-    if (folder.isEmpty()) {
-        const QString given = QFileInfo(manifest.caller).absolutePath();
-        *error = !QDir::isRelativePath(manifest.caller) && isSystemFolder(given) ? systemFolderMessage(given)
-                                                                                 : copyFailed(manifest.caller);
-        return false;
-    }
-    return placeFiles(manifest.files, manifest.localFolder(), folder, error);
+    return placeFiles(manifest.files, manifest.localFolder(), withSlash(resolvedPath(folder)), error);
 }
 
-bool startCaller(const QString& caller, QString* error)
+bool startCaller(const QString& caller, const QString& folder, QString* error)
 {
-    const QString folder = callerFolder(caller);
-    if (folder.isEmpty() || !QProcess::startDetached(caller, {}, folder)) {
+    const QString root = resolvedPath(folder);
+    const QString program = resolvedPath(caller);
+    if (root.isEmpty() || program.isEmpty() || QFileInfo(program).path() != root
+        || !QProcess::startDetached(caller, {}, root)) {
         *error = startFailed(caller);
         return false;
     }
     return true;
 }
 
-bool runCommandLine(const UpdateManifest& manifest, QString* error)
+bool runCommandLine(const UpdateManifest& manifest, const QString& folder, QString* error)
 {
-    QStringList words = QProcess::splitCommand(manifest.runAfterDone);
-    if (words.isEmpty()) {
+    if (!checkPlaces(manifest, folder, error) || !verifyDownloads(manifest, error))
+        return false;
+    QString program;
+    QStringList arguments;
+    if (!commandProgram(manifest.runAfterDone, resolvedPath(folder), &program, &arguments, error))
+        return false;
+    if (!QFileInfo(program).isFile()) {
         *error = startFailed(manifest.runAfterDone);
         return false;
     }
-    if (!verifyDownloads(manifest, error))
-        return false;
-
-    // Whoever wrote the manifest names the program: only one inside the
-    // caller's folder is run, found there without a search path.
-    const QString named = words.takeFirst();
-    const QString folder = callerFolder(manifest.caller);
-    if (folder.isEmpty() && !QDir::isRelativePath(manifest.caller)
-        && isSystemFolder(QFileInfo(manifest.caller).absolutePath())) {
-        *error = systemFolderMessage(QFileInfo(manifest.caller).absolutePath());
-        return false;
-    }
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    QString path = QDir::fromNativeSeparators(named);
-    const bool climbs = path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-    if (!folder.isEmpty() && QDir::isRelativePath(path))
-        path = withSlash(folder) + path;
-    const QString program = QFileInfo(path).canonicalFilePath();
-    if (folder.isEmpty() || climbs || !isWithin(program, root) || !QFileInfo(program).isFile()) {
-        *error = programOutside(named);
-        return false;
-    }
-
     // A downloaded installer arrives without a run bit; it was checked above.
     for (const UpdateFileEntry& entry : manifest.files) {
         if (sameFile(program, manifest.localFile(entry))) {
@@ -344,7 +409,7 @@ bool runCommandLine(const UpdateManifest& manifest, QString* error)
             break;
         }
     }
-    if (!QProcess::startDetached(program, words, QFileInfo(program).absolutePath())) {
+    if (!QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath())) {
         *error = startFailed(manifest.runAfterDone);
         return false;
     }

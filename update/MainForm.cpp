@@ -9,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -76,7 +75,14 @@ std::unique_ptr<TfrmMain> TfrmMain::create(const QStringList& arguments)
             + QStringLiteral("”（只接受 https 地址），程序将关闭！"));
         return nullptr;
     }
-    installer::clearFileAttributes(manifest);
+    // The updater works in its own folder only: a manifest that names a
+    // program or a download folder elsewhere is refused before anything is
+    // fetched, stopped or run.
+    QString error;
+    if (!installer::checkPlaces(manifest, installer::ownFolder(), &error)) {
+        platform::showMessage(error);
+        return nullptr;
+    }
     return std::make_unique<TfrmMain>(manifest);
 }
 
@@ -98,6 +104,7 @@ TfrmMain::TfrmMain(const UpdateManifest& manifest, QWidget* parent)
     , FRunAfterDone(manifest.runAfterDone)
     , FFileCount(static_cast<int>(manifest.files.size()))
     , FTotalSize(manifest.totalSize)
+    , m_folder(installer::ownFolder())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
@@ -372,11 +379,10 @@ void TfrmMain::FinishUpdate()
     actPrev->setEnabled(false);
     actNext->setEnabled(false);
     actCancel->setEnabled(false);
-    // A caller directly in the root or a system folder has no program folder
-    // to update: nothing is stopped, copied or run.
-    const QString folder = QFileInfo(FCaller).absolutePath();
-    if (!QDir::isRelativePath(FCaller) && installer::isSystemFolder(folder)) {
-        platform::showMessage(installer::systemFolderMessage(folder), this);
+    // Checked again: the folder may have changed while the files arrived.
+    QString error;
+    if (!installer::checkPlaces(m_manifest, m_folder, &error)) {
+        platform::showMessage(error, this);
         endUpdate();
         return;
     }
@@ -389,13 +395,17 @@ void TfrmMain::onProcessesStopped(const QList<qint64>& failed)
         platform::showMessage(QStringLiteral("不能停止进程：“") + FCaller + QStringLiteral("”"), this);
 
     QString error;
-    bool ok = false;
-    if (m_manifest.copyMode())
-        ok = installer::installFiles(m_manifest, &error) && installer::startCaller(FCaller, &error);
-    else
-        ok = installer::runCommandLine(m_manifest, &error);
-    if (!ok)
+    const bool installed = m_manifest.copyMode() ? installer::installFiles(m_manifest, m_folder, &error)
+                                                 : installer::runCommandLine(m_manifest, m_folder, &error);
+    if (!installed) {
+        // Nothing of the update stayed in place: the program stopped for it
+        // runs again as it was, and the user is told what failed.
         platform::showMessage(error, this);
+        if (!installer::startCaller(FCaller, m_folder, &error))
+            platform::showMessage(error, this);
+    } else if (m_manifest.copyMode() && !installer::startCaller(FCaller, m_folder, &error)) {
+        platform::showMessage(error, this);
+    }
     endUpdate();
 }
 

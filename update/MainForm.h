@@ -86,6 +86,8 @@ private:
     bool usCancel = false;
     bool FHasDown = false;
 
+    QString m_folder; // the updater's own folder, where it works
+
     // Every pass downloads into this private folder; the files reach
     // LocalLocation only after all of them arrived and were checked.
     std::unique_ptr<QTemporaryDir> m_staging;

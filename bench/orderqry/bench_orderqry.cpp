@@ -9,7 +9,10 @@
 // program prints the medians side by side. SQLite and PostgreSQL in one run.
 //
 //   bench_orderqry [--lines=N] [--iterations=N] [--writer=0] [--no-plain]
-//                  [--pg-port=P] [--no-pg] [--no-sqlite] [--benchmark_...]
+//                  [--keep] [--sqlite-file=F] [--pg-port=P] [--no-pg]
+//                  [--no-sqlite] [--benchmark_...]
+// With --keep the data sets stay (the SQLite file F, the PostgreSQL
+// database sd_bench_orderqry) and a later run with --keep reuses them.
 #include "StockDataGenerator.h"
 
 #include "core/Errors.h"
@@ -31,6 +34,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,6 +60,8 @@ struct Options {
     bool sqlite = true;
     bool writer = true;
     bool plain = true;
+    bool keep = false;
+    QString sqliteFile;
 };
 
 const QString kPgDatabase = QStringLiteral("sd_bench_orderqry");
@@ -138,15 +144,32 @@ struct Backend {
     std::unique_ptr<TOrder_QrySellForm> sales;
     QString rareModel; // a whole model of few lines
     QString commonFragment; // three characters many models share
+    bool reuse = false; // the data set of an earlier run with --keep
 
     void use() { DataModule1 = module.get(); }
 };
+
+/// Whether the database holds a data set of `lines` sales lines already.
+bool hasDataSet(const QString& connectionString, int lines)
+{
+    DbConnection c;
+    c.setConnectionString(connectionString);
+    try {
+        c.Open();
+        DbQuery q(&c);
+        q.setSQL(QStringLiteral("select count(*) from SalesOrderDetail"));
+        q.Open();
+        return !q.IsEmpty() && q.value(0, 0).toInt() >= lines;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 void prepare(Backend& b, const Options& o)
 {
     QElapsedTimer t;
     t.start();
-    {
+    if (!b.reuse) {
         DbConnection setup;
         setup.setConnectionString(b.connectionString);
         setup.Open();
@@ -172,6 +195,18 @@ void prepare(Backend& b, const Options& o)
         std::fprintf(stderr, "%s: %d purchase and %d sales lines ready in %.1f s\n", qPrintable(b.name), o.lines,
             o.lines, t.elapsed() / 1000.0);
     }
+    if (b.reuse) {
+        // The indexes a run without the plain pass left, or the upgrade
+        // adds since.
+        DbConnection setup;
+        setup.setConnectionString(b.connectionString);
+        setup.Open();
+        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
+        if (!upgrade.completed)
+            throw DbError(upgrade.error);
+        setup.executeDirect(QStringLiteral("ANALYZE"));
+        std::fprintf(stderr, "%s: the kept data set upgraded in %.1f s\n", qPrintable(b.name), t.elapsed() / 1000.0);
+    }
     b.module = std::make_unique<TDataModule1>();
     b.module->ADOConnection1->setConnectionString(b.connectionString);
     b.module->ADOConnection1->Open();
@@ -191,8 +226,10 @@ void prepare(Backend& b, const Options& o)
     // A model of a few lines (the fragment a clerk types to find one order),
     // and the first three characters most part numbers start with.
     DbQuery q(b.module->ADOConnection1);
-    q.setSQL(QStringLiteral("select PModel, count(*) from SalesOrderDetail where PModel is not null group by PModel "
-                            "order by count(*), PModel limit 1"));
+    // Taken from the generated lines of both tabs (the second client's
+    // models, some of one line, are in no purchase).
+    q.setSQL(QStringLiteral("select PModel, count(*) from SalesOrderDetail where PModel in (select PModel from "
+                            "InStockOrderDetail) group by PModel order by count(*), PModel limit 1"));
     q.Open();
     b.rareModel = q.IsEmpty() ? QString() : q.value(0, 0).toString();
     q.setSQL(QStringLiteral("select substr(PModel, 1, 3), count(*) from SalesOrderDetail group by substr(PModel, 1, 3) "
@@ -313,6 +350,11 @@ std::vector<Filter> filtersOf(bool sales)
                 setText(t, "edtordercode", sales ? QStringLiteral("CK2024011") : QStringLiteral("RK202401010000"));
             } },
         { "PayState", [](TOrderQryBase* t, Backend&) { setIndex(t, "PayStatus", 2); } },
+        { "OneMonth",
+            [](TOrderQryBase* t, Backend&) {
+                t->findChild<QDateTimeEdit*>(QStringLiteral("datetime1"))->setDate(QDate(2024, 6, 1));
+                t->findChild<QDateTimeEdit*>(QStringLiteral("datetime2"))->setDate(QDate(2024, 6, 30));
+            } },
         { "Person", [sales](TOrderQryBase* t, Backend&) { setIndex(t, sales ? "EdtSeller" : "EdtBuyer", 1); } },
         { "ModelRare",
             [](TOrderQryBase* t, Backend& b) {
@@ -465,6 +507,14 @@ int main(int argc, char** argv)
                 o.plain = false;
                 return true;
             }
+            if (a == QLatin1String("--keep")) {
+                o.keep = true;
+                return true;
+            }
+            if (a.startsWith(QLatin1String("--sqlite-file="))) {
+                o.sqliteFile = a.section(QLatin1Char('='), 1);
+                return true;
+            }
             return benchIntOption(a, "lines", &o.lines) || benchIntOption(a, "iterations", &o.iterations)
                 || benchIntOption(a, "writer", &writer);
         }))
@@ -478,12 +528,23 @@ int main(int argc, char** argv)
     platform::setProgramFolder(dir.path());
     std::vector<std::unique_ptr<Backend>> backends;
     QList<BenchTarget> targets;
-    if (!benchTargets(o.sqlite, o.pg, o.pgPort, dir.filePath(QStringLiteral("bench.db")), kPgDatabase, &targets))
+    const QString sqliteFile = o.sqliteFile.isEmpty() ? dir.filePath(QStringLiteral("bench.db")) : o.sqliteFile;
+    // A kept data set is taken as it is; any other database is made afresh.
+    const bool keptSqlite = o.keep && o.sqlite && hasDataSet(benchSqliteConnection(sqliteFile), o.lines);
+    const bool keptPg = o.keep && o.pg && hasDataSet(benchPgConnection(o.pgPort, kPgDatabase), o.lines);
+    if (o.sqlite && !keptSqlite)
+        QFile::remove(sqliteFile);
+    if (keptSqlite)
+        targets << BenchTarget { QStringLiteral("sqlite"), benchSqliteConnection(sqliteFile) };
+    if (keptPg)
+        targets << BenchTarget { QStringLiteral("postgresql"), benchPgConnection(o.pgPort, kPgDatabase) };
+    if (!benchTargets(o.sqlite && !keptSqlite, o.pg && !keptPg, o.pgPort, sqliteFile, kPgDatabase, &targets))
         return 1;
     for (const BenchTarget& t : targets) {
         auto b = std::make_unique<Backend>();
         b->name = t.name;
         b->connectionString = t.connectionString;
+        b->reuse = t.name == QLatin1String("sqlite") ? keptSqlite : keptPg;
         backends.push_back(std::move(b));
     }
     try {
@@ -544,7 +605,7 @@ int main(int argc, char** argv)
     }
     DataModule1 = nullptr;
     backends.clear();
-    if (o.pg)
+    if (o.pg && !o.keep)
         benchDropPgDatabase(o.pgPort, kPgDatabase);
     return 0;
 }

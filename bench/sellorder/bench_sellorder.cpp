@@ -163,7 +163,7 @@ void changeOrderBenchmark(benchmark::State& state, Backend* b)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<TModelSellOrderDetail> stored = order.Stocks;
+        const TModelSellOrderEx stored = BllSellOrder().GetOrder(order.SalesOrderGUID);
         TModelSellOrderEx changed = sixLineOrder(*b, n++);
         changed.SalesOrderGUID = order.SalesOrderGUID;
         changed.OrderCode = order.OrderCode;

@@ -74,11 +74,11 @@ std::optional<TmodelAccount> BLLAccount::CheckLogin(const QString& username, con
 
     // The stamp comes from the database server's clock: running copies on
     // different computers compare it to detect an account in use elsewhere.
+    // The count goes up by one as stored, so two logins at once both count.
     pool().ExecAnSql(QStringLiteral("update UserAccount set LastLoginTime = %1, LastLoginIp = :ip, "
-                                    "LoginTimes = :times where UserID = :id")
+                                    "LoginTimes = coalesce(LoginTimes, 0) + 1 where UserID = :id")
                          .arg(SqlDialect::serverNow(backend())),
                      {{QStringLiteral("ip"), GetComputerNameStr()},
-                      {QStringLiteral("times"), account->LoginTimes},
                       {QStringLiteral("id"), account->UserID}});
     return account;
 }

@@ -39,6 +39,14 @@ inline QString cut(const QString& text, int width)
     return text;
 }
 
+/// What a save that finds its data changed since the screen read it tells
+/// the user: nothing was stored, another user changed the data meanwhile,
+/// and the screen must be opened again to see what is stored now.
+inline QString staleCopyText()
+{
+    return QStringLiteral("其他用户在您打开本窗口后修改了这些数据，本次操作没有保存任何内容。请关闭并重新打开本窗口后再操作");
+}
+
 /// `value` rounded to `digits` decimals, halves away from zero.
 inline double round(double value, int digits)
 {

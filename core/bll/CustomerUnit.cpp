@@ -3,7 +3,10 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/db/DBModal.h"
+#include "core/db/SqlDialect.h"
 #include "platform/Clock.h"
+
+#include <optional>
 
 namespace
 {
@@ -166,6 +169,33 @@ bool BllCustomer::UpdateCustomer(const TModelcustomer& value)
                    "where CustomerGUID = :CustomerGUID"),
                bodyParams(value))
         > 0;
+}
+
+bool BllCustomer::StillAsRead(const TModelcustomer& read)
+{
+    std::optional<TModelcustomer> now;
+    try {
+        DbConnection* conn = pool().GetConn();
+        DbQuery q(conn);
+        q.setSQL(QStringLiteral("select %1 from Customer where CustomerGUID = :g order by CustomerID limit 1%2")
+                     .arg(kColumns, SqlDialect::forUpdate(conn->backend())));
+        q.setParams({ { QStringLiteral("g"), read.CustomerGuid } });
+        q.Open();
+        if (!q.Eof())
+            now = fromRow(q);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return now && now->CustomerID == read.CustomerID && now->CompanyName == read.CompanyName
+        && now->Homepage == read.Homepage && now->Address == read.Address && now->LinkMan == read.LinkMan
+        && now->Phone == read.Phone && now->Fax == read.Fax && now->Bank == read.Bank
+        && now->BankCount == read.BankCount && now->CompanyCode == read.CompanyCode
+        && now->PrimaryBusiness == read.PrimaryBusiness && now->CustomerLevel == read.CustomerLevel
+        && now->Postcode == read.Postcode && now->Introduction == read.Introduction && now->Remark == read.Remark
+        && now->CustomerType == read.CustomerType && now->IsSecrecy == read.IsSecrecy
+        && now->AddUserID == read.AddUserID && now->AddUserName == read.AddUserName
+        && now->CreateTime == read.CreateTime && now->UpdateTime == read.UpdateTime
+        && now->UpdateUserid == read.UpdateUserid;
 }
 
 TModelcustomer BllCustomer::GetCustomer(const QString& gid)

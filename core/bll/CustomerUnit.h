@@ -29,6 +29,11 @@ public:
     static bool DelCustomer(const QString& Guid);
     /// Writes every column but `CustomerID`, as the record holds them.
     static bool UpdateCustomer(const TModelcustomer& value);
+    /// Inside the caller's batch: locks the company `read` names to the end
+    /// of the batch and tells whether it is still stored exactly as `read`
+    /// (an editor's copy); False when another user changed or deleted it
+    /// since, or the read failed.
+    static bool StillAsRead(const TModelcustomer& read);
     /// Always a record: empty (blank GUID) when none matches.
     static TModelcustomer GetCustomer(const QString& gid);
     static TModelcustomer GetCustomerByCode(const QString& code, int CustomerType);

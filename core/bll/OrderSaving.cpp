@@ -2,21 +2,28 @@
 
 #include "core/GlobalUnit.h"
 #include "core/bll/BllBatch.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OrderKind.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "core/db/DBModal.h"
 #include "core/db/DbConnection.h"
+#include "core/db/SqlDialect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <type_traits>
 
 namespace
 {
 
-/// The business class of an order kind.
+/// The business class of an order kind, its header and its line.
 template <class Ex>
 using BookOf = std::conditional_t<std::is_same_v<Ex, TModelSellOrderEx>, BllSellOrder, BllInStockOrder>;
+template <class Ex>
+using HeaderOf = std::conditional_t<std::is_same_v<Ex, TModelSellOrderEx>, TModelSellOrder, TModelInstockOrder>;
+template <class Ex> using LineOf = typename decltype(Ex::Stocks)::value_type;
 
 /// The stock record of an order line for a move of `quantity` (signed):
 /// what both kinds of line carry.
@@ -37,6 +44,16 @@ template <class Line> TModelsimpleIC stockRecord(const Line& line, double quanti
     s.UpdateUserID = CurUserID;
     s.PQuantity = quantity;
     return s;
+}
+
+/// The row number (identity) of an order line, as the order lists show it.
+int lineId(const TModelSellOrderDetail& line)
+{
+    return line.SalesOrderDetailID;
+}
+int lineId(const TModelInstockOrderDetail& line)
+{
+    return line.InStockDetailID;
 }
 
 } // namespace
@@ -155,6 +172,58 @@ template <class Ex> std::optional<Ex> readLocked(const QString& guid)
     return order;
 }
 
+/// Whether two reads of one record hold the same in every column.
+template <class Record> bool sameRecord(const Record& a, const Record& b)
+{
+    for (const RecordColumn<Record>& c : recordColumns<Record>())
+        if (c.valueOf(a) != c.valueOf(b))
+            return false;
+    return true;
+}
+
+/// Whether two reads of an order hold the same header and the same lines.
+template <class Ex> bool sameOrder(const Ex& a, const Ex& b)
+{
+    if (!sameRecord<HeaderOf<Ex>>(a, b) || a.Stocks.size() != b.Stocks.size())
+        return false;
+    for (qsizetype i = 0; i < a.Stocks.size(); ++i)
+        if (!sameRecord<LineOf<Ex>>(a.Stocks[i], b.Stocks[i]))
+            return false;
+    return true;
+}
+
+/// The save is refused: what the screen read is no longer what is stored.
+bool refuseAsStale()
+{
+    failureReason() = BllText::staleCopyText();
+    return false;
+}
+
+/// Inside the save, after the parts' locks: the order's row locked to the
+/// end of the batch, and the order as stored now. Empty when it is gone.
+template <class Ex> std::optional<Ex> lockedOrder(const QString& guid)
+{
+    const OrderKind& kind = orderKindOf<Ex>();
+    DbConnection* conn = DataModule1->DBOperate->GetConn();
+    DbQuery q(conn);
+    q.setSQL(QStringLiteral("select %2 from %1 where %2 = :g%3")
+                 .arg(kind.header, kind.headerKey, SqlDialect::forUpdate(conn->backend())));
+    q.setParams({ { QStringLiteral("g"), guid } });
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    return BookOf<Ex>().readOrder(guid);
+}
+
+/// Inside the save, after the parts' locks of every line of `read`: true
+/// when the stored order is still exactly what the screen read; otherwise
+/// the save is refused as stale.
+template <class Ex> bool unchangedSinceRead(const Ex& read)
+{
+    const std::optional<Ex> now = lockedOrder<Ex>(orderKey(read));
+    return now && sameOrder(read, *now) ? true : refuseAsStale();
+}
+
 /// Whether the stored order moved stock when it was saved: orders pasted
 /// with the stock box off did not (StockMoved 0); every other order did,
 /// those stored before the mark existed (NULL) included.
@@ -203,40 +272,47 @@ template <class Ex> bool addNew(Ex& order)
     });
 }
 
-/// A stored order changed: the stored lines undo their stock move, the
-/// order is rewritten and the new lines move theirs.
-template <class Ex> bool changeStored(const Ex& order, const decltype(Ex::Stocks)& stored)
+/// A stored order changed from the copy the screen read: the stored lines
+/// (checked to be that copy) undo their stock move, the order is rewritten
+/// and the new lines move theirs.
+template <class Ex> bool changeStored(const Ex& order, const Ex& read)
 {
-    return OrderSaving::inOneBatch([&order, &stored] {
+    if (orderKey(order) != orderKey(read) || orderKey(read).trimmed().isEmpty())
+        return false;
+    return OrderSaving::inOneBatch([&order, &read] {
         const OrderKind& kind = orderKindOf<Ex>();
-        const QString guid = orderKey(order);
-        const QStringList locked = partsOf(stored) + partsOf(order.Stocks);
-        if (!BllSimpleIC::LockPartNumbers(locked))
+        if (!BllSimpleIC::LockPartNumbers(partsOf(read.Stocks) + partsOf(order.Stocks)))
             return false;
-        // What is stored now is undone, not the caller's copy of it: a
-        // return saved since has lowered the lines.
-        const auto now = storedLines<Ex>(guid, locked);
-        if (!now)
+        // What is stored must be what the screen read: a return or change
+        // another desk saved since would otherwise be undone unseen.
+        if (!unchangedSinceRead(read))
             return false;
         // An order that moved no stock when it was stored moves none when
         // it changes either.
-        if (!orderMovedStock(kind, guid))
+        if (!orderMovedStock(kind, orderKey(read)))
             return BookOf<Ex>().rewriteOrder(order);
-        return undoStoredLines(*now) && BookOf<Ex>().rewriteOrder(order)
+        return undoStoredLines(read.Stocks) && BookOf<Ex>().rewriteOrder(order)
             && moveStock(order.Stocks, kind.stockDirection);
     });
 }
 
-/// A stored order deleted, its lines moving their stock back.
-template <class Ex> bool deleteStored(const QString& guid)
+/// A stored order deleted, its lines moving their stock back. Each line
+/// of `shownLines` must still be stored with the quantity shown.
+template <class Ex> bool deleteStored(const QString& guid, const QHash<int, double>& shownLines)
 {
     if (guid.trimmed().isEmpty())
         return false;
-    return OrderSaving::inOneBatch([&guid] {
+    return OrderSaving::inOneBatch([&guid, &shownLines] {
         const OrderKind& kind = orderKindOf<Ex>();
         const std::optional<Ex> order = readLocked<Ex>(guid);
         if (!order)
-            return false;
+            return shownLines.isEmpty() ? false : refuseAsStale();
+        for (auto it = shownLines.cbegin(); it != shownLines.cend(); ++it) {
+            const auto line = std::find_if(order->Stocks.cbegin(), order->Stocks.cend(),
+                [&](const LineOf<Ex>& d) { return lineId(d) == it.key(); });
+            if (line == order->Stocks.cend() || std::abs(line->PQuantity - it.value()) > 1e-9)
+                return refuseAsStale();
+        }
         BookOf<Ex> book;
         // An order may have no lines.
         return (!orderMovedStock(kind, guid) || moveStock(order->Stocks, -kind.stockDirection))
@@ -310,14 +386,19 @@ bool addSellOrder(TModelSellOrderEx& order)
     return addNew(order);
 }
 
-bool changeSellOrder(const TModelSellOrderEx& order, const QList<TModelSellOrderDetail>& stored)
+bool refusedAsStale()
 {
-    return changeStored(order, stored);
+    return failureReason() == BllText::staleCopyText();
 }
 
-bool deleteSellOrder(const QString& guid)
+bool changeSellOrder(const TModelSellOrderEx& order, const TModelSellOrderEx& read)
 {
-    return deleteStored<TModelSellOrderEx>(guid);
+    return changeStored(order, read);
+}
+
+bool deleteSellOrder(const QString& guid, const QHash<int, double>& shownLines)
+{
+    return deleteStored<TModelSellOrderEx>(guid, shownLines);
 }
 
 bool addInStockOrder(TModelInstockEx& order)
@@ -325,14 +406,14 @@ bool addInStockOrder(TModelInstockEx& order)
     return addNew(order);
 }
 
-bool changeInStockOrder(const TModelInstockEx& order, const QList<TModelInstockOrderDetail>& stored)
+bool changeInStockOrder(const TModelInstockEx& order, const TModelInstockEx& read)
 {
-    return changeStored(order, stored);
+    return changeStored(order, read);
 }
 
-bool deleteInStockOrder(const QString& guid)
+bool deleteInStockOrder(const QString& guid, const QHash<int, double>& shownLines)
 {
-    return deleteStored<TModelInstockEx>(guid);
+    return deleteStored<TModelInstockEx>(guid, shownLines);
 }
 
 bool addPastedSellOrder(const TModelSellOrderEx& order, bool takeStock, bool repeatAllowed)

@@ -4,6 +4,7 @@
 #include "core/model/SellOrderEXUnit.h"
 #include "core/model/SimpleICUnit.h"
 
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -42,31 +43,44 @@ namespace OrderSaving
 /// quantity and a shortage record, as the stock lines do).
 [[nodiscard]] bool addSellOrder(TModelSellOrderEx& order);
 
+/// Whether the last save was refused because what the screen read had
+/// been changed by another user since (failureText then says so).
+[[nodiscard]] bool refusedAsStale();
+
 /// A changed sales order: its stored lines replaced by `order.Stocks` and
-/// its header rewritten; the `stored` lines give their quantities back to
-/// their own stock lines and the new lines take theirs.
-[[nodiscard]] bool changeSellOrder(const TModelSellOrderEx& order, const QList<TModelSellOrderDetail>& stored);
+/// its header rewritten; the stored lines give their quantities back to
+/// their own stock lines and the new lines take theirs. `read` is the order
+/// as the screen read it when it was opened: under the parts' locks, with
+/// the order's row locked, the stored order must still be exactly that
+/// (header and every line), else nothing is stored and the save is refused
+/// as stale (another desk's return or change would be undone otherwise).
+[[nodiscard]] bool changeSellOrder(const TModelSellOrderEx& order, const TModelSellOrderEx& read);
 
 /// Deletes a stored sales order: each of its lines gives its quantity back
 /// to the stock line of its identity (or makes one), then header and lines
 /// go. False, with nothing changed, when the order is not stored or any
-/// step fails.
-[[nodiscard]] bool deleteSellOrder(const QString& guid);
+/// step fails. `shownLines` (a line's row number, its identity column, ->
+/// its quantity) are the lines the list showed the user: when one of them
+/// is no longer stored with that quantity, or the order is gone, the
+/// delete is refused as stale.
+[[nodiscard]] bool deleteSellOrder(const QString& guid, const QHash<int, double>& shownLines = {});
 
 /// A new purchase order: its number ("RK") drawn inside the batch
 /// (`order.OrderCode` is set to it), header and lines stored, and each
 /// line's quantity added to the stock line of its identity (or a new one).
 [[nodiscard]] bool addInStockOrder(TModelInstockEx& order);
 
-/// A changed purchase order: the `stored` lines take their quantities back
+/// A changed purchase order: the stored lines take their quantities back
 /// out of their stock lines, the stored lines are replaced by
 /// `order.Stocks`, the header rewritten, and the new lines add theirs.
-[[nodiscard]] bool changeInStockOrder(const TModelInstockEx& order, const QList<TModelInstockOrderDetail>& stored);
+/// `read` as for changeSellOrder.
+[[nodiscard]] bool changeInStockOrder(const TModelInstockEx& order, const TModelInstockEx& read);
 
 /// Deletes a stored purchase order: its lines' quantities are taken back
 /// out of stock, then header and lines go. False, with nothing changed,
-/// when the order is not stored or any step fails.
-[[nodiscard]] bool deleteInStockOrder(const QString& guid);
+/// when the order is not stored or any step fails; `shownLines` as for
+/// deleteSellOrder.
+[[nodiscard]] bool deleteInStockOrder(const QString& guid, const QHash<int, double>& shownLines = {});
 
 /// A pasted sales order stored under the number it carries, with its lines
 /// and, when `takeStock`, each line's quantity taken from the stock line of

@@ -1,5 +1,6 @@
 #include "core/bll/SaleReturnUnit.h"
 
+#include "core/Decimal.h"
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
@@ -198,7 +199,7 @@ bool BLLsaleReturn::submitReturn(TModelSellOrderEx& order, const QList<double>& 
     if (!program || (m_pool && m_pool != program))
         return false;
     DbConnection* connection = program->GetConn();
-    if (!connection || !connection->Connected())
+    if (!connection || !connection->reopenIfDropped())
         return false;
     for (qsizetype i = 0; i < quantities.size(); ++i)
         if (quantities.at(i) > 0 && i >= order.Stocks.size())
@@ -255,7 +256,8 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
         TModelSellOrderEx remaining = stored;
         bool returned = false;
         for (qsizetype i = 0; i < quantities.size(); ++i) {
-            const double r = quantities.at(i);
+            // Returned quantities count as stored: 2 decimals.
+            const double r = OrderMoney::storedQuantity(quantities.at(i));
             if (!(r > 0))
                 continue;
             const QString lineKey = order.Stocks.at(i).SalesOrderDetailGUID;
@@ -269,9 +271,18 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
                 return false;
             }
             TModelSellOrderDetail& line = remaining.Stocks[it - stored.Stocks.cbegin()];
-            line.PQuantity = RoundDecimal(2, line.PQuantity - r);
-            line.PaymentAmount = RoundDecimal(4, line.PQuantity * line.PPrice);
-            line.PaymentTaxAmount = OrderMoney::taxAmount(line.PaymentAmount, rate);
+            // The pieces returned are priced as the line was; the return
+            // that takes the last pieces takes what is left of the line's
+            // amounts, so the line and its returns add up to what it billed.
+            const double left = Decimal::sum(2, { line.PQuantity, -r });
+            const bool last = left <= 0;
+            const double amount
+                = OrderMoney::returnedShare(OrderMoney::lineAmount(line.PPrice, r), line.PaymentAmount, last);
+            const double taxAmount = OrderMoney::returnedShare(
+                OrderMoney::lineTaxAmount(line.PPrice, r, rate), line.PaymentTaxAmount, last);
+            line.PQuantity = std::max(left, 0.0);
+            line.PaymentAmount = Decimal::sum(4, { line.PaymentAmount, -amount });
+            line.PaymentTaxAmount = Decimal::sum(4, { line.PaymentTaxAmount, -taxAmount });
             if (!writeRows(program,
                     QStringLiteral("update SalesOrderDetail set PQuantity = :q, PaymentAmount = :a, "
                                    "PaymentTaxAmount = :t where SalesOrderDetailGUID = :k"),
@@ -290,8 +301,8 @@ bool BLLsaleReturn::submitOnce(TBaseDbMrg* program, DbConnection* connection, TM
             back.PQuantity = r;
             back.PUnit = line.Punit;
             back.Pprice = line.PPrice;
-            back.Amount = r * back.Pprice;
-            back.TaxAmount = OrderMoney::taxAmount(back.Amount, rate);
+            back.Amount = amount;
+            back.TaxAmount = taxAmount;
             back.AddUserid = CurUserID;
             back.AddUsername = CurUserName;
             back.Remark = remark;

@@ -144,11 +144,10 @@ bool settleShortages(const QString& icguid, double amount)
     return true;
 }
 
-/// The shortage bookkeeping of one quantity change of a line that was at
-/// `before`: one rule for adding and settling (see the class comment).
-bool keepShortages(const TModelsimpleIC& line, double before, double change)
+/// A line's automatic shortage records grown by `delta` (a new record) or,
+/// when it is negative, settled by as much.
+bool growShortages(const TModelsimpleIC& line, double delta)
 {
-    const double delta = BllText::round(deficit(before + change) - deficit(before), 6);
     try {
         if (delta > 0)
             return addAutoShortage(line, delta);
@@ -158,6 +157,13 @@ bool keepShortages(const TModelsimpleIC& line, double before, double change)
     } catch (const std::exception&) {
         return false; // the read failed after the pool's box
     }
+}
+
+/// The shortage bookkeeping of one quantity change of a line that was at
+/// `before`: one rule for adding and settling (see the class comment).
+bool keepShortages(const TModelsimpleIC& line, double before, double change)
+{
+    return growShortages(line, BllText::round(deficit(before + change) - deficit(before), 6));
 }
 
 bool hasPriceRight(const char* code)
@@ -638,6 +644,41 @@ QString partTest(int i)
         return StockSearch::partEquals(pool().GetConn()->backend(), kParts[0], value);
     return QStringLiteral("%1 = %2").arg(kParts[i], value);
 }
+
+/// The line `key` (a condition over :sd_key) names, as stored now, locked
+/// until the batch ends; empty when there is none or the read failed.
+std::optional<TModelsimpleIC> lockedLine(const QString& key, const QVariant& keyValue)
+{
+    try {
+        DbQuery q = runSilent(QStringLiteral("select %1 from ic where %2 order by ICID limit 1%3")
+                                  .arg(kColumns, key, SqlDialect::forUpdate(pool().GetConn()->backend())),
+            { { QStringLiteral("sd_key"), keyValue } });
+        if (q.Eof())
+            return std::nullopt;
+        return BllSimpleIC::fromRow(q);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+/// The merged line takes over the automatic shortage records of the lines
+/// it replaced (none stays on a deleted line), and they are then settled or
+/// added to until they make what the merged line lacks.
+bool carryShortages(const QList<TModelsimpleIC>& oldstocks, const TModelsimpleIC& merged)
+{
+    try {
+        for (const TModelsimpleIC& old : oldstocks)
+            runSilent(QStringLiteral("update IClack set ICGUID = :n where ICGUID = :o and LackType = 1"),
+                { { QStringLiteral("n"), merged.ICGUID }, { QStringLiteral("o"), old.ICGUID } });
+        DbQuery q = runSilent(QStringLiteral("select coalesce(sum(abs(PQuantity)), 0) as lacking from IClack "
+                                             "where ICGUID = :n and LackType = 1"),
+            { { QStringLiteral("n"), merged.ICGUID } });
+        const double recorded = q.AsFloat(QStringLiteral("lacking"));
+        return growShortages(merged, BllText::round(deficit(merged.PQuantity) - recorded, 6));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 } // namespace
 
 TModelsimpleIC BllSimpleIC::fromRow(const MemDataSet& q)
@@ -922,6 +963,17 @@ bool BllSimpleIC::SetWarnCount(const QString& gid, double warncount)
         > 0;
 }
 
+bool BllSimpleIC::SetWarnCountAsRead(const TModelsimpleIC& read, double warncount, bool* stale)
+{
+    *stale = false;
+    const std::optional<TModelsimpleIC> now = lockedLine(QStringLiteral("ICGUID = :sd_key"), read.ICGUID);
+    if (!now || BllText::round(now->WarnQuantity, 2) != BllText::round(read.WarnQuantity, 2)) {
+        *stale = true;
+        return false;
+    }
+    return SetWarnCount(read.ICGUID, warncount);
+}
+
 bool BllSimpleIC::UpdateCount(const TModelsimpleIC& tmpmodel, double addcount)
 {
     // The part's lock before the line's row: the order every other change
@@ -1006,26 +1058,56 @@ bool BllSimpleIC::Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TMo
     return ok;
 }
 
-bool BllSimpleIC::UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock)
+bool BllSimpleIC::UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock, bool* stale)
 {
+    if (stale)
+        *stale = false;
     const bool byId = oldstock.ICID > 0;
     if (!byId && blank(oldstock.ICGUID))
         return false;
+    const QString key = byId ? QStringLiteral("ICID = :sd_key") : QStringLiteral("ICGUID = :sd_key");
+    const QVariant keyValue = byId ? QVariant(oldstock.ICID) : QVariant(oldstock.ICGUID);
     return inBatch([&] {
-        if (rewrite(byId ? QStringLiteral("ICID = :sd_key") : QStringLiteral("ICGUID = :sd_key"),
-                byId ? QVariant(oldstock.ICID) : QVariant(oldstock.ICGUID), newstock, TBaseDbMrg::OnError::Silent,
-                false)
-            <= 0)
+        // The parts' locks first, as every stock change takes them, then the
+        // line itself: what the screen read must still be what is stored.
+        if (!lockPartNumbers({ oldstock.PModel, newstock.PModel }))
+            return false;
+        const std::optional<TModelsimpleIC> now = lockedLine(key, keyValue);
+        if (!now || !SameAsRead(oldstock, *now)) {
+            if (stale)
+                *stale = true;
+            return false;
+        }
+        if (rewrite(key, keyValue, newstock, TBaseDbMrg::OnError::Silent, false) <= 0)
             return false;
         const double change = BllText::round(newstock.PQuantity - oldstock.PQuantity, 4);
         if (change == 0)
             return true;
         // The shortage records follow the move on the line as rewritten.
         TModelsimpleIC moved = newstock;
-        moved.ICGUID = blank(oldstock.ICGUID) ? newstock.ICGUID : oldstock.ICGUID;
-        moved.PQuantity = oldstock.PQuantity;
+        moved.ICGUID = now->ICGUID;
+        moved.PQuantity = now->PQuantity;
         return UpdateCount(moved, change);
     });
+}
+
+bool BllSimpleIC::StillAsRead(const TModelsimpleIC& read)
+{
+    if (!lockPartNumbers({ read.PModel }))
+        return false;
+    const std::optional<TModelsimpleIC> now = lockedLine(QStringLiteral("ICGUID = :sd_key"), read.ICGUID);
+    return now && SameAsRead(read, *now);
+}
+
+bool BllSimpleIC::SameAsRead(const TModelsimpleIC& read, const TModelsimpleIC& now)
+{
+    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+    return read.PModel == now.PModel && read.PProductor == now.PProductor && read.PProductDate == now.PProductDate
+        && read.PPackage == now.PPackage && read.StoreLocation == now.StoreLocation
+        && read.CompanyCode == now.CompanyCode && same(read.PCostPrice, now.PCostPrice)
+        && same(read.PPrice, now.PPrice) && read.Marking == now.Marking && read.PMemo == now.PMemo
+        && read.Description == now.Description && read.Packaging == now.Packaging && read.Punit == now.Punit
+        && same(read.WarnQuantity, now.WarnQuantity) && read.ReplaceModel == now.ReplaceModel;
 }
 
 QList<TModelsimpleIC> BllSimpleIC::GetAllInPartOrder()
@@ -1360,22 +1442,46 @@ bool BllSimpleIC::SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleI
     });
 }
 
-bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock)
+bool BllSimpleIC::MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock, bool* stale)
 {
+    if (stale)
+        *stale = false;
     QStringList models { newstock.PModel };
     for (const TModelsimpleIC& old : oldstocks)
         models << old.PModel;
+    const double asShown = newstock.PQuantity;
+    bool changedMeanwhile = false;
     QuietDbErrors quiet;
-    return BllBatch::retried(*pool().GetConn(), [&] {
+    const bool merged = BllBatch::retried(*pool().GetConn(), [&] {
+        changedMeanwhile = false;
+        newstock.PQuantity = asShown;
         return inBatch([&] {
             if (!lockPartNumbers(models))
                 return false;
+            // Each old line as stored now, locked to the end of the batch.
+            // What other desks moved meanwhile goes into the new line; any
+            // other change of an old line, or one gone, refuses the merge.
+            double movedMeanwhile = 0;
+            for (const TModelsimpleIC& old : oldstocks) {
+                const std::optional<TModelsimpleIC> now = lockedLine(QStringLiteral("ICGUID = :sd_key"), old.ICGUID);
+                if (!now || !SameAsRead(old, *now)) {
+                    changedMeanwhile = true;
+                    return false;
+                }
+                movedMeanwhile += now->PQuantity - old.PQuantity;
+            }
             for (const TModelsimpleIC& old : oldstocks)
                 if (!DelByGid(old.ICGUID))
                     return false;
-            return AddSimple(false, newstock);
+            newstock.PQuantity = BllText::round(asShown + movedMeanwhile, 4);
+            return AddSimple(false, newstock) && carryShortages(oldstocks, newstock);
         });
     });
+    if (!merged)
+        newstock.PQuantity = asShown;
+    if (stale)
+        *stale = !merged && changedMeanwhile;
+    return merged;
 }
 
 bool BllSimpleIC::ReplaceCode(const QString& oldcode, const QString& newcode, int* changed)

@@ -78,6 +78,11 @@ public:
     static bool DeleteUnic(const QString& model, const QString& productor, const QString& package,
         const QString& pproductdate, const QString& Storelocation, const QString& CompanyCode);
     static bool SetWarnCount(const QString& gid, double warncount);
+    /// Inside the caller's batch: sets the warning level of the line `read`
+    /// names when its stored level is still the one `read` holds (the
+    /// warning screen's copy); otherwise nothing is written and `stale` is
+    /// set (another user set a level meanwhile, or the line is gone).
+    static bool SetWarnCountAsRead(const TModelsimpleIC& read, double warncount, bool* stale);
     /// Adds a signed change to the line `tmpmodel` names by its GUID
     /// (`tmpmodel.PQuantity` is the quantity before the change) and keeps
     /// its shortage records.
@@ -97,9 +102,12 @@ public:
     /// Updatestock does, except its quantity: that moves by the change from
     /// `oldstock.PQuantity` (the quantity the caller read) to
     /// `newstock.PQuantity`, so stock other desks moved in the meantime is
-    /// kept, and the shortage records follow the move. All or nothing (in
-    /// the caller's batch when one is open).
-    static bool UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock);
+    /// kept, and the shortage records follow the move. `oldstock` is the
+    /// line as the screen read it: when its other columns (identity, prices,
+    /// texts, warning level) are no longer what is stored, or the line is
+    /// gone, nothing is written and `stale` (when given) is set. All or
+    /// nothing (in the caller's batch when one is open).
+    static bool UpdatestockKeepMoves(const TModelsimpleIC& oldstock, TModelsimpleIC& newstock, bool* stale = nullptr);
     /// Rewrites pair by pair; True when every pair was rewritten.
     static bool Updatestocks(const QList<TModelsimpleIC>& oldstocks, QList<TModelsimpleIC>& newstocks);
     static QStringList GetAllCompanyCode();
@@ -127,8 +135,23 @@ public:
     static bool QryStock(int top, const StockSearch::Condition& condition, DbQuery& ado);
     /// Replaces a line by several: all or nothing.
     static bool SplitStock(const TModelsimpleIC& oldstock, QList<TModelsimpleIC>& newstocks);
-    /// Replaces several lines by one: all or nothing.
-    static bool MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock);
+    /// Replaces several lines by one: all or nothing. `oldstocks` are the
+    /// lines as the screen read them. Under the parts' locks each is read
+    /// again: when one is gone or its columns other than the quantity
+    /// changed since, nothing is stored and `stale` (when given) is set.
+    /// Quantities other desks moved since the read are folded in (the new
+    /// line gets `newstock.PQuantity` plus what the old lines gained or
+    /// lost meanwhile), and the old lines' automatic shortage records pass
+    /// to the new line, settled or added to so they make what it lacks.
+    static bool MergeStock(const QList<TModelsimpleIC>& oldstocks, TModelsimpleIC& newstock, bool* stale = nullptr);
+    /// Whether a line as stored (`now`) still holds what a screen read
+    /// (`read`) in every column but the quantity, the key, the stamp and
+    /// the writers.
+    static bool SameAsRead(const TModelsimpleIC& read, const TModelsimpleIC& now);
+    /// Inside the caller's batch: takes the lock of the line's part and the
+    /// line's row, and tells whether the line is still stored as `read`
+    /// (SameAsRead; its quantity may have moved). False when it is gone.
+    static bool StillAsRead(const TModelsimpleIC& read);
     /// Gives every line of supplier `oldcode` the code `newcode`; True when
     /// the statement ran. `changed` (when given) receives the number of
     /// lines that got the new code.

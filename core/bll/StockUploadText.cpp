@@ -1,8 +1,8 @@
 #include "core/bll/StockUploadText.h"
 
+#include "core/Decimal.h"
 #include "core/Formats.h"
 #include "core/GlobalUnit.h"
-#include "core/Utils.h"
 #include "core/bll/PrivilegeUnit.h"
 
 #include <cmath>
@@ -25,10 +25,9 @@ double markedQuantity(double quantity, const Markup& markup)
 {
     if (markup.type != 0)
         return quantity + markup.add;
-    // quantity × (1 + add / 100), computed as quantity × (100 + add) / 100
-    // and cleaned of binary noise first, so that an exact half in decimals
-    // is seen as a half.
-    const double raised = RoundDecimal(9, quantity * (100.0 + markup.add) / 100.0);
+    // quantity × (1 + add / 100), worked out in decimal, so that an exact
+    // half is seen as a half.
+    const double raised = Decimal::product(9, { quantity, 100.0 + markup.add, 0.01 });
     const double floor = std::floor(raised);
     const double rest = raised - floor;
     if (std::abs(rest - 0.5) < 1e-9)
@@ -40,7 +39,8 @@ double markedPrice(double price, const Markup& markup)
 {
     if (markup.type != 0)
         return price + markup.add;
-    return RoundDecimal(2, price * (100.0 + markup.add) / 100.0);
+    // The exact decimal product, to the cent half away from zero.
+    return Decimal::product(2, { price, 100.0 + markup.add, 0.01 });
 }
 
 namespace

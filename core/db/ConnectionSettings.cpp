@@ -16,10 +16,12 @@ QString defaultSqliteFile()
 ConnectionSettings ConnectionSettings::read(const platform::IniFile& ini, const QString& desKey)
 {
     ConnectionSettings s;
-    s.backend = SqlDialect::backendFromName(ini.readString(kSystem, QStringLiteral("provider")));
+    // Provider and server may carry a trailing comment; the login and its
+    // password are taken whole.
+    s.backend = SqlDialect::backendFromName(ini.readValue(kSystem, QStringLiteral("provider")));
     s.userName = ini.readString(kSystem, QStringLiteral("username"), QStringLiteral("sa"));
     s.password = DesDecryptHex(ini.readString(kSystem, QStringLiteral("password"), desKey), desKey);
-    s.serverName = ini.readString(kSystem, QStringLiteral("servername"), QStringLiteral("."));
+    s.serverName = ini.readValue(kSystem, QStringLiteral("servername"), QStringLiteral("."));
     return s;
 }
 

@@ -360,6 +360,14 @@ void DbConnection::Open()
 {
     if (Connected())
         return;
+    connectDatabase();
+    m_opened = true;
+    if (AfterConnect)
+        AfterConnect();
+}
+
+void DbConnection::connectDatabase()
+{
     m_serverStatements.clear();
     dropPrepared();
     const auto pairs = ConnectionString::parse(m_connectionString);
@@ -402,6 +410,11 @@ void DbConnection::Open()
         throw DbError(m_lastError.isEmpty() ? QStringLiteral("无法连接数据库") : m_lastError);
     }
     m_inTransaction = false;
+    startSession();
+}
+
+void DbConnection::startSession()
+{
     if (m_backend == DbBackend::SQLite) {
         executeDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
         executeDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -414,7 +427,7 @@ void DbConnection::Open()
         executeDirect(QStringLiteral("PRAGMA cache_size=-262144"));
     } else {
         executeDirect(QStringLiteral("SET client_min_messages TO warning"));
-        QSqlQuery q(db);
+        QSqlQuery q(database());
         q.prepare(QStringLiteral("SELECT set_config('TimeZone', :tz, false)"));
         q.bindValue(QStringLiteral(":tz"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
         if (!q.exec()) {
@@ -422,12 +435,47 @@ void DbConnection::Open()
             m_lastError = errorText(q.lastError());
         }
     }
-    if (AfterConnect)
-        AfterConnect();
+}
+
+bool DbConnection::reopenIfDropped()
+{
+    if (m_backend != DbBackend::PostgreSQL || !m_opened || m_inTransaction || m_sent != 0) {
+        if (Connected())
+            return true;
+        m_lastError = QStringLiteral("数据库连接已关闭");
+        return false;
+    }
+    QSqlDatabase db = rawDatabase();
+    if (!PgAsync::ended(PgAsync::handle(db)))
+        return true;
+    // The old session's statements went with it.
+    m_serverStatements.clear();
+    dropPrepared();
+    try {
+        if (db.isValid()) {
+            // The same Qt database opens again: host, login and options as
+            // before.
+            db.close();
+            if (!db.open())
+                throw DbError(errorText(db.lastError()));
+            startSession();
+        } else {
+            // An open that failed meanwhile (Open on the dropped connection)
+            // took the Qt database away: made again from the connection string.
+            connectDatabase();
+        }
+    } catch (const std::exception& e) {
+        m_lastError = QStringLiteral("与数据库的连接已断开，重新连接没有成功：") + exceptionMessage(e);
+        if (db.isValid())
+            db.close();
+        return false;
+    }
+    return true;
 }
 
 void DbConnection::Close()
 {
+    m_opened = false;
     settleSent();
     m_settled.clear();
     m_queue.clear();
@@ -701,7 +749,7 @@ void DbConnection::noteFailure(const QString& code)
 
 bool DbConnection::BeginTrans()
 {
-    if (!Connected() || m_inTransaction)
+    if (m_inTransaction || !reopenIfDropped())
         return false;
     QSqlDatabase db = database();
     if (m_backend == DbBackend::SQLite) {
@@ -718,7 +766,15 @@ bool DbConnection::BeginTrans()
         }
     } else if (!db.transaction()) {
         m_lastError = errorText(db.lastError());
-        return false;
+        // BEGIN stores nothing: when the connection went under it (its
+        // network went without a word from the server), the batch begins
+        // on the connection opened again.
+        if (Connected() || !reopenIfDropped())
+            return false;
+        if (!db.transaction()) {
+            m_lastError = errorText(db.lastError());
+            return false;
+        }
     }
     m_inTransaction = true;
     m_batchLost = false;

@@ -47,6 +47,17 @@ public:
     /// AfterDisconnect when the connection was open.
     void Close();
     [[nodiscard]] bool Connected() const;
+    /// PostgreSQL, outside a batch: when the server ended this connection's
+    /// session (an administrator's command, a server or database host
+    /// restarted, the network went), opens it again with the same
+    /// connection string and so the same stored login, without running
+    /// AfterConnect: whoever holds the connection keeps it. What was kept
+    /// for the old session (statements prepared on the server) is dropped.
+    /// Inside a batch nothing is opened: the batch lost its transaction and
+    /// fails whole. True when the connection is open afterwards; false with
+    /// lastError() when it is not (closed by the program, or the server
+    /// still cannot be reached: the next piece of work tries again).
+    bool reopenIfDropped();
 
     [[nodiscard]] DbBackend backend() const { return m_backend; }
     /// The Qt database of the connection. A statement sent ahead and still
@@ -165,6 +176,12 @@ public:
     std::function<void()> AfterDisconnect;
 
 private:
+    /// Makes the Qt database from the connection string and opens it and
+    /// its session; throws DbError.
+    void connectDatabase();
+    /// Sets up a session just opened (journal and cache on SQLite; message
+    /// level and time zone on PostgreSQL); throws DbError.
+    void startSession();
     /// Waits for the statement in flight and keeps its result.
     void settleSent() const;
     /// Runs the commands queued, alone; false when one failed.
@@ -193,6 +210,7 @@ private:
     QString m_lastError;
     DbBackend m_backend = DbBackend::PostgreSQL;
     bool m_inTransaction = false;
+    bool m_opened = false; // opened by the program and not closed since
     int m_schemaSeen = -1;
     QSet<QString> m_dateTimeNames;
     int m_dateTimeNamesSeen = -1;

@@ -136,6 +136,11 @@ void DbQuery::Send()
 {
     Close();
     DbConnection* connection = m_connection.data();
+    if (connection && !connection->reopenIfDropped()) {
+        m_ranAtSend = true;
+        m_sendError = connection->lastError();
+        return;
+    }
     if (!connection || !connection->canSend()) {
         // Nothing to send ahead to (SQLite runs in the program itself): the
         // statement runs now.
@@ -212,12 +217,43 @@ QVariant DbQuery::boundValue(const QString& name, DbBackend backend) const
     return SqlDialect::toBindValue(backend, it.value());
 }
 
+namespace
+{
+/// Whether a statement only reads: one that failed because the connection
+/// went may run again, as nothing of it can have been stored.
+bool onlyReads(const QString& sql)
+{
+    return sql.trimmed().left(6).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 int DbQuery::run(bool keepRows, const std::function<void(QSqlQuery&)>& reader)
 {
     Close();
     DbConnection* connection = m_connection.data();
-    if (!connection || !connection->Connected())
+    if (!connection)
         throw DbError(QStringLiteral("数据库连接已关闭"));
+    // A connection the server dropped is opened again first (outside a batch).
+    if (!connection->reopenIfDropped())
+        throw DbError(connection->lastError());
+    try {
+        return runOnce(*connection, keepRows, reader);
+    } catch (const DbError&) {
+        // A read outside a batch whose connection went under it without a
+        // sign before (a network gone silently) runs once more on the
+        // connection opened again. A change is not run again: it may have
+        // been stored before the answer was lost.
+        if (connection->InTransaction() || connection->Connected() || !onlyReads(m_sql)
+            || !connection->reopenIfDropped())
+            throw;
+    }
+    Close();
+    return runOnce(*connection, keepRows, reader);
+}
+
+int DbQuery::runOnce(DbConnection& conn, bool keepRows, const std::function<void(QSqlQuery&)>& reader)
+{
+    DbConnection* connection = &conn;
     const DbBackend backend = connection->backend();
     const QStringList names = placeholderNames(m_sql);
 

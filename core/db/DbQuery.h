@@ -67,6 +67,7 @@ public:
 
 private:
     int run(bool keepRows, const std::function<void(QSqlQuery&)>& reader = {});
+    int runOnce(DbConnection& connection, bool keepRows, const std::function<void(QSqlQuery&)>& reader);
     /// The value of placeholder `name` as the back end takes it; throws
     /// DbError when it is missing or holds a NUL character.
     QVariant boundValue(const QString& name, DbBackend backend) const;

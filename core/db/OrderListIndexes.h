@@ -12,11 +12,15 @@ class DbConnection;
 /// by the schema upgrade on either back end; running it again changes
 /// nothing.
 ///
-/// - a title click on the model (lines by `PModel` and their key) or on the
-///   company (headers by `CompanyName` and their key), and the purchase
-///   tab's date column (`InStockDate`); on PostgreSQL these and the sales
-///   creation time are kept with blank values first, as the tabs sort them,
-///   so the index serves both directions;
+/// - a title click: headers by the column (or the shown text of a state)
+///   and their key for every column of the order; lines by the column and
+///   their key for the model, and on PostgreSQL also for the quantity,
+///   prices, amounts and place; on PostgreSQL with blank values first, as
+///   the tabs sort them, so the index serves both directions;
+/// - filters by the contact, and by the supplier's phone and fax;
+/// - PostgreSQL: the sales order number folded as citext folds it, for the
+///   number filter's range; the four order tables read without parallel
+///   workers;
 /// - "contains" on the product columns of the sales lines: trigram indexes
 ///   (SQLite: the FTS5 table `SalesOrderDetail_search` with the trigram
 ///   tokenizer, kept by triggers; PostgreSQL: pg_trgm GIN indexes on
@@ -31,6 +35,17 @@ bool DropOrderListIndexes(DbConnection& connection, QString* error = nullptr);
 /// The names of the indexes EnsureOrderListIndexes makes on this back end
 /// (the SQLite search table is listed as a table).
 QStringList OrderListIndexNames(DbBackend backend);
+
+namespace OrderListColumns
+{
+
+/// The sales list's state columns as text, as the list shows and sorts
+/// them and their indexes hold them; `prefix` is the header's alias ("h.")
+/// or empty.
+QString salesStateText(const QString& prefix);
+QString payStateText(const QString& prefix);
+
+} // namespace OrderListColumns
 
 namespace OrderLineSearch
 {
@@ -52,6 +67,18 @@ struct Contains {
 /// A common fragment is left to the list's own order, whose scan stops at
 /// the first screen of rows.
 Contains containsCondition(DbConnection& connection, const QString& field, const QString& text, const QString& name);
+
+/// "the sales order's number starts with `prefix`" over the header alias
+/// `h` (LIKE wildcards in the prefix taken literally, letters compared
+/// ignoring case as the column does). Numbers held by at most `fewOrders`
+/// orders are found through the number index, as a range (when the
+/// prefix ends in a character that folding leaves alone, a digit most
+/// often); more are found by reading the list in its own order, which
+/// stops at its first screen, where the number index would hand over every
+/// order that starts so before the first row. The LIKE keeps the exact
+/// meaning either way.
+Contains salesNumberCondition(
+    DbConnection& connection, const QString& prefix, const QString& name, int fewOrders = 2000);
 
 constexpr int kFewLines = 3000;
 /// PostgreSQL: a fragment held by this many of the first `kSampleLines`

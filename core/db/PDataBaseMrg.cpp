@@ -79,8 +79,9 @@ TBaseDbMrg::~TBaseDbMrg()
 DbConnection* TBaseDbMrg::SideConn()
 {
     QMutexLocker lock(&Frtlcrt);
-    if (m_sideConn && m_sideConn->Connected())
-        return m_sideConn.get();
+    // A side connection the server dropped is opened again like any other.
+    if (m_sideConn)
+        return m_sideConn->reopenIfDropped() ? m_sideConn.get() : nullptr;
     // One try per pool: a server that refuses a second login is not asked
     // again at every batch.
     if (m_sideTried || !FConn || FConn->backend() != DbBackend::PostgreSQL)

@@ -1,6 +1,7 @@
 #include "core/db/PgAsync.h"
 
 #include "core/DataSet.h"
+#include "platform/TextCodec.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -8,6 +9,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -135,7 +137,7 @@ QVariant fieldValue(const PGresult* result, int row, int column, Oid oid, const 
     case QMetaType::Bool:
         return QVariant(text[0] == 't');
     case QMetaType::QString:
-        return QString::fromUtf8(text, qsizetype(size));
+        return platform::fromUtf8Value(text, qsizetype(size));
     case QMetaType::LongLong:
         // As the driver reads them: unsigned unless negative.
         if (text[0] == '-')
@@ -309,6 +311,26 @@ bool runPipeline(pg_conn* conn, const std::vector<Command>& commands, std::vecto
 bool skipped(const pg_result* result)
 {
     return PQresultStatus(result) == PGRES_PIPELINE_ABORTED;
+}
+
+bool ended(pg_conn* conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return true;
+    // Only an idle session is judged: while a statement runs, its results
+    // are what there is to read.
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    const int socket = PQsocket(conn);
+    if (socket < 0)
+        return true;
+    // The server sends an idle session nothing, except its last words
+    // ("terminating connection ...") before it closes the stream: anything
+    // to read, a hang-up or an error means the session is over.
+    pollfd watched { socket, POLLIN, 0 };
+    if (poll(&watched, 1, 0) <= 0)
+        return false;
+    return (watched.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool inTransaction(pg_conn* conn)

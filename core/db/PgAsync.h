@@ -32,6 +32,13 @@ using Result = std::unique_ptr<pg_result, ResultDeleter>;
 /// any other database.
 pg_conn* handle(const QSqlDatabase& db);
 
+/// True when the connection's session is over, as far as can be told
+/// without a round trip to the server: the connection failed, or the server
+/// ended the idle session (an administrator's command, a server shutting
+/// down) and closed the stream. A connection whose network went silently
+/// is told only by the next statement, which fails.
+bool ended(pg_conn* conn);
+
 /// True while the connection is inside a transaction that can go on (a
 /// statement may be running); false when none is open, when the open one
 /// failed, or when the connection went.

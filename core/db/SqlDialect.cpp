@@ -120,7 +120,6 @@ QString dateTimeText(const QDateTime& value)
 
 QVariant toBindValue(DbBackend backend, const QVariant& value)
 {
-    Q_UNUSED(backend);
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
@@ -130,8 +129,17 @@ QVariant toBindValue(DbBackend backend, const QVariant& value)
         const QDate d = value.toDate();
         return d.isValid() ? QVariant(dateTimeText(d.startOfDay())) : QVariant();
     }
-    case QMetaType::QString:
-        return value.toString().isNull() ? QVariant(QString(QLatin1String(""))) : value;
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text.isNull())
+            return QVariant(QString(QLatin1String("")));
+        // SQLite takes a U+FEFF or U+FFFE at the start of a UTF-16 text for
+        // a byte order mark: it drops the one and turns the rest of the
+        // text around for the other. One put in front is what it drops.
+        if (backend == DbBackend::SQLite && (text.startsWith(QChar(0xFEFF)) || text.startsWith(QChar(0xFFFE))))
+            return QVariant(QChar(0xFEFF) + text);
+        return value;
+    }
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:

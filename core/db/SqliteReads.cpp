@@ -2,6 +2,7 @@
 
 #include "core/DataSet.h"
 #include "core/db/SqlDialect.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -65,10 +66,12 @@ bool isNullValue(const QVariant& value)
     }
 }
 
+/// As UTF-16, as the driver binds it: SQLite takes a U+FEFF or U+FFFE at
+/// the start of such a text for a byte order mark, which
+/// SqlDialect::toBindValue has put in front of a text that starts so.
 int bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 /// A column's value of the current row, as Qt's driver reads it.
@@ -87,7 +90,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int column)
     }
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+        return QVariant(platform::fromUtf8Value(text, sqlite3_column_bytes(stmt, column)));
     }
     }
 }
@@ -176,36 +179,31 @@ std::optional<bool> SqliteReads::read(sqlite3* db, const QString& sql,
             return false;
         }
     }
-    // The columns as the statement has them when it runs: a statement
-    // kept across a change of the schema is prepared again by its first
-    // step, and "*" may then stand for more columns.
-    int columns = 0;
+    // The columns as the statement has them when it runs, told after its
+    // first step: a statement kept across a change of the schema (made by
+    // this program, another connection or another program) is prepared
+    // again inside that step, and may then have other names, declared
+    // types or more columns under "*" than when it last ran.
+    int rc = sqlite3_step(stmt);
+    const int columns = sqlite3_column_count(stmt);
     QList<bool> stamps;
-    const auto describe = [&] {
-        columns = sqlite3_column_count(stmt);
+    stamps.reserve(columns);
+    {
         QStringList names;
-        stamps.clear();
+        names.reserve(columns);
         for (int c = 0; c < columns; ++c) {
             names << QString::fromUtf8(sqlite3_column_name(stmt, c)).remove(QLatin1Char('"'));
             stamps << SqlDialect::sqliteDateTimeColumn(stmt, c, names.back(), dateTimeNames);
         }
         rows.setFields(names);
-    };
-    describe();
-    int rc = SQLITE_OK;
-    bool first = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (first && sqlite3_column_count(stmt) != columns)
-            describe();
-        first = false;
+    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         QList<QVariant> values;
         values.reserve(columns);
         for (int c = 0; c < columns; ++c)
             values.append(SqlDialect::fromDbValue(DbBackend::SQLite, columnValue(stmt, c), stamps[c]));
         rows.appendRow(std::move(values));
     }
-    if (rc == SQLITE_DONE && first && sqlite3_column_count(stmt) != columns)
-        describe();
     if (rc != SQLITE_DONE && failure)
         *failure = { QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(db)), rc };
     // Done with: its read lock goes, the statement stays.

@@ -16,12 +16,15 @@ namespace RowNotes
 }
 
 /// The notes as lines of a summary: the first `named` of them, then how
-/// many there are in all. Empty when there are none.
-[[nodiscard]] inline QString list(const QStringList& notes, int named = 10)
+/// many there are in all (`total` when the caller kept only the first
+/// notes, else their number). Empty when there are none.
+[[nodiscard]] inline QString list(const QStringList& notes, int named = 10, qint64 total = -1)
 {
+    if (total < 0)
+        total = notes.size();
     QString text = notes.mid(0, named).join(QLatin1Char('\n'));
-    if (notes.size() > named)
-        text += QStringLiteral("\n……共%1行").arg(notes.size());
+    if (total > named)
+        text += QStringLiteral("\n……共%1行").arg(total);
     return text;
 }
 

@@ -47,11 +47,11 @@ void TfrmConset::FormCreate()
     // The kind of database the settings named is offered first.
     const platform::IniFile ini(platform::inProgramFolder(QStringLiteral("setting.ini")));
     const DbBackend saved
-        = SqlDialect::backendFromName(ini.readString(QStringLiteral("system"), QStringLiteral("provider")));
+        = SqlDialect::backendFromName(ini.readValue(QStringLiteral("system"), QStringLiteral("provider")));
     ui->cbbProvider->setCurrentIndex(ui->cbbProvider->findData(int(saved)));
     // The server (or file) the settings named is offered again, "." (this
     // machine) included.
-    ui->edtComputer->setText(ini.readString(QStringLiteral("system"), QStringLiteral("servername")).trimmed());
+    ui->edtComputer->setText(ini.readValue(QStringLiteral("system"), QStringLiteral("servername")));
     providerChanged();
 }
 

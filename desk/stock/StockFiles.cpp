@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cerrno>
 #include <cmath>
@@ -122,21 +120,21 @@ public:
     {
         m_chunk.reserve(kImportChunk);
     }
-    template <typename Row> void row(const Row& r)
+    /// A row that begins on line `fileLine` of the file (the titles are
+    /// the first).
+    template <typename Row> void row(const Row& r, qint64 fileLine)
     {
         ++m_summary.total;
-        // The file's line: the titles are the first.
-        const int fileLine = m_summary.total + 1;
         TModelsimpleIC line;
         if (!lineOf(r, line)) {
-            m_summary.notes << RowNotes::note(fileLine, QStringLiteral("没有型号或数量"));
+            note(RowNotes::note(int(fileLine), QStringLiteral("没有型号或数量")));
             return;
         }
         for (const QString* text :
             { &line.PModel, &line.PProductor, &line.PProductDate, &line.PPackage, &line.StoreLocation, &line.Marking,
                 &line.PMemo, &line.Description, &line.Packaging, &line.CompanyCode }) {
             if (SqlDialect::holdsNulChar(*text)) {
-                m_summary.notes << RowNotes::note(fileLine, QStringLiteral("含有无法保存的字符"));
+                note(RowNotes::note(int(fileLine), QStringLiteral("含有无法保存的字符")));
                 return;
             }
         }
@@ -165,6 +163,12 @@ public:
     }
 
 private:
+    void note(const QString& text)
+    {
+        if (++m_summary.noted <= kNotesKept)
+            m_summary.notes << text;
+    }
+
     ImportSummary& m_summary;
     QList<TModelsimpleIC> m_chunk;
     int m_nextRefresh = kImportChunk;
@@ -197,7 +201,7 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
             return summary;
         }
         for (int r = 0; r < sheet.RecordCount(); ++r) {
-            sink.row(sheet.row(r));
+            sink.row(sheet.row(r), r + 2);
             if (progress && (r + 1) % 1000 == 0 && !progress(r + 1, sheet.RecordCount())) {
                 summary.cancelled = true;
                 return summary;
@@ -209,25 +213,26 @@ ImportSummary importFile(const QString& fileName, const Progress& progress)
         bool titles = true;
         qint64 read = 0;
         QString error;
-        const bool ok = CsvFile::forEachRow(
-            fileName,
-            [&](const QStringList& row) {
-                if (titles) {
-                    titles = false;
-                    if (row.size() <= kTemplateColumns) {
-                        summary.tooFewColumns = true;
+        CsvFile::Reader reader;
+        const bool ok = reader.open(fileName, &error)
+            && reader.forEachRow(
+                [&](const QStringList& row) {
+                    if (titles) {
+                        titles = false;
+                        if (row.size() <= kTemplateColumns) {
+                            summary.tooFewColumns = true;
+                            return false;
+                        }
+                        return true;
+                    }
+                    sink.row(row, reader.rowLine());
+                    if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
+                        summary.cancelled = true;
                         return false;
                     }
                     return true;
-                }
-                sink.row(row);
-                if (progress && summary.total % 1000 == 0 && !progress(read, size)) {
-                    summary.cancelled = true;
-                    return false;
-                }
-                return true;
-            },
-            &error, [&read](qint64 bytes) { read = bytes; });
+                },
+                &error, [&read](qint64 bytes) { read = bytes; });
         if (!ok) {
             summary.error = error;
             return summary;
@@ -297,6 +302,17 @@ QString exportCondition(const QStringList& codes, bool positiveOnly, SqlParams& 
 namespace
 {
 
+/// Why an export file cannot take the name `name`: something there that is
+/// not a file (a symbolic link is replaced itself, wherever it leads).
+/// Empty when nothing or a file is there.
+QString targetProblem(const QString& name)
+{
+    const QFileInfo info(name);
+    if (info.isSymLink() || !info.exists() || info.isFile())
+        return {};
+    return info.isDir() ? QStringLiteral("同名的文件夹已存在") : QStringLiteral("同名的不是普通文件");
+}
+
 /// One export file being written: kept under a name of its own ("1.CSV.part")
 /// until every file is written, so a failure or a cancel leaves the
 /// earlier export's files as they were. No file is synced to the disk: an
@@ -308,9 +324,14 @@ public:
         : m_name(name)
         , m_file(name + QStringLiteral(".part"))
     {
-        m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        if (!m_ok)
-            m_reason = m_file.errorString();
+        // Unbuffered: the export fills pieces of its own, and a failed
+        // write leaves the system's reason in errno.
+        m_reason = targetProblem(name);
+        if (m_reason.isEmpty()) {
+            m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+            if (!m_ok)
+                fail();
+        }
         m_buffer.reserve(kFlushChars + 4096);
         m_buffer += header;
         m_buffer += QLatin1String("\r\n");
@@ -338,6 +359,7 @@ public:
         flush();
         if (m_ok && !m_encoder.readsBack())
             m_ok = writeAgainAsUtf8();
+        errno = 0;
         if (m_ok && !m_file.flush())
             fail();
         m_file.close();
@@ -365,7 +387,7 @@ public:
     {
         if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
             return true;
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        *reason = failureReason(errno);
         return false;
     }
 
@@ -373,13 +395,15 @@ private:
     static constexpr qsizetype kFlushChars = 1 << 20;
     void fail()
     {
+        const int error = errno;
         m_ok = false;
-        m_reason = m_file.errorString();
+        m_reason = error != 0 ? failureReason(error) : m_file.errorString();
     }
     void flush()
     {
         if (m_ok && !m_buffer.isEmpty()) {
             const QByteArray bytes = m_encoder.encode(m_buffer);
+            errno = 0;
             if (m_file.write(bytes) != bytes.size())
                 fail();
         }
@@ -389,6 +413,7 @@ private:
     /// platform/TextCodec.h): the file is written again as UTF-8.
     bool writeAgainAsUtf8()
     {
+        errno = 0;
         if (!m_file.flush() || !m_file.seek(0)) {
             fail();
             return false;
@@ -402,6 +427,7 @@ private:
         read.close();
         platform::FileTextEncoder utf8(true);
         const QByteArray bytes = utf8.encode(text);
+        errno = 0;
         if (!m_file.resize(0) || m_file.write(bytes) != bytes.size()) {
             fail();
             return false;
@@ -433,8 +459,21 @@ bool placeAll(const std::vector<std::unique_ptr<ExportFile>>& files, const QStri
     std::vector<Step> steps;
     for (const auto& f : files)
         steps.push_back({ f->name() });
-    for (int n = int(files.size()) + 1; QFileInfo::exists(folder + QString::number(n) + QStringLiteral(".CSV")); ++n)
-        steps.push_back({ folder + QString::number(n) + QStringLiteral(".CSV") });
+    // Files of higher numbers an earlier export left go; anything else of
+    // such a name (a folder) is not an export's and stays.
+    for (int n = int(files.size()) + 1;; ++n) {
+        const QString name = folder + QString::number(n) + QStringLiteral(".CSV");
+        if (!QFileInfo::exists(name) || !targetProblem(name).isEmpty())
+            break;
+        steps.push_back({ name });
+    }
+    // Nothing is moved aside unless every file can take its place.
+    for (const auto& f : files) {
+        if (const QString problem = targetProblem(f->name()); !problem.isEmpty()) {
+            *error = QStringLiteral("不能写入文件“%1”：%2").arg(QDir::toNativeSeparators(f->name()), problem);
+            return false;
+        }
+    }
     const auto undo = [&] {
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             if (it->placed)
@@ -477,6 +516,40 @@ constexpr int kExportPage = 10000;
 
 } // namespace
 
+QString failureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("磁盘已满");
+    case EDQUOT:
+        return QStringLiteral("超出了磁盘配额");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case EISDIR:
+        return QStringLiteral("同名的文件夹已存在");
+    case ENOTEMPTY:
+    case EEXIST:
+        return QStringLiteral("同名的文件夹已存在且不是空的");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case EFBIG:
+        return QStringLiteral("文件超出了允许的大小");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被占用");
+    case EIO:
+        return QStringLiteral("读写磁盘时出错");
+    default:
+        return QStringLiteral("系统错误%1（%2）").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
 ExportResult exportStock(
     int layout, const QString& where, const SqlParams& params, const QString& folder, const Progress& progress)
 {
@@ -491,7 +564,6 @@ ExportResult exportStock(
     }
     TBaseDbMrg& pool = *DataModule1->DBOperate;
     DbConnection* conn = pool.GetConn();
-    const DbBackend backend = conn->backend();
     const QString filter = where.trimmed().isEmpty() ? QString() : QStringLiteral(" and (") + where + QLatin1Char(')');
     // The progress goes by the key: the lines are read in its order.
     qint64 firstId = 0;
@@ -522,50 +594,39 @@ ExportResult exportStock(
     const int columns = int(l.columns.size());
     QString text;
     qint64 last = -1;
-    bool failed = false;
-    const auto consume = [&](QSqlQuery& q) {
-        while (q.next()) {
-            last = q.value(0).toLongLong();
+    // Each page is read through the program's own readers, which hand
+    // every character of a text over as stored.
+    SqlParams values = params;
+    DbQuery q(conn);
+    while (true) {
+        values.insert(QStringLiteral("sd_last"), last);
+        pool.OpenDataset(page, values, q);
+        if (!q.Active()) {
+            result.error = QStringLiteral("读取库存失败");
+            return result;
+        }
+        const int rows = q.RecordCount();
+        for (int r = 0; r < rows; ++r) {
+            last = q.value(r, 0).toLongLong();
             text.clear();
             for (int c = 0; c < columns; ++c) {
                 if (c > 0)
                     text += QLatin1Char(',');
-                text += CsvFile::quoteField(MemDataSet::valueText(q.value(c + 1)));
+                text += CsvFile::quoteField(MemDataSet::valueText(q.value(r, c + 1)));
             }
             files.back()->line(text);
             ++result.lines;
             if (++inFile > kFileLines - 1) {
                 if (!files.back()->finish()) {
-                    failed = true;
-                    return;
+                    result.error = files.back()->error();
+                    return result;
                 }
                 next();
                 inFile = 0;
             }
         }
-    };
-    while (true) {
-        QSqlQuery q(conn->database());
-        q.setForwardOnly(true);
-        if (!q.prepare(page)) {
-            ShowDbError(QStringLiteral("异常类型<DbError>;") + DbConnection::errorText(q.lastError()));
-            result.error = QStringLiteral("读取库存失败");
-            return result;
-        }
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), SqlDialect::toBindValue(backend, it.value()));
-        q.bindValue(QStringLiteral(":sd_last"), last);
-        const qint64 before = result.lines;
-        if (!conn->execute(q, {}, consume)) {
-            ShowDbError(QStringLiteral("异常类型<DbError>;") + conn->lastError());
-            result.error = QStringLiteral("读取库存失败");
-            return result;
-        }
-        if (failed) {
-            result.error = files.back()->error();
-            return result;
-        }
-        if (result.lines - before < kExportPage)
+        q.Close();
+        if (rows < kExportPage)
             break;
         if (progress && !progress(last - firstId, lastId - firstId + 1)) {
             result.cancelled = true;

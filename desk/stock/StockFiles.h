@@ -18,6 +18,10 @@ extern const QString kTemplateLine;
 constexpr int kTemplateColumns = 12;
 /// Stock lines handed to the business layer at a time.
 constexpr int kImportChunk = 10000;
+/// Notes of rows not stored that an import keeps (a summary names ten and
+/// the count), so that a file of millions of bad rows takes no memory for
+/// them.
+constexpr int kNotesKept = 1000;
 
 /// Progress of long work: the amount done of `total`; false cancels.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
@@ -26,7 +30,8 @@ struct ImportSummary {
     int total = 0; // rows read (the titles not counted)
     int valid = 0; // rows with a model and a quantity
     int stored = 0; // rows whose quantity reached a stock line
-    QStringList notes; // rows not stored, "第N行：…" by their line in the file
+    QStringList notes; // the first kNotesKept rows not stored, "第N行：…" by their line in the file
+    qint64 noted = 0; // rows not stored, in all
     bool tooFewColumns = false;
     bool cancelled = false;
     QString error; // the file could not be read or the stock not written
@@ -73,6 +78,10 @@ struct ExportResult {
 /// the file and the reason. Nothing is written when no line matches (files 0).
 ExportResult exportStock(
     int layout, const QString& where, const SqlParams& params, const QString& folder, const Progress& progress = {});
+
+/// The reason of a failed write or rename in plain words, from the
+/// system's error number (disk full, no permission, read-only…).
+QString failureReason(int error);
 
 /// The condition over `ic` for the chosen supplier codes (none: no
 /// condition) and, with `positiveOnly`, quantities above zero.

@@ -130,5 +130,5 @@ void TStockImportForm::SubmitBtnClick()
                              .arg(summary.total - summary.stored);
     BllOperateLog().AddLog(QStringLiteral("库存导入完成"), QString(), text, 0, 1);
     platform::messageBox(this, QStringLiteral("提示"),
-        summary.notes.isEmpty() ? text : text + QLatin1Char('\n') + RowNotes::list(summary.notes));
+        summary.notes.isEmpty() ? text : text + QLatin1Char('\n') + RowNotes::list(summary.notes, 10, summary.noted));
 }

@@ -8,6 +8,7 @@
 #include "core/Formats.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -221,6 +222,15 @@ bool TStockTypeInputForm::saveModify(int& stored)
             this, QStringLiteral("失败"), QStringLiteral("保存失败：无法开始数据库事务"), platform::MsgIcon::Error);
         return false;
     }
+    // Every part the save touches is locked at once, in the order all desks
+    // take them in, before any line is read again.
+    QStringList parts;
+    for (int r = 0; r < grid->RowCount() && r < Oldlist.size(); ++r)
+        parts << Oldlist[r].PModel << grid->Cells(StockEntryGrid::ColModel, r);
+    if (!BllSimpleIC::LockPartNumbers(parts)) {
+        platform::messageBox(this, QStringLiteral("失败"), QStringLiteral("保存失败"), platform::MsgIcon::Error);
+        return false;
+    }
     int count = 0;
     for (int r = 0; r < grid->RowCount() && r < Oldlist.size(); ++r) {
         if (!validRow(grid, r))
@@ -238,7 +248,13 @@ bool TStockTypeInputForm::saveModify(int& stored)
             line.PCostPrice = old.PCostPrice;
         if (!seeList)
             line.PPrice = old.PPrice;
-        if (!BllSimpleIC::UpdatestockKeepMoves(old, line)) {
+        bool stale = false;
+        if (!BllSimpleIC::UpdatestockKeepMoves(old, line, &stale)) {
+            if (stale) {
+                platform::messageBox(this, QStringLiteral("失败"),
+                    QStringLiteral("第%1行：").arg(r + 1) + BllText::staleCopyText(), platform::MsgIcon::Error);
+                return false;
+            }
             platform::messageBox(this, QStringLiteral("失败"),
                 QStringLiteral("保存失败：第%1行的库存未能保存（可能已被删除），本次未保存任何修改").arg(r + 1),
                 platform::MsgIcon::Error);

@@ -9,6 +9,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -152,8 +153,13 @@ void Tfrm_stockmerge::SaveBtnClick()
     description += QStringLiteral("  合并为:") + describeRow(merged, 0);
 
     // Every source line deleted and the new line stored, or nothing.
-    if (ollist.isEmpty() || !BllSimpleIC::MergeStock(ollist, line)) {
-        platform::messageBox(this, QStringLiteral("失败"), QStringLiteral("库存合并失败"), platform::MsgIcon::Error);
+    // Every source line deleted and the new line stored, or nothing; a
+    // source line another user changed or removed since the query read it
+    // refuses the merge.
+    bool stale = false;
+    if (ollist.isEmpty() || !BllSimpleIC::MergeStock(ollist, line, &stale)) {
+        platform::messageBox(this, QStringLiteral("失败"),
+            stale ? BllText::staleCopyText() : QStringLiteral("库存合并失败"), platform::MsgIcon::Error);
         return;
     }
     BllOperateLog().AddLog(QStringLiteral("库存合并完成"), description, QString(), 0, 1);

@@ -9,6 +9,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -121,6 +122,12 @@ void Tfrm_stocksplit::SaveBtnClick()
         Batch batch;
         if (!batch.active()) {
             failed();
+            return;
+        }
+        // The new lines take the source line's columns as the screen read
+        // them: another user's change of the line since refuses the split.
+        if (!BllSimpleIC::StillAsRead(oldstock)) {
+            platform::messageBox(this, QStringLiteral("失败"), BllText::staleCopyText(), platform::MsgIcon::Error);
             return;
         }
         for (int r = 0; r < targets->RowCount(); ++r) {

@@ -6,6 +6,7 @@
 
 #include "controls/ExcelGrid.h"
 #include "core/Utils.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "desk/kit/StockEntryGrid.h"
@@ -78,17 +79,23 @@ void TStock_WarnForm::SaveBtnClick()
             + text + QLatin1Char(';');
     }
     {
+        // A level another user set since the query read it is not
+        // overwritten: the save is refused whole.
         StockEntryGrid::Batch batch;
-        bool ok = batch.active();
-        for (qsizetype i = 0; ok && i < levels.size(); ++i) {
-            Oldlist[i].WarnQuantity = levels[i];
-            ok = BllSimpleIC::SetWarnCount(Oldlist[i].ICGUID, levels[i]);
-        }
+        QStringList parts;
+        for (const TModelsimpleIC& line : Oldlist)
+            parts << line.PModel;
+        bool ok = batch.active() && BllSimpleIC::LockPartNumbers(parts);
+        bool stale = false;
+        for (qsizetype i = 0; ok && i < levels.size(); ++i)
+            ok = BllSimpleIC::SetWarnCountAsRead(Oldlist[i], levels[i], &stale);
         if (!ok || !batch.commit()) {
-            platform::messageBox(
-                this, QStringLiteral("失败"), QStringLiteral("保存失败：预警数量未能保存"), platform::MsgIcon::Error);
+            platform::messageBox(this, QStringLiteral("失败"),
+                stale ? BllText::staleCopyText() : QStringLiteral("保存失败：预警数量未能保存"), platform::MsgIcon::Error);
             return;
         }
+        for (qsizetype i = 0; i < levels.size(); ++i)
+            Oldlist[i].WarnQuantity = levels[i];
     }
     BllOperateLog().AddLog(QStringLiteral("设置库存预警"), QString(), description, 0, 1);
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("预警设置成功"));

@@ -26,6 +26,8 @@ write("textcodec", "utf8", b"\x03" + "型号,〜,¥,€,😀\r\n".encode("utf-8"
 write("textcodec", "gb18030", b"\x02" + "型号😀€".encode("gb18030"))
 write("textcodec", "utf8-bom", b"\x00\xef\xbb\xbf" + "原装".encode("utf-8"))
 write("textcodec", "windows-euro", b"\x00\x80," + "现货".encode("gbk"))
+write("textcodec", "utf16-pair", b"\x03\xff\xfe" + "型号😀".encode("utf-16-le"))
+write("textcodec", "utf16-lone-surrogate", b"\x01\xff\xfe\x00\xd8S\x00U\x00R\x00R\x00")
 
 
 def frame(tag, payload):

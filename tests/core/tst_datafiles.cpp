@@ -1,6 +1,7 @@
 // CSV export and the workbook and CSV import of the data module.
 #include "core/CsvFile.h"
 #include "core/Errors.h"
+#include "core/ImportSheet.h"
 #include "core/XlsFile.h"
 #include "core/XlsStream.h"
 #include "core/db/DBModal.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -89,6 +91,19 @@ QByteArray errorFrame(std::int32_t code, std::uint32_t first = 0, std::uint32_t 
     return frame(XlsStream::Error, QByteArray(reinterpret_cast<const char*>(p), 12));
 }
 
+// Every record of an import's sheet, with the line each begins on.
+std::pair<QList<QStringList>, QList<qint64>> records(ImportSheet& sheet)
+{
+    std::pair<QList<QStringList>, QList<qint64>> all;
+    if (!sheet.forEachRecord([&all](const QStringList& texts, qint64 line) {
+            all.first << texts;
+            all.second << line;
+            return true;
+        }))
+        all.first << QStringList { QStringLiteral("<not read to its end>") };
+    return all;
+}
+
 // A small stream: header row "PModel", "PQuantity"; one record.
 QByteArray smallSheet()
 {
@@ -160,6 +175,30 @@ private slots:
         QTest::newRow("folder") << QByteArray() << QStringLiteral("folder") << QStringLiteral("“stock.csv”是文件夹");
         QTest::newRow("pipe") << QByteArray() << QStringLiteral("fifo") << QStringLiteral("“stock.csv”不是普通文件");
         QTest::newRow("device") << QByteArray() << QStringLiteral("device") << QStringLiteral("“null”不是普通文件");
+        // A byte order mark names the encoding the rest must be valid in.
+        QTest::newRow("utf-16 with a lone surrogate") << QByteArray("\xFF\xFE\x00\xD8S\x00U\x00R\x00R\x00\r\x00\n\x00",
+            16) << QString() << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-16编码");
+        QTest::newRow("utf-8 bom, invalid after it") << QByteArray(
+            "\xEF\xBB\xBF"
+            "a,b\r\n\xC0\xAF,1\r\n") << QString() << QStringLiteral("“stock.csv”开头的字节顺序标记表明是UTF-8编码");
+        // Rows no real file holds: refused before any is used, by the line
+        // they begin on.
+        const QByteArray titles = "a,b\r\n1,2\r\n";
+        const QByteArray mb(CsvFile::kMaxRowBytes, 'x');
+        QTest::newRow("a field without line end")
+            << titles + "3," + mb << QString() << QStringLiteral("“stock.csv”第3行过长");
+        QTest::newRow("the titles") << mb + "x\r\n1\r\n" << QString() << QStringLiteral("“stock.csv”第1行过长");
+        QTest::newRow("many short fields")
+            << titles + (QByteArray(999, 'x') + ',').repeated(1050) << QString() << QStringLiteral("第3行过长");
+        QTest::newRow("too many fields") << titles + QByteArray(CsvFile::kMaxRowFields, ',') << QString()
+                                         << QStringLiteral("第3行过长");
+        QTest::newRow("a quoted field over lines")
+            << titles + "\"" + QByteArray("line\r\n").repeated(CsvFile::kMaxRowBytes / 6 + 1) + "\",1\r\n"
+            << QString() << QStringLiteral("第3行过长");
+        QTest::newRow("after quoted lines")
+            << titles + "\"a\nb\nc\",1\r\n" + mb + "x" << QString() << QStringLiteral("第6行过长");
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE") + QByteArray("x\0", 2).repeated(CsvFile::kMaxRowBytes / 2 + 1)
+                                << QString() << QStringLiteral("第1行过长");
     }
     void importCsvRefused()
     {
@@ -195,6 +234,48 @@ private slots:
             QVERIFY(!module.ImportXls(path, ds));
             QVERIFY2(module.lastImportError().contains(message), qPrintable(module.lastImportError()));
         }
+    }
+
+    void csvShape_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("crlf") << QByteArray("a,b,c\r\n1,2\r\n");
+        QTest::newRow("cr alone and blank lines") << QByteArray("a\r\r\n\r1,2,3,4\r\n,\n");
+        QTest::newRow("quotes") << QByteArray("\"a\"\"\",\"\"\n\"x\ny\",\"\"z\"\n\"\"\n\"\"\"\",1");
+        QTest::newRow("only quotes") << QByteArray("\"\"\r\n\"\r\n");
+        QTest::newRow("quote inside a field") << QByteArray("ab\"c,d\"\ne,f");
+        QTest::newRow("utf-8 bom alone") << QByteArray("\xEF\xBB\xBF\r\na,b\r\n");
+        QTest::newRow("text's own byte order mark") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\r\na\r\n");
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE"
+                                              "a\0,\0b\0\n\0\xFF\xFE\n\0",
+            14);
+        QTest::newRow("gbk") << platform::toAnsi(QStringLiteral("型号,\"数\r\n量\"\r\nLM358,现货,1\r\n"));
+    }
+    void csvShape()
+    {
+        // The first pass over a file tells its rows and width as the rows
+        // then come.
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shape.csv"));
+        writeFile(path, bytes);
+        CsvFile::Reader reader;
+        QString error;
+        QVERIFY2(reader.open(path, &error), qPrintable(error));
+        qint64 rows = 0;
+        int width = 0;
+        int titles = 0;
+        QVERIFY(reader.forEachRow([&](const QStringList& row) {
+            if (rows++ == 0)
+                titles = int(row.size());
+            width = std::max(width, int(row.size()));
+            return true;
+        }));
+        const std::vector<QStringList> whole = CsvFile::parse(CsvFile::decode(bytes));
+        QCOMPARE(rows, qint64(whole.size()));
+        QCOMPARE(reader.shape().rows, rows);
+        QCOMPARE(reader.shape().width, width);
+        QCOMPARE(reader.shape().titleFields, titles);
     }
 
     // GB18030 (GBK's superset) is what the export writes; text such as
@@ -277,6 +358,52 @@ private slots:
         QCOMPARE(ds.AsString(QStringLiteral("PModel")), QStringLiteral("NE555_P"));
         QCOMPARE(ds.AsFloat(QStringLiteral("PQuantity")), 2.5);
         QCOMPARE(ds.AsDateTime(QStringLiteral("F4")).date(), QDate(2026, 12, 17));
+    }
+
+    void importXlsScripts()
+    {
+        // Texts of several scripts, emoji and a long Chinese text among them,
+        // come through the reader and the import's sheet as written.
+        const QList<QStringList> expected { { QStringLiteral("LM358"), QStringLiteral("现货 原装") },
+            { QStringLiteral("Склад"), QStringLiteral("Привет") }, { QStringLiteral("😀"), QStringLiteral("好评👍 €") },
+            { QStringLiteral("长"), QStringLiteral("原装现货").repeated(500) } };
+        TDataModule1 module;
+        MemDataSet ds;
+        QVERIFY2(module.ImportXls(fixture(QStringLiteral("scripts.xls")), ds), qPrintable(module.lastImportError()));
+        QCOMPARE(ds.fieldNames(), (QStringList { QStringLiteral("型号"), QStringLiteral("备注") }));
+        QCOMPARE(ds.RecordCount(), int(expected.size()));
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            QCOMPARE((QStringList { ds.value(r, 0).toString(), ds.value(r, 1).toString() }), expected[r]);
+        ImportSheet sheet;
+        QString error;
+        QVERIFY2(sheet.open(fixture(QStringLiteral("scripts.xls")), &error), qPrintable(error));
+        QCOMPARE(sheet.fieldCount(), 2);
+        QCOMPARE(sheet.RecordCount(), qint64(expected.size()));
+        const auto [read, lines] = records(sheet);
+        QCOMPARE(read, expected);
+        QCOMPARE(lines, (QList<qint64> { 2, 3, 4, 5 }));
+    }
+
+    void importSheetCsv()
+    {
+        // Records with the line of the file each begins on; another
+        // extension reads nothing and says nothing.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.csv"));
+        writeFile(path, "a,b\r\n1,\"x\r\ny\"\r\n\r\n2,z,extra\r\n");
+        ImportSheet sheet;
+        QString error;
+        QVERIFY2(sheet.open(path, &error), qPrintable(error));
+        QCOMPARE(sheet.fieldCount(), 3);
+        QCOMPARE(sheet.RecordCount(), qint64(2));
+        const auto [read, lines] = records(sheet);
+        QCOMPARE(read, (QList<QStringList> { { "1", "x\r\ny" }, { "2", "z", "extra" } }));
+        QCOMPARE(lines, (QList<qint64> { 2, 5 }));
+        const QString text = dir.filePath(QStringLiteral("rows.txt"));
+        writeFile(text, "a,b\r\n1,2\r\n");
+        QVERIFY(!sheet.open(text, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(sheet.RecordCount(), qint64(0));
     }
 
     void importXlsFailures_data()
@@ -448,9 +575,9 @@ private slots:
         QTest::newRow("four texts do not") << sheetFrame(5, 1) + textFrame(1, 0, text) + textFrame(2, 0, text)
                 + textFrame(3, 0, text) + textFrame(4, 0, text)
                 + endFrame(4) << false;
-        // 2,000 rows of 256 blank values would take 8 MB each their own.
+        // 1,000 rows of 256 blank values would take 8 MB each their own.
         QTest::newRow("blank rows are shared")
-            << sheetFrame(2000, 256) + numberFrame(1999, 255, 1) + endFrame(1) << true;
+            << sheetFrame(1000, 256) + numberFrame(999, 255, 1) + endFrame(1) << true;
         QTest::newRow("a wide row of numbers")
             << sheetFrame(2, 256) + numberFrame(1, 0, 1) + numberFrame(1, 255, 2) + endFrame(2) << true;
     }
@@ -464,6 +591,56 @@ private slots:
         if (!good)
             QVERIFY2(parser.error().contains(QStringLiteral("工作簿的内容太多")), qPrintable(parser.error()));
         QVERIFY(parser.heldBytes() <= (qint64(64) << 10) || !good);
+    }
+
+    void streamHeldBytesCounted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        // Decoding reserves a character per byte of UTF-8: a Chinese text
+        // would take three times what it holds, Cyrillic or emoji twice.
+        const QString chinese = QStringLiteral("原装现货");
+        const QString cyrillic = QStringLiteral("Склад");
+        const QString emoji = QStringLiteral("😀👍");
+        QTest::newRow("ascii, short") << QStringLiteral("LM358") << 3000 << 8;
+        QTest::newRow("chinese, short") << chinese << 3000 << 8;
+        QTest::newRow("cyrillic, short") << cyrillic << 3000 << 8;
+        QTest::newRow("emoji, short") << emoji << 3000 << 8;
+        QTest::newRow("one chinese character") << QStringLiteral("中") << 3000 << 8;
+        QTest::newRow("chinese, long") << chinese.repeated(8191) << 40 << 2;
+        QTest::newRow("emoji, long") << emoji.repeated(8191) << 40 << 2;
+        QTest::newRow("mixed, long") << (QStringLiteral("LM358") + chinese + cyrillic + emoji).repeated(2000) << 40
+                                     << 2;
+    }
+    void streamHeldBytesCounted()
+    {
+        // What the sheet is counted to take is at least what the heap gives
+        // it, whatever the script of its texts.
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QByteArray stream = sheetFrame(std::uint32_t(rows + 1), std::uint16_t(columns));
+        std::uint32_t cells = 0;
+        for (int r = 0; r <= rows; ++r)
+            for (int c = 0; c < columns; ++c, ++cells)
+                stream += textFrame(std::uint32_t(r), std::uint16_t(c), text);
+        stream += endFrame(cells);
+        const qsizetype piece = 64 << 10;
+        const auto before = mallinfo2().uordblks;
+        qint64 grown = 0;
+        qint64 held = 0;
+        {
+            XlsFile::StreamParser parser;
+            for (qsizetype at = 0; at < stream.size(); at += piece)
+                QVERIFY(parser.feed(stream.constData() + at, qMin(piece, stream.size() - at)));
+            QVERIFY(parser.finish());
+            grown = qint64(mallinfo2().uordblks) - qint64(before);
+            held = parser.heldBytes();
+        }
+        // The pipe's pieces are the parser's own, apart from the sheet.
+        const qint64 pieces = 2 * (piece + XlsStream::kMaxPayload) + 4096;
+        QVERIFY2(grown <= held + pieces, qPrintable(QStringLiteral("held %1, counted %2").arg(grown).arg(held)));
     }
 
     void streamIntoDataSet()

@@ -36,6 +36,9 @@ private slots:
         QTest::newRow("fen only") << 0.05 << QStringLiteral("伍分");
         QTest::newRow("cut below fen") << 12.349 << QStringLiteral("壹拾贰元叁角肆分");
         QTest::newRow("jiao and fen") << 0.29 << QStringLiteral("贰角玖分");
+        QTest::newRow("sum a trace below its fen") << 0.7 - 0.4 << QStringLiteral("叁角整");
+        QTest::newRow("half-cent product to the cent") << RoundDecimal(2, 2.5 * 3 * 1.17)
+                                                       << QStringLiteral("捌元柒角捌分");
         QTest::newRow("zero jiao positive") << 10.05 << QStringLiteral("壹拾元零伍分");
         QTest::newRow("zero jiao negative") << -10.05 << QStringLiteral("负壹拾元零伍分");
         QTest::newRow("decimal fen, not binary") << 4.35 << QStringLiteral("肆元叁角伍分");
@@ -99,6 +102,17 @@ private slots:
         QTest::newRow("far below") << 3 << 1e-10 << 0.0;
         QTest::newRow("large") << 2 << 123456789.125 << 123456789.13;
         QTest::newRow("zero") << 2 << 0.0 << 0.0;
+        // Binary products whose exact decimal value ends in half a cent but
+        // which lie a trace below it round like the decimal value.
+        QTest::newRow("2.5 x 3 x 1.17") << 2 << 2.5 * 3 * 1.17 << 8.78;
+        QTest::newRow("125.5 x 1.17") << 2 << 125.5 * 1.17 << 146.84;
+        QTest::newRow("0.65 x 10 x 1.17") << 2 << 0.65 * 10 * 1.17 << 7.61;
+        QTest::newRow("9.681 x 3015") << 2 << 9.681 * 3015 << 29188.22;
+        QTest::newRow("a trace above") << 2 << 0.1 + 0.2 << 0.3;
+        // Where 15 figures no longer reach below the decimals kept, the
+        // double keeps its own digits.
+        QTest::newRow("large amount kept") << 4 << 123456789012.3457 << 123456789012.3457;
+        QTest::newRow("very large") << 2 << 1e17 << 1e17;
     }
 
     void roundDecimal()

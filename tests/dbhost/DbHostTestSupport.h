@@ -103,6 +103,24 @@ inline void dropConnection(const QString& name)
     QSqlDatabase::removeDatabase(name);
 }
 
+/// The example setting.ini of the README's section on the service, as it
+/// stands there (the indented lines from "[Install]" to the blank line).
+inline QString readmeExample()
+{
+    QFile readme(qEnvironmentVariable("SD_SOURCE_DIR") + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("\n    [Install]\n"));
+    if (start < 0)
+        return {};
+    const qsizetype end = text.indexOf(QStringLiteral("\n\n"), start + 1);
+    QString example;
+    for (const QString& line : text.mid(start + 1, end - start - 1).split(QLatin1Char('\n')))
+        example += line.mid(4) + QLatin1Char('\n');
+    return example;
+}
+
 inline QString readAll(const QString& path)
 {
     QFile file(path);

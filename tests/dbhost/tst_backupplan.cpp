@@ -1,5 +1,6 @@
 #include "dbhost/BackupPlan.h"
 #include "dbhost/DbHostSettings.h"
+#include "tests/dbhost/DbHostTestSupport.h"
 #include "tests/support/FileMode.h"
 
 #include <QFile>
@@ -23,6 +24,10 @@ private slots:
     void settingsWithoutFile();
     void settingsDefaultsAndValues_data();
     void settingsDefaultsAndValues();
+    void refusedBackupSettings_data();
+    void refusedBackupSettings();
+    void readmeExample_data();
+    void readmeExample();
     void privateFolder();
     void backupPath_data();
     void backupPath();
@@ -207,6 +212,27 @@ void TestBackupPlan::settingsDefaultsAndValues_data()
         << "[Install]\nSaPassword=密码123\nListenAddresses=*\n"
         << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
         << "localhost";
+    // Trailing comments are dropped from every value but the password, which
+    // may hold ';': a password line that looks as if it carried a comment is
+    // refused, so a comment never becomes a password that opens the network.
+    QTest::newRow("comments after values")
+        << "[Install]\nSaPassword=x7!q\nServerPort=6543 ; port\nListenAddresses=10.0.0.5\t; office\n"
+           "ServiceUser=molte ; account\n[Backup]\nBackupType=2 ; weekly\nEveryWeek=7 ; Sunday\nbackuppath=bak ; here\n"
+        << QList<int> { 2, 12, 7, 1 } << "bak/"
+        << "x7!q" << 6543 << "molte"
+        << "10.0.0.5";
+    QTest::newRow("password with a comment refused")
+        << "[Install]\nSaPassword=tarvo   ; default tarvo: loopback only\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+        << "localhost";
+    QTest::newRow("password that is only a comment refused")
+        << "[Install]\nSaPassword=   ; the desktops' login\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "tarvo" << 7788 << "postgres"
+        << "localhost";
+    QTest::newRow("password holding ';' kept")
+        << "[Install]\nSaPassword=ab;c d;\nListenAddresses=*\n"
+        << QList<int> { 1, 12, 1, 1 } << QString() << "ab;c d;" << 7788 << "postgres"
+        << "*";
 }
 
 void TestBackupPlan::settingsDefaultsAndValues()
@@ -231,7 +257,121 @@ void TestBackupPlan::settingsDefaultsAndValues()
     QCOMPARE(s.serviceUser, user);
     QCOMPARE(effectiveListenAddresses(s), listen);
     QCOMPARE(s.saPasswordRefused, ini.contains(QStringLiteral("密码")));
-    QCOMPARE(s.saPasswordBuiltIn, ini.contains(QStringLiteral("SaPassword=tarvo")));
+    QCOMPARE(s.saPasswordBuiltIn, ini.contains(QStringLiteral("SaPassword=tarvo\n")));
+    QCOMPARE(s.saPasswordCommented, QByteArray(QTest::currentDataTag()).endsWith("comment refused"));
+    QCOMPARE(s.notes,
+        QByteArray(QTest::currentDataTag()) == "port out of range"
+            ? QStringList { "setting.ini: ServerPort=70000 is refused (a port is 1 to 65535); 7788 is used instead" }
+            : QStringList());
+}
+
+void TestBackupPlan::refusedBackupSettings_data()
+{
+    QTest::addColumn<QString>("backup"); // lines of section Backup
+    QTest::addColumn<QList<int>>("schedule"); // type, day, week, month
+    QTest::addColumn<bool>("programFolder"); // backups go to the program folder
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("monthly on day 0") << "BackupType=3\nEveryMonth=0" << QList<int> { 3, 12, 1, 1 } << true
+                                      << QStringList { "setting.ini: EveryMonth=0 is refused (a day of the month is "
+                                                       "1 to 31); 1 is used instead" };
+    QTest::newRow("negative day of the month")
+        << "BackupType=3\nEveryMonth=-5" << QList<int> { 3, 12, 1, 1 } << true
+        << QStringList { "setting.ini: EveryMonth=-5 is refused (a day of the month is 1 to 31); 1 is used instead" };
+    QTest::newRow("day 32") << "EveryMonth=32" << QList<int> { 1, 12, 1, 1 } << true
+                            << QStringList { "setting.ini: EveryMonth=32 is refused (a day of the month is 1 to 31); 1 "
+                                             "is used instead" };
+    QTest::newRow("hour 24, weekday 8")
+        << "EveryDay=24\nEveryWeek=8" << QList<int> { 1, 12, 1, 1 } << true
+        << QStringList { "setting.ini: EveryDay=24 is refused (an hour is 0 to 23); 12 is used instead",
+               "setting.ini: EveryWeek=8 is refused (a weekday is 1 Monday to 7 Sunday); 1 is used instead" };
+    QTest::newRow("weekday 0, hour in words")
+        << "EveryWeek=0\nEveryDay=noon" << QList<int> { 1, 12, 1, 1 } << true
+        << QStringList { "setting.ini: EveryDay=noon is refused (not a number); 12 is used instead",
+               "setting.ini: EveryWeek=0 is refused (a weekday is 1 Monday to 7 Sunday); 1 is used instead" };
+    QTest::newRow("type in words") << "BackupType=daily" << QList<int> { 1, 12, 1, 1 } << true
+                                   << QStringList { "setting.ini: BackupType=daily is refused (not a number); 1 "
+                                                    "(daily) is used instead" };
+    QTest::newRow("type 4: no backups, said") << "BackupType=4" << QList<int> { 4, 12, 1, 1 } << true
+                                              << QStringList { "setting.ini: BackupType=4 is not 1 (daily), 2 "
+                                                               "(weekly) or 3 (monthly): no backups are taken" };
+    QTest::newRow("edges taken") << "BackupType=1\nEveryDay=0\nEveryWeek=7\nEveryMonth=31" << QList<int> { 1, 0, 7, 31 }
+                                 << true << QStringList();
+    QTest::newRow("folder that is a file") << "backuppath=setting.ini" << QList<int> { 1, 12, 1, 1 } << true
+                                           << QStringList { "setting.ini: backuppath=setting.ini is refused (not a "
+                                                            "folder, nor one that can be made); the program folder "
+                                                            "%1 is used instead" };
+    QTest::newRow("folder below a file") << "backuppath=setting.ini/bak" << QList<int> { 1, 12, 1, 1 } << true
+                                         << QStringList { "setting.ini: backuppath=setting.ini/bak is refused (not a "
+                                                          "folder, nor one that can be made); the program folder %1 "
+                                                          "is used instead" };
+    QTest::newRow("folder still to be made")
+        << "backuppath=bak/daily" << QList<int> { 1, 12, 1, 1 } << false << QStringList();
+}
+
+void TestBackupPlan::refusedBackupSettings()
+{
+    // What cannot be right is refused at start and said in the log, with
+    // what is used instead: a monthly backup on day 0 would never be taken.
+    QFETCH(QString, backup);
+    QFETCH(QList<int>, schedule);
+    QFETCH(bool, programFolder);
+    QFETCH(QStringList, notes);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    touch(folder + QStringLiteral("setting.ini"), ("[Backup]\n" + backup + "\n").toUtf8());
+    const DbHostSettings s = readDbHostSettings(folder);
+    QCOMPARE((QList<int> { s.FBackupType, s.FEveryDay, s.FEveryWeek, s.FEveryMonth }), schedule);
+    QCOMPARE(s.FBackupPath == folder, programFolder);
+    for (QString& note : notes)
+        note.replace(QStringLiteral("%1"), folder);
+    QCOMPARE(s.notes, notes);
+}
+
+void TestBackupPlan::readmeExample_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<bool>("commented"); // SaPassword's line carries a comment
+
+    // The example of the README as it stands, and the one it showed before,
+    // whose comments became part of the values.
+    const QString example = dbhosttest::readmeExample();
+    QVERIFY(!example.isEmpty());
+    QTest::newRow("the README's") << example << false;
+    QTest::newRow("the README's before") << QStringLiteral(
+        "[Install]\n"
+        "SaPassword=<password of the desktops' login sa>   ; default tarvo: loopback only\n"
+        "ListenAddresses=*                                 ; where the server listens (default every interface)\n"
+        "ServiceUser=postgres                              ; account that runs the server\n"
+        "[Backup]\n"
+        "BackupType=1          ; 1 daily, 2 weekly, 3 monthly\n"
+        "EveryDay=12           ; hour of the daily backup\n"
+        "EveryWeek=1           ; 1 Monday .. 7 Sunday\n"
+        "EveryMonth=1          ; day of the month\n"
+        "backuppath=/var/backups/molte\n")
+                                         << true;
+}
+
+void TestBackupPlan::readmeExample()
+{
+    // Copied as it stands, the README's example starts a server that only
+    // this machine reaches, and every other value is read as meant.
+    QFETCH(QString, ini);
+    QFETCH(bool, commented);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    touch(folder + QStringLiteral("setting.ini"), ini.toUtf8());
+    const DbHostSettings s = readDbHostSettings(folder);
+    QVERIFY(!s.saPasswordSet);
+    QCOMPARE(s.saPasswordCommented, commented);
+    QCOMPARE(s.saPassword, DbHostSettings::builtInPassword());
+    QCOMPARE(effectiveListenAddresses(s), QStringLiteral("localhost"));
+    QCOMPARE(s.listenAddresses, QStringLiteral("*"));
+    QCOMPARE(s.serviceUser, QStringLiteral("postgres"));
+    QCOMPARE(s.port, 7788);
+    QCOMPARE((QList<int> { s.FBackupType, s.FEveryDay, s.FEveryWeek, s.FEveryMonth }), (QList<int> { 1, 12, 1, 1 }));
+    QCOMPARE(s.FBackupPath, QStringLiteral("/var/backups/molte/"));
+    QCOMPARE(s.notes, QStringList());
 }
 
 void TestBackupPlan::privateFolder()

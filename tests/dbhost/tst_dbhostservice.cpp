@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@ private slots:
     void saPasswordAppliedAndNeverSentInClear();
     void deepProgramFolder();
     void foreignDataFolderLeftAlone();
+    void readmeExampleListensOnLoopback();
 
 private:
     std::unique_ptr<TMolteserver> newService(const QTemporaryDir& dir);
@@ -522,10 +524,32 @@ void TestDbHostService::saPasswordAppliedAndNeverSentInClear()
         QVERIFY(canLogIn(QStringLiteral("second-pw")));
         service->ServiceStop();
     }
+    // A comment after the password, as the README once showed it: where the
+    // password ends cannot be told, so it is refused. The server goes back to
+    // the loopback address, the login keeps the password it has, and the log
+    // says why, as it does for a backup day that cannot be.
+    QVERIFY(writeProgramFolder(dir, m_port, QStringLiteral("BackupType=3\nEveryMonth=0"),
+        QStringLiteral("SaPassword=third-pw   ; default tarvo: loopback only")));
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("setting.ini"))).constData(), 0600) == 0);
+    {
+        auto service = startService();
+        QVERIFY(service->isDatabaseReady());
+        QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+            QStringLiteral("localhost"));
+        QVERIFY(canLogIn(QStringLiteral("second-pw")));
+        QVERIFY(!canLogIn(QStringLiteral("third-pw")));
+        QVERIFY(!canLogIn(QStringLiteral("third-pw   ; default tarvo: loopback only")));
+        service->ServiceStop();
+        const QString log = readAll(logFile);
+        QVERIFY(log.contains(QStringLiteral("SaPassword in setting.ini is ignored: its line has a ';'")));
+        QVERIFY(log.contains(QStringLiteral("setting.ini: EveryMonth=0 is refused (a day of the month is 1 to 31); "
+                                            "1 is used instead")));
+    }
     const QString log = readAll(logFile);
     QCOMPARE(count(log, QStringLiteral("The password of the login sa changed")), 1);
     QVERIFY(!log.contains(QStringLiteral("first-pw")));
     QVERIFY(!log.contains(QStringLiteral("second-pw")));
+    QVERIFY(!log.contains(QStringLiteral("third-pw")));
 }
 
 void TestDbHostService::deepProgramFolder()
@@ -578,6 +602,45 @@ void TestDbHostService::foreignDataFolderLeftAlone()
         QStringList { QStringLiteral("doverud.mdf") });
     QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("data"))).ownerId(), ::geteuid());
     service->ServiceStop();
+}
+
+void TestDbHostService::readmeExampleListensOnLoopback()
+{
+    // The README's example as it stands, but for the port, the account and
+    // the backup folder, which are this test's own: the server starts on
+    // the built-in password, so it listens on the loopback address only.
+    QTemporaryDir dir;
+    m_port = freePort();
+    QVERIFY(writeProgramFolder(dir, m_port, QString()));
+    QString ini = readmeExample();
+    const qsizetype lines = ini.count(QLatin1Char('\n'));
+    ini.replace(QRegularExpression(QStringLiteral("(?m)^ServerPort=\\d+")), QStringLiteral("ServerPort=%1").arg(m_port))
+        .replace(
+            QRegularExpression(QStringLiteral("(?m)^ServiceUser=\\w+")), QStringLiteral("ServiceUser=") + kServiceUser)
+        .replace(QRegularExpression(QStringLiteral("(?m)^backuppath=.*$")),
+            QStringLiteral("backuppath=") + dir.filePath(QStringLiteral("bak")));
+    QCOMPARE(ini.count(QLatin1Char('\n')), lines);
+    QVERIFY(ini.contains(QStringLiteral("ServerPort=%1 ").arg(m_port)));
+    QVERIFY(ini.contains(QStringLiteral("ServiceUser=%1 ").arg(kServiceUser)));
+    {
+        QFile file(dir.filePath(QStringLiteral("setting.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ini.toUtf8());
+    }
+    auto service = newService(dir);
+    QVERIFY(service->ServiceStart());
+    QTRY_VERIFY_WITH_TIMEOUT(service->isDatabaseReady(), 60000);
+    QCOMPARE(adminValue(*service, QStringLiteral("postgres"), QStringLiteral("SHOW listen_addresses")).toString(),
+        QStringLiteral("localhost"));
+    {
+        QSqlDatabase db = connectAsDesktop(QStringLiteral("desk"), m_port);
+        QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
+    }
+    dropConnection(QStringLiteral("desk"));
+    service->ServiceStop();
+    const QString log = readAll(service->logFileName());
+    QVERIFY(log.contains(QStringLiteral("No SaPassword in setting.ini")));
+    QVERIFY(!log.contains(QStringLiteral("refused")));
 }
 
 QTEST_GUILESS_MAIN(TestDbHostService)

@@ -47,6 +47,58 @@ private slots:
         QCOMPARE(ini.readString(section, key, QStringLiteral("<def>")), expected);
     }
 
+    void trailingComment_data()
+    {
+        QTest::addColumn<QString>("line"); // the entry's text after "k="
+        QTest::addColumn<QString>("whole"); // readString
+        QTest::addColumn<QString>("value"); // readValue
+        QTest::addColumn<int>("number"); // readInteger, 0 when there is none
+
+        QTest::newRow("none") << "12"
+                              << "12"
+                              << "12" << 12;
+        QTest::newRow("after blanks") << "12    ; hour"
+                                      << "12    ; hour"
+                                      << "12" << 12;
+        QTest::newRow("after a tab") << "7\t;Sunday"
+                                     << "7\t;Sunday"
+                                     << "7" << 7;
+        QTest::newRow("only a comment") << "   ; nothing yet"
+                                        << "; nothing yet"
+                                        << "" << 0;
+        QTest::newRow("';' inside a word stays") << "ab;cd ;x"
+                                                 << "ab;cd ;x"
+                                                 << "ab;cd" << 0;
+        QTest::newRow("';' inside a number") << "1;2"
+                                             << "1;2"
+                                             << "1;2" << 0;
+        QTest::newRow("host with a comment") << "dbserver,7788 ; office"
+                                             << "dbserver,7788 ; office"
+                                             << "dbserver,7788" << 0;
+    }
+    void trailingComment()
+    {
+        // Values whose kind never holds "; " may carry a comment after them;
+        // the whole text stays readable for those that may.
+        QFETCH(QString, line);
+        QFETCH(QString, whole);
+        QFETCH(QString, value);
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("setting.ini"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[s]\nk=" + line.toUtf8() + "\n");
+        }
+        const platform::IniFile ini(path);
+        QCOMPARE(ini.readString(QStringLiteral("s"), QStringLiteral("k")), whole);
+        QCOMPARE(ini.readValue(QStringLiteral("s"), QStringLiteral("k"), QStringLiteral("<def>")), value);
+        QCOMPARE(ini.readInteger(QStringLiteral("s"), QStringLiteral("k"), 0), number);
+        QCOMPARE(ini.readValue(QStringLiteral("s"), QStringLiteral("missing"), QStringLiteral("<def>")),
+            QStringLiteral("<def>"));
+    }
+
     void writeKeepsTheRest()
     {
         QTemporaryDir dir;

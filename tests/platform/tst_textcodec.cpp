@@ -72,6 +72,24 @@ private slots:
         QTest::newRow("utf-8 bom, invalid after it") << QByteArray("\xEF\xBB\xBF\xAB\xBF,1") << false << QString();
         QTest::newRow("utf-16 bom, odd length") << QByteArray("\xFF\xFE\x41\x00\x42") << false << QString();
         QTest::newRow("gb18030 bom, invalid after it") << QByteArray("\x84\x31\x95\x33\xFF") << false << QString();
+        QTest::newRow("utf-8 bom, encoded surrogate") << QByteArray("\xEF\xBB\xBF"
+                                                                    "A\xED\xA0\x80"
+                                                                    "B")
+                                                      << false << QString();
+        QTest::newRow("utf-8 bom, overlong") << QByteArray("\xEF\xBB\xBF\xC0\xAF") << false << QString();
+        QTest::newRow("utf-8 bom, cut short") << QByteArray("\xEF\xBB\xBF\xE5\x9E") << false << QString();
+        // UTF-16: a surrogate must have its other half.
+        QTest::newRow("utf-16le, lone high surrogate")
+            << QByteArray("\xFF\xFE\x00\xD8S\x00U\x00R\x00R\x00", 12) << false << QString();
+        QTest::newRow("utf-16le, lone low surrogate")
+            << QByteArray("\xFF\xFES\x00\x00\xDCU\x00", 8) << false << QString();
+        QTest::newRow("utf-16le, high surrogate at the end")
+            << QByteArray("\xFF\xFES\x00\x3D\xD8", 6) << false << QString();
+        QTest::newRow("utf-16be, two high surrogates")
+            << QByteArray("\xFE\xFF\xD8\x3D\xD8\x3D\xDE\x00", 8) << false << QString();
+        QTest::newRow("utf-16be, pair") << QByteArray("\xFE\xFF\xD8\x3D\xDE\x00\x00"
+                                                      "A",
+            8) << true << QStringLiteral("😀A");
         QTest::newRow("cut gbk and invalid utf-8") << QByteArray("\xC4\xE3\xD6") << false << QString();
     }
     void choice()

@@ -24,16 +24,17 @@ int pgPort()
     return ok ? port : 55432;
 }
 
-/// Runs one statement on the server's maintenance database.
-bool adminExec(const QString& sql, QString* error)
+} // namespace
+
+bool TestDb::adminExec(const QString& sql, QString* error, int port, const QString& database)
 {
     const QString name = QStringLiteral("sd_test_admin_%1").arg(QRandomGenerator::global()->generate());
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(QStringLiteral("127.0.0.1"));
-        db.setPort(pgPort());
-        db.setDatabaseName(QStringLiteral("postgres"));
+        db.setPort(port);
+        db.setDatabaseName(database);
         db.setUserName(QStringLiteral("sdtest"));
         db.setPassword(QStringLiteral("sdtest"));
         if (db.open()) {
@@ -49,14 +50,17 @@ bool adminExec(const QString& sql, QString* error)
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
-} // namespace
 
 QString TestDb::pgConnectionString(const QString& database)
 {
-    return QStringLiteral("Provider=postgresql;User ID=sdtest;Password=sdtest;Initial Catalog=%1;"
-                          "Data Source=127.0.0.1,%2")
-        .arg(database)
-        .arg(pgPort());
+    return pgConnectionString(database, pgPort(), QStringLiteral("sdtest"), QStringLiteral("sdtest"));
+}
+
+QString TestDb::pgConnectionString(const QString& database, int port, const QString& user, const QString& password)
+{
+    return QStringLiteral("Provider=postgresql;User ID=%1;Password=%2;Initial Catalog=%3;Data Source=127.0.0.1,%4")
+        .arg(ConnectionString::quoteValue(user), ConnectionString::quoteValue(password), database)
+        .arg(port);
 }
 
 TestDb::TestDb(DbBackend backend)
@@ -73,7 +77,7 @@ TestDb::TestDb(DbBackend backend)
         return;
     }
     m_pgDatabase = QStringLiteral("sd_test_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    m_ok = adminExec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase), &m_error);
+    m_ok = adminExec(QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase), &m_error, pgPort());
     if (m_ok)
         m_connectionString = pgConnectionString(m_pgDatabase);
 }
@@ -81,18 +85,23 @@ TestDb::TestDb(DbBackend backend)
 TestDb::~TestDb()
 {
     if (!m_pgDatabase.isEmpty() && m_ok)
-        adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase), nullptr);
+        adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase), nullptr, pgPort());
 }
 
 std::unique_ptr<TDataModule1> TestDb::connect(bool baseSchema)
 {
+    return connectTo(m_connectionString, baseSchema);
+}
+
+std::unique_ptr<TDataModule1> TestDb::connectTo(const QString& connectionString, bool baseSchema)
+{
     auto module = std::make_unique<TDataModule1>();
-    module->ADOConnection1->setConnectionString(m_connectionString);
+    module->ADOConnection1->setConnectionString(connectionString);
     if (baseSchema) {
         // Tables first on a connection of their own, then the module's
         // connection and its pool see them.
         DbConnection setup;
-        setup.setConnectionString(m_connectionString);
+        setup.setConnectionString(connectionString);
         setup.Open();
         QString error;
         if (BaseSchema::isEmptyDatabase(setup) && !BaseSchema::create(setup, QStringLiteral("admin"),

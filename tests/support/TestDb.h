@@ -31,6 +31,8 @@ public:
     /// `baseSchema` the base tables and the administrator "admin" with
     /// password "admin" are created first.
     std::unique_ptr<TDataModule1> connect(bool baseSchema = true);
+    /// The same for the database of any connection string.
+    static std::unique_ptr<TDataModule1> connectTo(const QString& connectionString, bool baseSchema = true);
 
     /// The back ends the tests run on: SQLite always, PostgreSQL when the
     /// test server is expected (SD_TEST_PG set by the test registration).
@@ -41,6 +43,12 @@ public:
     static DbBackend currentBackend();
 
     static QString pgConnectionString(const QString& database);
+    /// The same for a server on `port` and the login `user`.
+    static QString pgConnectionString(const QString& database, int port, const QString& user, const QString& password);
+    /// Runs one statement as the superuser "sdtest" on `database` of the
+    /// server on `port`; false with the reason in `error` when it failed.
+    static bool adminExec(
+        const QString& sql, QString* error, int port, const QString& database = QStringLiteral("postgres"));
 
     /// Brings a fresh database up to this release's schema, as start-up
     /// does (the schema upgrade, search indexes included); warns and gives

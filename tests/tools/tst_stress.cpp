@@ -6,10 +6,12 @@
 // (sd_stress pair), and the check on copies of a run's database damaged by
 // hand.
 #include "core/db/DbConnection.h"
+#include "core/db/DbQuery.h"
 #include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -134,11 +136,56 @@ private slots:
         const QString movedPart = deltas.keys().value(0);
         const double movedBy = deltas.value(movedPart).toDouble();
 
+        // A change saved from a copy read before a return that was stored
+        // since: the desks' logs get a stored change of the order holding its
+        // lines as they are, whose screen read the returned line whole.
+        QByteArray staleChange;
+        {
+            DbConnection conn;
+            conn.setConnectionString(db.connectionString());
+            conn.Open();
+            DbQuery q(&conn);
+            q.setSQL(QStringLiteral("select r.SalesOrderDetailGUID as l from SalesReturn r join SalesOrderDetail d on "
+                                    "d.SalesOrderDetailGUID = r.SalesOrderDetailGUID"));
+            q.Open();
+            const QString line = q.Eof() ? QString() : q.AsString(QStringLiteral("l"));
+            QJsonObject writer;
+            qint64 last = -1;
+            double sold = 0;
+            for (const QList<QByteArray>& lines : logs) {
+                QSet<QString> stored;
+                for (const QByteArray& l : lines)
+                    if (l.startsWith("C "))
+                        stored.insert(QString::fromUtf8(l.mid(2).split(' ').value(0)));
+                for (const QByteArray& l : lines) {
+                    const QJsonObject op = l.startsWith("I ") ? QJsonDocument::fromJson(l.mid(2)).object() : QJsonObject();
+                    const QString id = op.value(QStringLiteral("id")).toString();
+                    if (!stored.contains(id) || id.section(QLatin1Char('-'), 2).toLongLong() <= last)
+                        continue;
+                    for (const QJsonValue& v : op.value(QStringLiteral("lines")).toArray()) {
+                        if (v.toObject().value(QStringLiteral("guid")).toString() == line) {
+                            writer = op;
+                            last = id.section(QLatin1Char('-'), 2).toLongLong();
+                            sold = v.toObject().value(QStringLiteral("qty")).toDouble();
+                        }
+                    }
+                }
+            }
+            QVERIFY2(!writer.isEmpty(), "the run stored no return on a stored line");
+            writer.insert(QStringLiteral("id"), QStringLiteral("9-9-999999"));
+            writer.insert(QStringLiteral("kind"), QStringLiteral("change"));
+            writer.insert(QStringLiteral("sales"), true);
+            writer.insert(QStringLiteral("read"),
+                QJsonArray { QJsonObject { { QStringLiteral("guid"), line }, { QStringLiteral("qty"), sold } } });
+            staleChange = "I " + QJsonDocument(writer).toJson(QJsonDocument::Compact) + "\nC 9-9-999999\n";
+        }
+
         const struct {
             const char* name;
             QString damage; // SQL run on the copy
             QString unheard; // the operation whose answer is taken out of the logs
             QString found; // in the check's violations
+            QByteArray addedLog = {}; // lines added to the desks' logs
         } cases[] = {
             { "half a two-line move",
                 QStringLiteral("update ic set PQuantity = PQuantity - (%1) where PModel = '%2'")
@@ -171,6 +218,12 @@ private slots:
                 QStringLiteral("update SalesOrder set OrderCode = (select min(OrderCode) from SalesOrder) where "
                                "SalesOrderID = (select max(SalesOrderID) from SalesOrder)"),
                 {}, QStringLiteral("stored 2 times") },
+            { "a merge leaving a shortage record on a deleted line",
+                QStringLiteral("insert into IClack (LackGuid, ICGUID, LackType, PQuantity) values "
+                               "('{DA4A6E00-0000-0000-0000-000000000001}', '{DA4A6E00-0000-0000-0000-000000000002}', 1, 2)"),
+                {}, QStringLiteral("shortage records of no line") },
+            { "a change undoing a return its screen never saw", QStringLiteral("update ic set PQuantity = PQuantity where 1 = 0"),
+                {}, QStringLiteral("returned of line"), staleChange },
         };
         for (const auto& c : cases) {
             QTemporaryDir copy;
@@ -184,6 +237,8 @@ private slots:
                 for (const QByteArray& line : it.value())
                     if (c.unheard.isEmpty() || line.trimmed() != "C " + c.unheard.toUtf8())
                         log.write(line + '\n');
+                if (it == logs.cbegin())
+                    log.write(c.addedLog);
             }
             const QString connection = QStringLiteral("Provider=sqlite;Data Source=") + damaged;
             {

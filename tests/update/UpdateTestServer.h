@@ -7,15 +7,16 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 /// A small HTTP/1.1 server on 127.0.0.1 for the updater's tests. It serves
-/// bodies by path and can answer with an error status, drop the connection or
-/// stall part-way through a body.
+/// bodies by path and can answer with an error status, drop the connection,
+/// stall part-way through a body or trickle it a byte at a time.
 class UpdateTestServer
 {
 public:
-    enum class Mode { Normal, Drop, Stall };
+    enum class Mode { Normal, Drop, Stall, Trickle };
 
     struct Route {
         QByteArray body;
@@ -24,6 +25,7 @@ public:
         Mode mode = Mode::Normal;
         qint64 partBytes = 0; // for Drop and Stall: bytes sent before
         QByteArray location; // when set: a redirect (302) to this address
+        int trickleMs = 0; // for Trickle: one byte of the body every this many ms
     };
 
     UpdateTestServer()
@@ -95,6 +97,22 @@ private:
         case Mode::Stall:
             write(socket, 200, r.body, r.partBytes);
             break;
+        case Mode::Trickle: {
+            write(socket, 200, r.body, 0);
+            auto* timer = new QTimer(socket);
+            QObject::connect(
+                timer, &QTimer::timeout, socket, [socket, timer, body = r.body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                    socket->flush();
+                });
+            timer->start(r.trickleMs);
+            break;
+        }
         }
     }
 

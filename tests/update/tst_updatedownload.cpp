@@ -1,8 +1,10 @@
 // The wizard's download pass against an HTTP server on 127.0.0.1: progress,
 // retry, refused answers and cancelling.
+#include "platform/AppPaths.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/update/UpdateTestServer.h"
 #include "tests/update/UpdateTestSupport.h"
+#include "update/FileDownloader.h"
 #include "update/MainForm.h"
 
 #include <QDir>
@@ -33,6 +35,8 @@ private slots:
     void redirects_data();
     void redirects();
     void cancelAnsweredNoGoesOn();
+    void trickle_data();
+    void trickle();
 
 private:
     /// A manifest on the test server, downloading into the staging folder.
@@ -68,6 +72,8 @@ void TestUpdateDownload::init()
     m_server = std::make_unique<UpdateTestServer>();
     QVERIFY(m_server->isListening());
     m_staging = m_dir->filePath("staging") + QLatin1Char('/');
+    // The updater runs from the test's folder, the caller's.
+    platform::setProgramFolder(m_dir->path());
 }
 
 void TestUpdateDownload::cleanup()
@@ -75,11 +81,13 @@ void TestUpdateDownload::cleanup()
     m_form.reset();
     m_server.reset();
     m_dir.reset();
+    platform::setProgramFolder(QString());
 }
 
 ManifestBuilder TestUpdateDownload::builder() const
 {
     ManifestBuilder b;
+    b.caller = m_dir->filePath("stockdesk");
     b.remote = m_server->base();
     b.local = m_staging;
     return b;
@@ -360,6 +368,55 @@ void TestUpdateDownload::cancelAnsweredNoGoesOn()
     QCOMPARE(label("lblAllK"), QStringLiteral("1K of 1K"));
     QCOMPARE(ended.count(), 0);
     QVERIFY(!m_form->cancelled());
+}
+
+void TestUpdateDownload::trickle_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("baseMs");
+    QTest::addColumn<int>("rate"); // bytes per second the limit allows for
+    QTest::addColumn<bool>("arrives");
+
+    // One byte every 10 ms, never a silence the silence limit would catch.
+    QTest::newRow("slow, within the limit its size gives") << 20 << 100 << 20 << true; // 0.2 s of 1.1 s
+    QTest::newRow("trickling past the limit") << 2000 << 100 << 2000 << false; // 20 s of 1.1 s
+}
+
+void TestUpdateDownload::trickle()
+{
+    // Each download has an overall time limit that grows with its listed
+    // size: a server that sends a byte now and then is cut off.
+    QFETCH(int, size);
+    QFETCH(int, baseMs);
+    QFETCH(int, rate);
+    QFETCH(bool, arrives);
+    const QByteArray slow = body(size, 't');
+    m_server->serve("slow.bin", slow);
+    m_server->route("slow.bin").mode = UpdateTestServer::Mode::Trickle;
+    m_server->route("slow.bin").trickleMs = 10;
+
+    ManifestBuilder mb = builder();
+    mb.add("slow.bin", slow);
+
+    ScriptedAnswerer answerer(QMessageBox::No);
+    m_form = start(mb);
+    QVERIFY(m_form);
+    m_form->downloader()->setTimeLimit(baseMs, rate);
+    QCOMPARE(m_form->downloader()->timeLimit(size), qint64(baseMs + 1000));
+    QSignalSpy ended(m_form.get(), &TfrmMain::updateEnded);
+    QTest::mouseClick(button("btnNext"), Qt::LeftButton);
+    if (arrives) {
+        QTRY_COMPARE(nb()->currentWidget()->objectName(), QStringLiteral("Finish"));
+        QCOMPARE(readAllOf(m_staging + "slow.bin"), slow);
+        QVERIFY(answerer.shown().isEmpty());
+        return;
+    }
+    // Cut off by the limit, long before the whole body could have arrived
+    // (20 s, past the wait of QTRY_COMPARE).
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(answerer.texts(), QStringList { QStringLiteral("不能下载文件，是否重试？") });
+    QVERIFY(!m_form->hasDownloaded());
+    QCOMPARE(stagingFiles(), QStringList());
 }
 
 QTEST_MAIN(TestUpdateDownload)

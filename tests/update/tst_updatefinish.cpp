@@ -1,5 +1,7 @@
 // Finishing an update: stopping the caller's processes, putting the new files
 // in place and starting the caller again, or running the manifest's command.
+#include "platform/AppPaths.h"
+#include "tests/support/FileMode.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/update/UpdateTestServer.h"
 #include "tests/update/UpdateTestSupport.h"
@@ -34,16 +36,15 @@ private slots:
     void failures_data();
     void failures();
     void runAfterDone();
-    void runAfterDoneOutsideTheFolder_data();
-    void runAfterDoneOutsideTheFolder();
-    void systemFolders_data();
-    void systemFolders();
-    void callerInASystemFolder_data();
-    void callerInASystemFolder();
+    void placesOutsideTheFolder_data();
+    void placesOutsideTheFolder();
+    void resolvedPaths_data();
+    void resolvedPaths();
     void stopsOnlyOwnProcesses();
     void copyRefusesLinksOutOfTheFolder();
     void failedDownloadLeavesTheCallersFolderAlone();
     void closeOnFinishPage();
+    void folderLeadsOutWhenFinishing();
 
 private:
     QString makeCaller(const QString& name);
@@ -59,8 +60,8 @@ private:
     std::unique_ptr<TfrmMain> m_form;
     std::unique_ptr<QSignalSpy> m_ended;
     QList<qint64> m_pids;
-    QString m_app; // the caller's folder, with '/'
-    QString m_staging; // LocalLocation, with '/'
+    QString m_app; // the updater's and the caller's folder, with '/'
+    QString m_staging; // LocalLocation, with '/', inside m_app as the desk hands it over
     QString m_caller;
 };
 
@@ -82,8 +83,10 @@ void TestUpdateFinish::init()
     m_server = std::make_unique<UpdateTestServer>();
     QVERIFY(m_server->isListening());
     m_app = m_dir->filePath("app") + QLatin1Char('/');
-    m_staging = m_dir->filePath("staging") + QLatin1Char('/');
+    m_staging = m_app + QStringLiteral("MTUpdateFiles/");
     QVERIFY(QDir().mkpath(m_app));
+    // The updater runs from the program folder, as the desk starts it.
+    platform::setProgramFolder(m_app);
     m_caller = makeCaller("stockdesk");
     QVERIFY(!m_caller.isEmpty());
 }
@@ -105,6 +108,7 @@ void TestUpdateFinish::cleanup()
     m_pids.clear();
     m_server.reset();
     m_dir.reset();
+    platform::setProgramFolder(QString());
 }
 
 QString TestUpdateFinish::makeCaller(const QString& name)
@@ -312,6 +316,8 @@ void TestUpdateFinish::failures_data()
 
     QTest::newRow("folder cannot be made") << "blocked"
                                            << "不能复制文件：“%1sub/x.txt”，程序没有更新。";
+    QTest::newRow("a folder where a file should be") << "folder in the way"
+                                                     << "不能复制文件：“%1sub/x.txt”，程序没有更新。";
     QTest::newRow("download changed before install") << "tampered"
                                                      << "文件校验失败：“%2sub/x.txt”，程序没有更新。";
     QTest::newRow("caller cannot be started") << "not runnable"
@@ -320,20 +326,31 @@ void TestUpdateFinish::failures_data()
 
 void TestUpdateFinish::failures()
 {
+    // A failed update leaves every file as it was, its mode included, starts
+    // the program it stopped again and says what failed.
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    const QByteArray oldProgram = readAllOf(m_caller);
+    const bool notRunnable = kind == QLatin1String("not runnable");
+    // The old program notes that it was started again.
+    const QByteArray oldProgram = "#!/bin/sh\ntouch restarted\n";
+    QVERIFY(writeFileWith(m_caller, oldProgram));
+    QVERIFY(writeFileWith(m_app + "ro.txt", "old"));
+    QVERIFY(QFile::setPermissions(m_app + "ro.txt", QFileDevice::ReadOwner | QFileDevice::ReadGroup));
 
     ManifestBuilder b = builder();
-    if (kind == QLatin1String("not runnable")) {
+    if (notRunnable) {
         QVERIFY(QFile::setPermissions(m_caller, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     } else {
         m_server->serve("stockdesk", newProgram);
+        m_server->serve("ro.txt", "new");
         m_server->serve("sub/x.txt", "x");
         b.add("stockdesk", newProgram);
+        b.add("ro.txt", "new");
         b.add("sub\\x.txt", "x");
         if (kind == QLatin1String("blocked"))
             QVERIFY(writeFileWith(m_app + "sub", "a file where a folder should be"));
+        if (kind == QLatin1String("folder in the way"))
+            QVERIFY(QDir().mkpath(m_app + "sub/x.txt/inside"));
     }
 
     ScriptedAnswerer answerer;
@@ -344,13 +361,20 @@ void TestUpdateFinish::failures()
 
     message.replace(QLatin1String("%1"), m_app).replace(QLatin1String("%2"), m_staging);
     QCOMPARE(answerer.texts(), QStringList { message });
-    // Nothing half-installed, nothing started.
+    // Nothing half-installed, every mode as it was.
     QCOMPARE(readAllOf(m_caller), oldProgram);
-    QVERIFY(!QFileInfo::exists(m_app + "sub/x.txt"));
+    QCOMPARE(readAllOf(m_app + "ro.txt"), QByteArray("old"));
+    QCOMPARE(fileModeBits(m_app + "ro.txt"), 0440);
+    QVERIFY(!QFileInfo(m_app + "sub/x.txt").isFile());
     QCOMPARE(leftovers(m_app), QStringList());
-    QTest::qWait(200);
     QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
-    QVERIFY(ProcessStopper::processesRunning(m_caller).isEmpty());
+    if (notRunnable) {
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(m_app + "restarted"));
+    } else {
+        // The old program runs again.
+        QTRY_VERIFY(QFileInfo::exists(m_app + "restarted"));
+    }
 }
 
 void TestUpdateFinish::runAfterDone()
@@ -382,109 +406,161 @@ void TestUpdateFinish::runAfterDone()
     QVERIFY(ProcessStopper::processesRunning(m_caller).isEmpty());
 }
 
-void TestUpdateFinish::runAfterDoneOutsideTheFolder_data()
+void TestUpdateFinish::placesOutsideTheFolder_data()
 {
-    // "%1" is the test's folder (holding app/ and staging/), "%2" the app folder.
+    // "%1" is the test's folder (holding app/), "%2" the app folder, the
+    // updater's own.
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("refused"); // caller, local, command or empty
 
-    QTest::newRow("a system program") << "/bin/sh -c \"touch %1hacked\"";
-    QTest::newRow("a program found by its name") << "sh -c \"touch %1hacked\"";
-    QTest::newRow("a parent step out of the folder") << "%2../outside.sh";
-    QTest::newRow("a parent step that comes back") << "%2../app/../outside.sh";
-    QTest::newRow("a link inside that leads out") << "%2link.sh";
-    QTest::newRow("the downloaded file outside") << "%LocalLocation%setup.sh";
+    const QString caller = QStringLiteral("%2stockdesk");
+    const QString local = QStringLiteral("%2MTUpdateFiles/");
+    const QString copy = QStringLiteral("%Copy%");
+    // Programs of the system, the folder of each found through its caller.
+    QTest::newRow("git's programs") << "/usr/lib/git-core/git" << local << "git init -q %1repo"
+                                    << "caller";
+    QTest::newRow("PostgreSQL's programs") << "/usr/lib/postgresql/15/bin/postgres" << local << "initdb -D %1cluster"
+                                           << "caller";
+    QTest::newRow("/usr/bin") << "/usr/bin/stockdesk" << local << "sh -c \"touch %1hacked\""
+                              << "caller";
+    QTest::newRow("/opt") << "/opt/stockdesk" << local << copy << "caller";
+    QTest::newRow("another user's home") << "/home/ann/stockdesk/stockdesk" << local << copy << "caller";
+    QTest::newRow("the root folder") << "/stockdesk" << local << copy << "caller";
+    QTest::newRow("a link in the folder to git") << "%2git" << local << "git init -q %1repo"
+                                                 << "caller";
+    QTest::newRow("a parent step out of the folder") << "%2../stockdesk" << local << copy << "caller";
+    QTest::newRow("a folder below") << "%2bin/stockdesk" << local << copy << "caller";
+    QTest::newRow("no caller") << "" << local << copy << "caller";
+    // Where the files are fetched to.
+    QTest::newRow("/var/tmp") << caller << "/var/tmp/stockdesk-update/" << copy << "local";
+    QTest::newRow("download beside the folder") << caller << "%1staging/" << copy << "local";
+    QTest::newRow("download through a parent step") << caller << "%2../staging/" << copy << "local";
+    QTest::newRow("download through a link that leads out") << caller << "%2out/" << copy << "local";
+    // The program of the command line.
+    QTest::newRow("a system program") << caller << local << "/bin/sh -c \"touch %1hacked\""
+                                      << "command";
+    QTest::newRow("a program found by its name") << caller << local << "sh -c \"touch %1hacked\""
+                                                 << "command";
+    QTest::newRow("a parent step out") << caller << local << "%2../outside.sh"
+                                       << "command";
+    QTest::newRow("a parent step that comes back") << caller << local << "%2../app/../outside.sh"
+                                                   << "command";
+    QTest::newRow("a link inside that leads out") << caller << local << "%2link.sh"
+                                                  << "command";
+    QTest::newRow("the downloaded file outside") << caller << "%1staging/"
+                                                 << "%LocalLocation%setup.sh"
+                                                 << "local";
+    QTest::newRow("no command") << caller << local << ""
+                                << "empty";
 }
 
-void TestUpdateFinish::runAfterDoneOutsideTheFolder()
+void TestUpdateFinish::placesOutsideTheFolder()
 {
-    // Whoever wrote the manifest names the program: one outside the
-    // caller's folder never runs, and the user is told.
+    // The updater works in its own folder only: a caller, a download folder
+    // or a command's program elsewhere is refused with a plain message
+    // before anything is fetched, stopped, copied or run.
+    QFETCH(QString, caller);
+    QFETCH(QString, local);
     QFETCH(QString, command);
+    QFETCH(QString, refused);
     const QString top = m_dir->path() + QLatin1Char('/');
     const QByteArray script = "#!/bin/sh\ntouch \"$(dirname \"$0\")/hacked\"\n";
     QVERIFY(writeFileWith(top + "outside.sh", script));
     QVERIFY(QFile::setPermissions(top + "outside.sh", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(writeFileWith(top + "stockdesk", "another program"));
+    QVERIFY(QDir().mkpath(top + "elsewhere"));
     QVERIFY(QFile::link(top + "outside.sh", m_app + "link.sh"));
+    QVERIFY(QFile::link(top + "elsewhere", m_app + "out"));
+    QVERIFY(QFile::link(QStringLiteral("/usr/lib/git-core/git"), m_app + "git"));
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
 
-    const QByteArray setup = script;
-    m_server->serve("setup.sh", setup);
-    ManifestBuilder b = builder(); // downloads to staging/, outside the app folder
-    b.add("setup.sh", setup);
-    b.runAfterDone = command.arg(top, m_app);
-
-    ScriptedAnswerer answerer;
-    QVERIFY(runToFinishPage(b));
-    QVERIFY(finish());
-    QCOMPARE(answerer.shown().size(), 1);
-    QVERIFY2(answerer.texts().at(0).startsWith(QStringLiteral("更新命令的程序“")), qPrintable(answerer.texts().at(0)));
-    QVERIFY(answerer.texts().at(0).endsWith(QStringLiteral("”不在程序文件夹中，没有运行。")));
-    QTest::qWait(300);
-    QVERIFY(!QFileInfo::exists(top + "hacked"));
-    QVERIFY(!QFileInfo::exists(m_staging + "hacked"));
-}
-
-void TestUpdateFinish::systemFolders_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("system");
-    QTest::newRow("root") << "/" << true;
-    QTest::newRow("root written twice") << "//" << true;
-    QTest::newRow("/usr/bin") << "/usr/bin" << true;
-    QTest::newRow("/bin, a link on Debian") << "/bin" << true;
-    QTest::newRow("below /etc") << "/etc/stockdesk" << true;
-    QTest::newRow("/tmp") << "/tmp/" << true;
-    QTest::newRow("/opt") << "/opt" << true;
-    QTest::newRow("a folder of its own in /opt") << "/opt/stockdesk" << false;
-    QTest::newRow("a folder of its own in /tmp") << "/tmp/stockdesk" << false;
-    QTest::newRow("a home folder's program folder") << "/home/ann/stockdesk" << false;
-}
-
-void TestUpdateFinish::systemFolders()
-{
-    QFETCH(QString, folder);
-    QFETCH(bool, system);
-    QCOMPARE(installer::isSystemFolder(folder), system);
-    QCOMPARE(installer::callerFolder(folder + QStringLiteral("/stockdesk")).isEmpty(), system);
-}
-
-void TestUpdateFinish::callerInASystemFolder_data()
-{
-    QTest::addColumn<QString>("caller");
-    QTest::addColumn<QString>("folder");
-    QTest::newRow("root") << "/stockdesk"
-                          << "/";
-    QTest::newRow("/usr/bin") << "/usr/bin/stockdesk"
-                              << "/usr/bin";
-}
-
-void TestUpdateFinish::callerInASystemFolder()
-{
-    // A caller directly in the root or a system folder would let the
-    // manifest run any program of that folder (/bin/sh): nothing is stopped
-    // or run, and the user is told why.
-    QFETCH(QString, caller);
-    QFETCH(QString, folder);
-    const QString top = m_dir->path() + QLatin1Char('/');
+    m_server->serve("setup.sh", script);
     ManifestBuilder b = builder();
-    b.caller = caller;
-    b.runAfterDone = QStringLiteral("/bin/sh -c \"touch %1hacked\"").arg(top);
+    b.caller = QString(caller).replace(QLatin1String("%1"), top).replace(QLatin1String("%2"), m_app);
+    b.local = QString(local).replace(QLatin1String("%1"), top).replace(QLatin1String("%2"), m_app);
+    b.runAfterDone = QString(command).replace(QLatin1String("%1"), top).replace(QLatin1String("%2"), m_app);
+    b.add("setup.sh", script);
+    const QString path = m_dir->filePath("MTUpdate.xml");
+    QVERIFY(b.save(path));
+
+    const QString folder = installer::resolvedPath(m_app);
+    QString message;
+    if (refused == QLatin1String("caller"))
+        message
+            = QStringLiteral("要更新的程序“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。").arg(b.caller, folder);
+    else if (refused == QLatin1String("local"))
+        message = QStringLiteral("下载文件夹“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。").arg(b.local, folder);
+    else if (refused == QLatin1String("command"))
+        message = QStringLiteral("更新命令的程序“%1”不在程序文件夹中，没有运行。")
+                      .arg(QProcess::splitCommand(b.runAfterDone).value(0));
+    else
+        message = QStringLiteral("更新命令是空的，程序没有更新。");
 
     ScriptedAnswerer answerer;
-    QVERIFY(runToFinishPage(b));
-    QVERIFY(finish());
-    QCOMPARE(answerer.texts(), QStringList { installer::systemFolderMessage(folder) });
-    QTest::qWait(300);
-    QVERIFY(!QFileInfo::exists(top + "hacked"));
+    QVERIFY(!TfrmMain::create({ "update", path }));
+    QCOMPARE(answerer.texts(), QStringList { message });
+    // Nothing fetched, stopped, copied or run.
+    QCOMPARE(m_server->hits("setup.sh"), 0);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/var/tmp/stockdesk-update")));
+    QVERIFY(!QFileInfo::exists(top + "staging"));
+    QVERIFY(!QFileInfo::exists(m_staging));
+    QCOMPARE(QDir(top + "elsewhere").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QTest::qWait(200);
+    QVERIFY(!ProcessStopper::hasExited(running));
+    for (const char* made : { "hacked", "repo", "cluster" }) {
+        QVERIFY(!QFileInfo::exists(top + made));
+        QVERIFY(!QFileInfo::exists(m_app + made));
+    }
+
     // Refused by the installer as well, whoever calls it.
     UpdateManifest manifest;
-    manifest.caller = caller;
-    manifest.runAfterDone = b.runAfterDone;
+    QCOMPARE(parseUpdateManifest(b.xml(), manifest).status, ManifestStatus::Ok);
     QString error;
-    QVERIFY(!installer::runCommandLine(manifest, &error));
-    QCOMPARE(error, installer::systemFolderMessage(folder));
-    manifest.runAfterDone = UpdateManifest::copyMarker();
-    QVERIFY(!installer::installFiles(manifest, &error));
-    QCOMPARE(error, installer::systemFolderMessage(folder));
+    if (manifest.copyMode())
+        QVERIFY(!installer::installFiles(manifest, m_app, &error));
+    else
+        QVERIFY(!installer::runCommandLine(manifest, m_app, &error));
+    QCOMPARE(error, message);
+    if (refused == QLatin1String("caller"))
+        QVERIFY(!installer::startCaller(manifest.caller, m_app, &error));
+}
+
+void TestUpdateFinish::resolvedPaths_data()
+{
+    // "%1" is the test's folder; app/link leads to elsewhere/.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("as it is") << "%1app/stockdesk"
+                              << "%1app/stockdesk";
+    QTest::newRow("a dot and a doubled slash") << "%1app/.//stockdesk"
+                                               << "%1app/stockdesk";
+    QTest::newRow("a parent step") << "%1app/../stockdesk"
+                                   << "%1stockdesk";
+    QTest::newRow("through a link") << "%1app/link/x"
+                                    << "%1elsewhere/x";
+    QTest::newRow("a parent step after a link") << "%1app/link/../x"
+                                                << "%1x";
+    QTest::newRow("not there yet") << "%1app/new/sub/../x"
+                                   << "%1app/new/x";
+    QTest::newRow("a link that leads nowhere") << "%1app/dangling/x"
+                                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUpdateFinish::resolvedPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, resolved);
+    const QString top = installer::resolvedPath(m_dir->path()) + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(top + "elsewhere"));
+    QVERIFY(QFile::link(top + "elsewhere", m_app + "link"));
+    QVERIFY(QFile::link(top + "nothing", m_app + "dangling"));
+    QCOMPARE(installer::resolvedPath(QString(path).replace(QLatin1String("%1"), top)),
+        QString(resolved).replace(QLatin1String("%1"), top));
 }
 
 void TestUpdateFinish::stopsOnlyOwnProcesses()
@@ -604,6 +680,33 @@ void TestUpdateFinish::closeOnFinishPage()
     QCOMPARE(m_ended->count(), 1);
     QCOMPARE(answerer.texts(), QStringList { QStringLiteral("你确定要取消当前的操作吗？") });
     // Cancelled: nothing stopped, copied or started.
+    QTest::qWait(200);
+    QVERIFY(!ProcessStopper::hasExited(running));
+    QVERIFY(readAllOf(m_caller) != newProgram);
+    QVERIFY(!QFileInfo::exists(m_app + "started.pid"));
+}
+
+void TestUpdateFinish::folderLeadsOutWhenFinishing()
+{
+    // The download folder turned into a link to somewhere else while the
+    // files arrived: checked again before the caller is stopped, nothing is
+    // stopped, copied or run.
+    const qint64 running = startProcess(m_caller);
+    QVERIFY(running);
+    QTRY_COMPARE(ProcessStopper::processFileName(running), m_caller);
+    m_server->serve("stockdesk", newProgram);
+    ManifestBuilder b = builder();
+    b.add("stockdesk", newProgram);
+
+    ScriptedAnswerer answerer;
+    QVERIFY(runToFinishPage(b));
+    const QString moved = m_dir->filePath("moved");
+    QVERIFY(QDir().rename(m_staging, moved));
+    QVERIFY(QFile::link(moved, QDir::cleanPath(m_staging)));
+    QVERIFY(finish());
+    QCOMPARE(answerer.texts(),
+        QStringList { QStringLiteral("下载文件夹“%1”不在更新程序所在的文件夹“%2”中，程序没有更新。")
+                          .arg(m_staging, installer::resolvedPath(m_app)) });
     QTest::qWait(200);
     QVERIFY(!ProcessStopper::hasExited(running));
     QVERIFY(readAllOf(m_caller) != newProgram);

@@ -1,4 +1,5 @@
 // The update manifest as the updater reads it, and the command-line rules.
+#include "platform/AppPaths.h"
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/MainForm.h"
@@ -284,21 +285,18 @@ void TestUpdateManifest::startShowsWelcome()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The caller's folder: a listed read-only file there becomes writable,
-    // so the copy can replace it later; hidden files are left alone, and so
-    // is every file the manifest does not list (no walk through the folder).
+    // The caller's folder, where the updater runs: starting changes no file
+    // there, read-only ones included (a replacement needs no write right on
+    // the file it replaces).
     QVERIFY(QDir(dir.path()).mkpath("app/sub"));
+    platform::setProgramFolder(dir.filePath("app"));
     const QString readOnly = dir.filePath("app/sub/readonly.dat");
-    const QString hidden = dir.filePath("app/.hidden");
-    const QString unlisted = dir.filePath("app/sub/other.dat");
-    const QString unlistedTop = dir.filePath("app/notes.txt");
-    for (const QString& file : { readOnly, hidden, unlisted, unlistedTop }) {
-        QVERIFY(writeFileWith(file, "r"));
-        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
-    }
+    QVERIFY(writeFileWith(readOnly, "r"));
+    QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
 
     ManifestBuilder b;
     b.caller = dir.filePath("app/stockdesk");
+    b.local = dir.filePath("app/MTUpdateFiles/");
     b.remote = QStringLiteral("http://127.0.0.1/u/");
     b.title = QStringLiteral("新版本");
     b.descText = QStringLiteral("欢迎使用升级向导");
@@ -309,12 +307,10 @@ void TestUpdateManifest::startShowsWelcome()
     ScriptedAnswerer answerer;
     const std::unique_ptr<TfrmMain> form
         = TfrmMain::create({ "update", dir.filePath("MTUpdate.xml"), "ignored extra argument" });
+    platform::setProgramFolder(QString());
     QVERIFY(form);
     QVERIFY(answerer.shown().isEmpty());
-    QVERIFY(QFileInfo(readOnly).permissions() & QFileDevice::WriteOwner);
-    QVERIFY(!(QFileInfo(hidden).permissions() & QFileDevice::WriteOwner));
-    QVERIFY(!(QFileInfo(unlisted).permissions() & QFileDevice::WriteOwner));
-    QVERIFY(!(QFileInfo(unlistedTop).permissions() & QFileDevice::WriteOwner));
+    QCOMPARE(QFileInfo(readOnly).permissions() & QFileDevice::WriteOwner, QFileDevice::Permissions());
 
     form->show();
     QCOMPARE(form->objectName(), QStringLiteral("frmMain"));

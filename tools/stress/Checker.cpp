@@ -6,6 +6,7 @@
 // operation log row of a move), and it is then judged whole.
 #include "Stress.h"
 
+#include "core/Formats.h"
 #include "core/db/DbConnection.h"
 #include "core/db/DbQuery.h"
 
@@ -26,7 +27,7 @@ namespace Stress
 namespace
 {
 
-enum class Outcome { Unknown, Stored, Refused };
+enum class Outcome { Unknown, Stored, Refused, Stale };
 
 struct Op {
     QJsonObject intent;
@@ -40,6 +41,13 @@ struct Op {
 };
 
 constexpr double kTolerance = 1e-6;
+
+/// A number in a finding, whole (never cut to 6 digits, where two values
+/// that differ would read alike).
+QString num(double value)
+{
+    return Formats::formatFloat(value);
+}
 
 bool same(double a, double b, double tolerance = kTolerance)
 {
@@ -72,6 +80,8 @@ QHash<QString, Op> readLogs(const QString& folder)
                     op.told = QJsonDocument::fromJson(rest.mid(space + 1)).object();
             } else if (line.startsWith("F ")) {
                 ops[QString::fromUtf8(rest)].outcome = Outcome::Refused;
+            } else if (line.startsWith("R ")) {
+                ops[QString::fromUtf8(rest)].outcome = Outcome::Stale;
             }
         }
     }
@@ -206,7 +216,8 @@ bool mustSave(const QString& kind)
 {
     return kind == QLatin1String("sale") || kind == QLatin1String("purchase") || kind == QLatin1String("change")
         || kind == QLatin1String("delete") || kind == QLatin1String("move") || kind == QLatin1String("add")
-        || kind == QLatin1String("count") || kind == QLatin1String("restock");
+        || kind == QLatin1String("count") || kind == QLatin1String("restock") || kind == QLatin1String("split")
+        || kind == QLatin1String("merge");
 }
 
 } // namespace
@@ -266,9 +277,12 @@ CheckResult check(const QString& connectionString, const QString& folder)
                     o = stored == orders.cend() ? Outcome::Stored : Outcome::Refused;
                 else if (kind == QLatin1String("return"))
                     o = returnsOfOp.contains(op.id()) ? Outcome::Stored : Outcome::Refused;
-                else if (kind == QLatin1String("move"))
+                else if (kind == QLatin1String("move") || kind == QLatin1String("split"))
                     o = traces.contains(op.id()) ? Outcome::Stored : Outcome::Refused;
             }
+            // A plain refusal stored nothing, as a refusal.
+            if (o == Outcome::Stale)
+                o = Outcome::Refused;
             outcome.insert(op.id(), o);
             switch (op.outcome) {
             case Outcome::Stored:
@@ -282,6 +296,10 @@ CheckResult check(const QString& connectionString, const QString& folder)
                     ++result.refusedReturns;
                 else if (op.kind() == QLatin1String("paste"))
                     ++result.refusedPastes;
+                break;
+            case Outcome::Stale:
+                ++result.refused;
+                ++result.refusedStale;
                 break;
             case Outcome::Unknown:
                 ++result.unknown;
@@ -388,7 +406,7 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 v << QStringLiteral("return %1 reported not stored is stored").arg(r.remark);
             if (!same(r.qty, op->intent.value(QStringLiteral("qty")).toDouble())
                 || r.line != op->intent.value(QStringLiteral("line")).toString())
-                v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(r.qty).arg(r.line);
+                v << QStringLiteral("return %1 stored as %2 of line %3").arg(r.remark).arg(num(r.qty)).arg(r.line);
         }
         for (const Op& op : ops)
             if (op.kind() == QLatin1String("return") && op.outcome == Outcome::Stored && !returnsOfOp.contains(op.id()))
@@ -408,25 +426,53 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (back > sold.value(line.guid) + kTolerance)
                     v << QStringLiteral("line %1: %2 returned of %3 sold")
                              .arg(line.guid)
-                             .arg(back)
-                             .arg(sold.value(line.guid));
+                             .arg(num(back))
+                             .arg(num(sold.value(line.guid)));
                 if (!same(line.qty + back, sold.value(line.guid)))
                     v << QStringLiteral("line %1 holds %2 after %3 of %4 returned")
                              .arg(line.guid)
-                             .arg(line.qty)
-                             .arg(back)
-                             .arg(sold.value(line.guid));
+                             .arg(num(line.qty))
+                             .arg(num(back))
+                             .arg(num(sold.value(line.guid)));
             }
             const double expected
                 = anyReturned ? it->linesDue : writer->intent.value(QStringLiteral("needPay")).toDouble();
             if (!same(it->needPay, expected, 0.005))
                 v << QStringLiteral("order %1 is due %2, its lines give %3")
                          .arg(it.key())
-                         .arg(it->needPay)
-                         .arg(expected);
+                         .arg(num(it->needPay))
+                         .arg(num(expected));
         }
 
-        // Stock: one line per part, holding its start, what the stored
+        // A change or delete stored from a copy its screen read: every return
+        // standing on a line of that copy was seen by the user (the copy
+        // holds the line lowered by it). One that landed after the read and
+        // was undone by the save unseen is a fault.
+        QHash<QString, double> soldOfLine;
+        for (const Op& op : ops)
+            if (creates(op) || op.kind() == QLatin1String("change"))
+                for (const QJsonValue& l : op.intent.value(QStringLiteral("lines")).toArray())
+                    soldOfLine.insert(l.toObject().value(QStringLiteral("guid")).toString(),
+                        l.toObject().value(QStringLiteral("qty")).toDouble());
+        for (const Op& op : ops) {
+            const QString kind = op.kind();
+            if ((kind != QLatin1String("change") && kind != QLatin1String("delete"))
+                || outcome.value(op.id()) != Outcome::Stored || !salesOp(op))
+                continue;
+            for (const QJsonValue& l : op.intent.value(QStringLiteral("read")).toArray()) {
+                const QString line = l.toObject().value(QStringLiteral("guid")).toString();
+                const double seen = soldOfLine.value(line) - l.toObject().value(QStringLiteral("qty")).toDouble();
+                const double back = returnedOfLine.value(line);
+                if (back > seen + kTolerance)
+                    v << QStringLiteral("%1 %2 of order %3 undid %4 returned of line %5 after it was read (seen %6)")
+                             .arg(kind, op.id(), op.order())
+                             .arg(num(back - seen))
+                             .arg(line)
+                             .arg(num(seen));
+            }
+        }
+
+        // Stock: one line per part and identity, the part's lines holding its start, what the stored
         // orders that moved stock hold now (a return lowers its line and
         // brings the pieces back: one unit), and every other change stored;
         // of the changes of one part never heard about, some may count.
@@ -466,11 +512,15 @@ CheckResult check(const QString& connectionString, const QString& folder)
         QHash<QString, double> actual;
         QHash<QString, QString> lineOf;
         {
-            DbQuery q = read(c, QStringLiteral("select ICGUID as g, PModel as m, PQuantity as q from ic"));
+            DbQuery q = read(
+                c, QStringLiteral("select ICGUID as g, PModel as m, PQuantity as q, StoreLocation as p from ic"));
             QHash<QString, int> lines;
             for (q.First(); !q.Eof(); q.Next()) {
                 const QString part = q.AsString(QStringLiteral("m"));
-                ++lines[part];
+                // Lines split off to another place are the part's too; its
+                // own identity has one line.
+                if (q.AsString(QStringLiteral("p")) == location())
+                    ++lines[part];
                 actual[part] += q.AsFloat(QStringLiteral("q"));
                 lineOf.insert(q.AsString(QStringLiteral("g")), part);
             }
@@ -483,8 +533,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
             if (!reachable(difference, unknown.value(it.key())))
                 v << QStringLiteral("part %1 holds %2, the stored work gives %3 (unheard: %4)")
                          .arg(it.key())
-                         .arg(actual.value(it.key()))
-                         .arg(it.value())
+                         .arg(num(actual.value(it.key())))
+                         .arg(num(it.value()))
                          .arg(unknown.value(it.key()).size());
         }
 
@@ -500,8 +550,8 @@ CheckResult check(const QString& connectionString, const QString& folder)
                 if (!same(lack, quantity < 0 ? -quantity : 0))
                     v << QStringLiteral("line of %1 holds %2 with shortage records of %3")
                              .arg(lineOf.value(q.AsString(QStringLiteral("g"))))
-                             .arg(quantity)
-                             .arg(lack);
+                             .arg(num(quantity))
+                             .arg(num(lack));
             }
             const int stray = read(c,
                 QStringLiteral("select count(*) as n from IClack l where l.LackType = 1 and not exists (select 1 from "

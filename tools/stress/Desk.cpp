@@ -9,6 +9,7 @@
 #include "core/MD5Ex.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderSaving.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
@@ -20,12 +21,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 
 namespace Stress
 {
@@ -65,6 +69,10 @@ QString location()
 QString supplier()
 {
     return QStringLiteral("SUP1");
+}
+QString sideLocation()
+{
+    return QStringLiteral("B2");
 }
 
 namespace
@@ -107,8 +115,8 @@ TModelSellOrderDetail sellLine(const QString& guid, const QString& part, double 
     d.PQuantity = quantity;
     d.PPrice = kPrice;
     d.PCostPrice = 1.5;
-    d.PaymentAmount = d.PQuantity * d.PPrice;
-    d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * (1 + kTaxRate / 100));
+    d.PaymentAmount = OrderMoney::lineAmount(d.PPrice, d.PQuantity);
+    d.PaymentTaxAmount = OrderMoney::lineTaxAmount(d.PPrice, d.PQuantity, kTaxRate);
     return d;
 }
 
@@ -200,14 +208,29 @@ struct OwnOrder {
     QString guid;
 };
 
+/// A screen this desk opened on what it read then, saved when `due`
+/// (epoch milliseconds) comes: an order's entry screen, the order list's
+/// delete, the stock merge.
+struct OpenScreen {
+    enum Kind { Change, Delete, Merge };
+    Kind kind = Change;
+    qint64 due = 0;
+    OwnOrder own;
+    TModelSellOrderEx sale;
+    TModelInstockEx buy;
+    QString part;
+    QList<TModelsimpleIC> lines;
+};
+
 class Desk
 {
 public:
-    Desk(const QString& logPath, int desk, quint32 seed)
+    Desk(const QString& logPath, int desk, quint32 seed, bool unchecked)
         : m_log(logPath)
         , m_desk(desk)
         , m_rng(seed)
         , m_parts(stockedParts() + freshParts())
+        , m_unchecked(unchecked)
     {
     }
 
@@ -222,6 +245,16 @@ public:
 
     void work()
     {
+        // A screen opened a while ago is saved when its time has come;
+        // meanwhile this desk and the others went on working.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (qsizetype i = 0; i < m_open.size(); ++i) {
+            if (m_open[i].due <= now) {
+                const OpenScreen screen = m_open.takeAt(i);
+                save(screen);
+                return;
+            }
+        }
         const int pick = int(m_rng.bounded(100));
         if (pick < 16)
             sale();
@@ -232,15 +265,19 @@ public:
         else if (pick < 42)
             giveBack();
         else if (pick < 48)
-            change();
+            openChange();
         else if (pick < 53)
-            remove();
-        else if (pick < 62)
+            openDelete();
+        else if (pick < 58)
             add(randomPart(), double(int(m_rng.bounded(15)) - 8));
-        else if (pick < 72)
+        else if (pick < 66)
             count();
-        else if (pick < 84)
+        else if (pick < 76)
             move();
+        else if (pick < 80)
+            split();
+        else if (pick < 84)
+            openMerge();
         else
             restock();
     }
@@ -266,12 +303,25 @@ private:
 
     double quantity(int most) { return double(1 + int(m_rng.bounded(most))); }
 
-    void finish(const QString& id, bool stored, const QJsonObject& told = {})
+    void finish(const QString& id, bool stored, const QJsonObject& told = {}, bool stale = false)
     {
         if (stored)
             m_log.committed(id, told);
+        else if (stale)
+            m_log.stale(id);
         else
             m_log.failed(id);
+    }
+
+    /// After a refused change of a stock line read earlier: refused plainly
+    /// when the line is gone (merged away by another desk meanwhile).
+    static bool lineGone(const QString& icguid)
+    {
+        try {
+            return !BllSimpleIC::GetModel(icguid).has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
     }
 
     void add(const QString& part, double change, const QString& kind = QStringLiteral("add"))
@@ -327,7 +377,8 @@ private:
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("count") },
             { QStringLiteral("deltas"), QJsonObject { { part, change } } } });
-        finish(id, BllSimpleIC::UpdateCount(*line, change));
+        const bool stored = BllSimpleIC::UpdateCount(*line, change);
+        finish(id, stored, {}, !stored && lineGone(line->ICGUID));
     }
 
     /// Stock taken from one line and given to another in one batch, the
@@ -344,11 +395,103 @@ private:
         const QString id = nextId();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("move") },
             { QStringLiteral("deltas"), QJsonObject { { parts[0], -n }, { parts[1], n } } } });
-        finish(id, OrderSaving::inOneBatch([&] {
+        const bool stored = OrderSaving::inOneBatch([&] {
             return BllSimpleIC::LockPartNumbers(parts) && BllSimpleIC::UpdateCount(*from, -n)
                 && BllSimpleIC::UpdateCount(*to, n)
                 && BllOperateLog().AddLog(QStringLiteral("stress ") + id, QString(), QString(), 0, 0);
-        }));
+        });
+        finish(id, stored, {}, !stored && (lineGone(from->ICGUID) || lineGone(to->ICGUID)));
+    }
+
+    /// The split screen's save: part of a part's line goes to a new line of
+    /// the part in another place (the part's stock stays what it was), so
+    /// parts have several lines to merge.
+    void split()
+    {
+        const QString part = randomPart();
+        const std::optional<TModelsimpleIC> line = readLine(part);
+        if (!line)
+            return;
+        const double n = quantity(3);
+        QThread::usleep(m_rng.bounded(3000));
+        const QString id = nextId();
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("split") },
+            { QStringLiteral("part"), part } });
+        TModelsimpleIC side = stockRecord(part, n);
+        side.ICGUID = NewGuidText();
+        side.StoreLocation = sideLocation();
+        const bool stored = OrderSaving::inOneBatch([&] {
+            return BllSimpleIC::LockPartNumbers({ part }) && BllSimpleIC::AddSimple(false, side)
+                && BllSimpleIC::UpdateCount(*line, -n)
+                && BllOperateLog().AddLog(QStringLiteral("stress ") + id, QString(), QString(), 0, 0);
+        });
+        finish(id, stored, {}, !stored && lineGone(line->ICGUID));
+    }
+
+    /// Every line of `part` as the stock query shows them.
+    QList<TModelsimpleIC> linesOf(const QString& part)
+    {
+        QList<TModelsimpleIC> lines;
+        try {
+            auto q = DataModule1->DBOperate->OpenDatasetOrRaise(
+                QStringLiteral("select * from ic where PModel = :p order by ICID"), { { QStringLiteral("p"), part } });
+            for (q->First(); !q->Eof(); q->Next())
+                lines << BllSimpleIC::fromRow(*q);
+            q->Close();
+        } catch (const std::exception&) {
+            lines.clear();
+        }
+        return lines;
+    }
+
+    /// How long a screen stays open between its read and its save: from a
+    /// moment to a second and a half, while every desk goes on working.
+    qint64 readWindow() { return QDateTime::currentMSecsSinceEpoch() + 20 + qint64(m_rng.bounded(1500)); }
+
+    /// The merge screen opened on every line of a part that has several.
+    void openMerge()
+    {
+        const QString part = randomPart();
+        const QList<TModelsimpleIC> lines = linesOf(part);
+        if (lines.size() < 2)
+            return;
+        OpenScreen screen;
+        screen.kind = OpenScreen::Merge;
+        screen.due = readWindow();
+        screen.part = part;
+        screen.lines = lines;
+        m_open << screen;
+    }
+
+    /// The merge screen's save: the lines it read become one line of the
+    /// part's own identity holding the sum the screen showed.
+    void saveMerge(const OpenScreen& screen)
+    {
+        double shown = 0;
+        for (const TModelsimpleIC& l : screen.lines)
+            shown += l.PQuantity;
+        TModelsimpleIC merged = stockRecord(screen.part, shown);
+        merged.ICGUID = NewGuidText();
+        const QString id = nextId();
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("merge") },
+            { QStringLiteral("part"), screen.part }, { QStringLiteral("shown"), shown } });
+        if (m_unchecked) {
+            // The merge as it was: the lines deleted whatever they hold now
+            // and the sum the screen read stored.
+            finish(id, OrderSaving::inOneBatch([&] {
+                QStringList parts { screen.part };
+                if (!BllSimpleIC::LockPartNumbers(parts))
+                    return false;
+                for (const TModelsimpleIC& l : screen.lines)
+                    if (!BllSimpleIC::DelByGid(l.ICGUID))
+                        return false;
+                return BllSimpleIC::AddSimple(false, merged);
+            }));
+            return;
+        }
+        bool stale = false;
+        const bool stored = BllSimpleIC::MergeStock(screen.lines, merged, &stale);
+        finish(id, stored, {}, stale);
     }
 
     /// 1 to `most` sales lines of different parts, in random order.
@@ -370,10 +513,7 @@ private:
 
     static double needPayOf(const QList<TModelSellOrderDetail>& lines)
     {
-        double need = 0;
-        for (const TModelSellOrderDetail& d : lines)
-            need += d.PaymentTaxAmount;
-        return RoundDecimal(4, need);
+        return OrderMoney::linesTotal(lines);
     }
 
     template <class Line> static QJsonArray linesJson(const QList<Line>& lines, QString Line::*key)
@@ -474,59 +614,140 @@ private:
         finish(id, stored);
     }
 
-    /// One of this desk's orders, changed on its entry screen from the copy
-    /// read when it was opened: new lines in random order.
-    void change()
+    /// One of this desk's recent orders (those the others return goods of
+    /// most), as its screen read it.
+    std::optional<OpenScreen> openOrder(OpenScreen::Kind kind)
     {
         if (m_own.isEmpty())
-            return;
-        const OwnOrder own = m_own[int(m_rng.bounded(m_own.size()))];
-        const QString id = nextId();
+            return std::nullopt;
+        const qsizetype recent = std::min<qsizetype>(m_own.size(), 6);
+        OpenScreen screen;
+        screen.kind = kind;
+        screen.own = m_own[m_own.size() - 1 - qsizetype(m_rng.bounded(int(recent)))];
         try {
-            if (own.sales) {
-                const TModelSellOrderEx stored = BllSellOrder().GetOrder(own.guid);
-                if (stored.SalesOrderGUID.isEmpty())
-                    return;
-                TModelSellOrderEx o = stored;
-                o.Stocks = sellLines(o.SalesOrderGUID);
-                o.NeedPay = needPayOf(o.Stocks);
-                o.UpdateTime = platform::now();
-                QThread::usleep(m_rng.bounded(3000));
-                m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
-                    { QStringLiteral("sales"), true }, { QStringLiteral("order"), own.guid },
-                    { QStringLiteral("needPay"), o.NeedPay },
-                    { QStringLiteral("lines"), linesJson(o.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) } });
-                finish(id, OrderSaving::changeSellOrder(o, stored.Stocks));
-                return;
+            if (screen.own.sales) {
+                screen.sale = BllSellOrder().GetOrder(screen.own.guid);
+                if (screen.sale.SalesOrderGUID.isEmpty())
+                    return std::nullopt;
+            } else {
+                std::optional<TModelInstockEx> read = BllInStockOrder().readOrder(screen.own.guid);
+                if (!read)
+                    return std::nullopt;
+                screen.buy = *read;
             }
-            const TModelInstockEx stored = BllInStockOrder().GetOrder(own.guid);
-            TModelInstockEx o = stored;
-            o.Stocks = buyLines(o.InStockGUID);
-            o.UpdateTime = platform::now();
-            QThread::usleep(m_rng.bounded(3000));
-            m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
-                { QStringLiteral("sales"), false }, { QStringLiteral("order"), own.guid },
-                { QStringLiteral("lines"), linesJson(o.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) } });
-            finish(id, OrderSaving::changeInStockOrder(o, stored.Stocks));
         } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        screen.due = readWindow();
+        return screen;
+    }
+
+    void openChange()
+    {
+        if (std::optional<OpenScreen> screen = openOrder(OpenScreen::Change))
+            m_open << *screen;
+    }
+
+    void openDelete()
+    {
+        if (std::optional<OpenScreen> screen = openOrder(OpenScreen::Delete))
+            m_open << *screen;
+    }
+
+    /// The copy a save works from: the one the screen read, or, walking the
+    /// roads as they were, the order as stored right now (a save that never
+    /// looked whether it changed since).
+    template <class Ex> Ex copyToSave(const Ex& read)
+    {
+        if (!m_unchecked)
+            return read;
+        try {
+            if constexpr (std::is_same_v<Ex, TModelSellOrderEx>)
+                return BllSellOrder().GetOrder(read.SalesOrderGUID);
+            else
+                return BllInStockOrder().GetOrder(read.InStockGUID);
+        } catch (const std::exception&) {
+            return read;
         }
     }
 
-    /// One of this desk's orders deleted from the order list.
-    void remove()
+    /// An order's entry screen saved: new lines in random order, from the
+    /// copy read when the screen was opened. The copy's lines go into the
+    /// log, so the check knows which returns the user saw.
+    void saveChange(const OpenScreen& screen)
     {
-        if (m_own.isEmpty())
-            return;
-        const int i = int(m_rng.bounded(m_own.size()));
-        const OwnOrder own = m_own[i];
         const QString id = nextId();
+        if (screen.own.sales) {
+            TModelSellOrderEx o = screen.sale;
+            o.Stocks = sellLines(o.SalesOrderGUID);
+            o.NeedPay = needPayOf(o.Stocks);
+            o.UpdateTime = platform::now();
+            m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
+                { QStringLiteral("sales"), true }, { QStringLiteral("order"), screen.own.guid },
+                { QStringLiteral("needPay"), o.NeedPay },
+                { QStringLiteral("lines"), linesJson(o.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) },
+                { QStringLiteral("read"),
+                    linesJson(screen.sale.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID) } });
+            const bool stored = OrderSaving::changeSellOrder(o, copyToSave(screen.sale));
+            finish(id, stored, {}, OrderSaving::refusedAsStale());
+            return;
+        }
+        TModelInstockEx o = screen.buy;
+        o.Stocks = buyLines(o.InStockGUID);
+        o.UpdateTime = platform::now();
+        m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("change") },
+            { QStringLiteral("sales"), false }, { QStringLiteral("order"), screen.own.guid },
+            { QStringLiteral("lines"), linesJson(o.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) },
+            { QStringLiteral("read"), linesJson(screen.buy.Stocks, &TModelInstockOrderDetail::InStockDetailGUID) } });
+        const bool stored = OrderSaving::changeInStockOrder(o, copyToSave(screen.buy));
+        finish(id, stored, {}, OrderSaving::refusedAsStale());
+    }
+
+    /// An order deleted from the order list, which showed its lines as read
+    /// a while ago.
+    void saveDelete(const OpenScreen& screen)
+    {
+        const QString id = nextId();
+        QHash<int, double> shown;
+        QJsonArray read;
+        if (screen.own.sales) {
+            for (const TModelSellOrderDetail& d : screen.sale.Stocks)
+                shown.insert(d.SalesOrderDetailID, d.PQuantity);
+            read = linesJson(screen.sale.Stocks, &TModelSellOrderDetail::SalesOrderDetailGUID);
+        } else {
+            for (const TModelInstockOrderDetail& d : screen.buy.Stocks)
+                shown.insert(d.InStockDetailID, d.PQuantity);
+            read = linesJson(screen.buy.Stocks, &TModelInstockOrderDetail::InStockDetailGUID);
+        }
+        if (m_unchecked)
+            shown.clear();
         m_log.intent({ { QStringLiteral("id"), id }, { QStringLiteral("kind"), QStringLiteral("delete") },
-            { QStringLiteral("sales"), own.sales }, { QStringLiteral("order"), own.guid } });
-        const bool done
-            = own.sales ? OrderSaving::deleteSellOrder(own.guid) : OrderSaving::deleteInStockOrder(own.guid);
-        if (done)
-            m_own.removeAt(i);
-        finish(id, done);
+            { QStringLiteral("sales"), screen.own.sales }, { QStringLiteral("order"), screen.own.guid },
+            { QStringLiteral("read"), read } });
+        const bool done = screen.own.sales ? OrderSaving::deleteSellOrder(screen.own.guid, shown)
+                                           : OrderSaving::deleteInStockOrder(screen.own.guid, shown);
+        const bool stale = OrderSaving::refusedAsStale();
+        if (done || stale) {
+            for (qsizetype i = 0; i < m_own.size(); ++i)
+                if (m_own[i].guid == screen.own.guid)
+                    m_own.removeAt(i--);
+        }
+        finish(id, done, {}, stale);
+    }
+
+    void save(const OpenScreen& screen)
+    {
+        switch (screen.kind) {
+        case OpenScreen::Change:
+            saveChange(screen);
+            break;
+        case OpenScreen::Delete:
+            saveDelete(screen);
+            break;
+        case OpenScreen::Merge:
+            saveMerge(screen);
+            break;
+        }
     }
 
     /// Goods of a recent sales order come back through the return screen's
@@ -575,6 +796,8 @@ private:
     QStringList m_parts;
     qint64 m_seq = 0;
     QList<OwnOrder> m_own;
+    bool m_unchecked = false;
+    QList<OpenScreen> m_open;
 };
 
 /// Signs the desk in on `module`; false with the reason printed.
@@ -639,10 +862,10 @@ int runPairDesk(const QString& connectionString, bool sales, int saves, qint64 s
     return stored == saves ? 0 : 1;
 }
 
-int runDesk(
-    const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs, quint32 seed)
+int runDesk(const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs,
+    quint32 seed, bool unchecked)
 {
-    Desk d(logPath, desk, seed);
+    Desk d(logPath, desk, seed, unchecked);
     if (!d.ok()) {
         std::fprintf(stderr, "desk %d: cannot write %s\n", desk, qPrintable(logPath));
         return 2;

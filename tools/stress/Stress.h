@@ -26,15 +26,24 @@ QString package();
 QString dateCode();
 QString location();
 QString supplier();
+/// Where split-off lines of a part are kept: a place of their own, so
+/// orders (which name the part's identity) never meet them, and only a
+/// merge brings them back into the part's line.
+QString sideLocation();
 
 /// Makes the base schema and the upgrade when the database is empty, and
 /// the stocked lines; false with `error`.
 bool prepare(const QString& connectionString, QString* error);
 
 /// One desk: works until `untilMs` (epoch milliseconds), starting at
-/// `startMs`, logging to `logPath`. The process exit code.
-int runDesk(
-    const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs, quint32 seed);
+/// `startMs`, logging to `logPath`. With `unchecked` the desk walks the
+/// roads as they were before saves looked at what their screens read:
+/// changes and deletes work from the order as stored at the moment of
+/// saving, merges delete the lines they read whatever they hold and store
+/// the sum the screen showed (to show that the check finds what that
+/// leaves behind). The process exit code.
+int runDesk(const QString& connectionString, const QString& logPath, int desk, qint64 startMs, qint64 untilMs,
+    quint32 seed, bool unchecked = false);
 
 /// One desk of the pair run: `saves` orders of the first two stocked parts,
 /// saved one after another from `startMs` on: a sales desk types the lines
@@ -49,6 +58,7 @@ struct CheckResult {
     int failedSaves = 0; // saves refused that nothing in the desk's work should refuse
     int refusedReturns = 0; // returns past what was left of their line
     int refusedPastes = 0; // pasted numbers another desk stored first
+    int refusedStale = 0; // saves refused because what their screen read was changed meanwhile
     QStringList violations;
 };
 

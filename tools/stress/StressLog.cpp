@@ -43,3 +43,8 @@ void StressLog::failed(const QString& id)
 {
     line("F " + id.toUtf8());
 }
+
+void StressLog::stale(const QString& id)
+{
+    line("R " + id.toUtf8());
+}

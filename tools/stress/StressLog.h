@@ -12,6 +12,8 @@
 ///   I <json>   an operation about to start: {"id", "kind", "deltas": {part: change}, ...}
 ///   C <id> [<json>]   the business layer said it was stored (and what it reported)
 ///   F <id>     the business layer said it was not stored
+///   R <id>     not stored: what the desk read had been changed by another
+///              desk since (a plain refusal, asking to open the screen again)
 ///
 /// An I without C or F is an operation whose outcome the desk never heard
 /// (it was killed meanwhile): either outcome is right for it.
@@ -27,6 +29,7 @@ public:
     void intent(const QJsonObject& op);
     void committed(const QString& id, const QJsonObject& told = {});
     void failed(const QString& id);
+    void stale(const QString& id);
 
 private:
     void line(const QByteArray& text);

@@ -50,8 +50,9 @@ void report(const Stress::CheckResult& r, double seconds)
 {
     std::printf("operations stored: %d (%.1f per second), refused: %d, outcome unheard: %d\n", r.committed,
         seconds > 0 ? r.committed / seconds : 0.0, r.refused, r.unknown);
-    std::printf("failed saves: %d, returns refused (past what was left): %d, pastes refused (number taken): %d\n",
-        r.failedSaves, r.refusedReturns, r.refusedPastes);
+    std::printf("failed saves: %d, returns refused (past what was left): %d, pastes refused (number taken): %d, "
+                "saves refused (read copy changed meanwhile): %d\n",
+        r.failedSaves, r.refusedReturns, r.refusedPastes, r.refusedStale);
     std::printf("violations: %lld\n", static_cast<long long>(r.violations.size()));
     for (const QString& v : r.violations)
         std::printf("  %s\n", qPrintable(v));
@@ -69,10 +70,11 @@ int run(const QStringList& args)
     const int desks = option(args, QStringLiteral("desks"), QStringLiteral("4")).toInt();
     const int seconds = option(args, QStringLiteral("seconds"), QStringLiteral("15")).toInt();
     const bool kill = args.contains(QStringLiteral("--kill"));
+    const bool unchecked = args.contains(QStringLiteral("--unchecked"));
     const quint32 seed
         = option(args, QStringLiteral("seed"), QString::number(QDateTime::currentMSecsSinceEpoch() % 100000)).toUInt();
     if (db.isEmpty() || desks < 1 || seconds < 1) {
-        std::fprintf(stderr, "usage: sd_stress run --db=<connection string> [--desks=N] [--seconds=S] [--kill]\n");
+        std::fprintf(stderr, "usage: sd_stress run --db=<connection string> [--desks=N] [--seconds=S] [--kill] [--unchecked]\n");
         return 2;
     }
     QTemporaryDir temporary;
@@ -97,10 +99,12 @@ int run(const QStringList& args)
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
         const QString log = QDir(work).filePath(QStringLiteral("desk-%1-%2.log").arg(desk).arg(++started));
-        p->start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("desk"), QStringLiteral("--db=") + db, QStringLiteral("--log=") + log,
-                QStringLiteral("--desk=%1").arg(desk), QStringLiteral("--start=%1").arg(start),
-                QStringLiteral("--until=%1").arg(until), QStringLiteral("--seed=%1").arg(rng.generate()) });
+        QStringList deskArgs { QStringLiteral("desk"), QStringLiteral("--db=") + db, QStringLiteral("--log=") + log,
+            QStringLiteral("--desk=%1").arg(desk), QStringLiteral("--start=%1").arg(start),
+            QStringLiteral("--until=%1").arg(until), QStringLiteral("--seed=%1").arg(rng.generate()) };
+        if (unchecked)
+            deskArgs << QStringLiteral("--unchecked");
+        p->start(QCoreApplication::applicationFilePath(), deskArgs);
         p->waitForStarted();
         return p;
     };
@@ -211,7 +215,8 @@ int main(int argc, char** argv)
     if (command == QLatin1String("desk"))
         return Stress::runDesk(option(args, QStringLiteral("db")), option(args, QStringLiteral("log")),
             option(args, QStringLiteral("desk")).toInt(), option(args, QStringLiteral("start")).toLongLong(),
-            option(args, QStringLiteral("until")).toLongLong(), option(args, QStringLiteral("seed")).toUInt());
+            option(args, QStringLiteral("until")).toLongLong(), option(args, QStringLiteral("seed")).toUInt(),
+            args.contains(QStringLiteral("--unchecked")));
     std::fprintf(stderr, "usage: sd_stress run|check|desk --db=<connection string> ...\n");
     return 2;
 }

@@ -6,6 +6,7 @@
 
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/bll/BllText.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/db/DBModal.h"
@@ -227,6 +228,12 @@ bool TCustomerEditFrm::store(TModelcustomer& value, QList<TModelCustomerMan>& co
     } else {
         // The contacts are replaced as a whole; a company without contacts
         // has none to delete.
+        // What the editor read must still be what is stored: a hand-over
+        // to another salesman or another user's edit is never undone.
+        if (!BllCustomer::StillAsRead(customer)) {
+            m_changedMeanwhile = true;
+            return false;
+        }
         const bool hadContacts = !BllCustomer::GetLinkManlist(value.CustomerGuid).isEmpty();
         if (!BllCustomer::UpdateCustomer(value))
             return false;
@@ -285,11 +292,16 @@ void TCustomerEditFrm::BtnSubmitClick()
     // the new company with the current user.
     value.UpdateTime = platform::now();
     value.UpdateUserid = CurUserID;
+    m_changedMeanwhile = false;
     if (!store(value, contacts, adding)) {
-        platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存不成功"), platform::MsgIcon::Error);
+        platform::messageBox(this, QStringLiteral("提示"),
+            m_changedMeanwhile ? BllText::staleCopyText() : QStringLiteral("保存不成功"), platform::MsgIcon::Error);
         return;
     }
-    customer = value;
+    // The copy the next save checks against is the company as stored now.
+    customer = BllCustomer::GetCustomer(value.CustomerGuid);
+    if (customer.CustomerGuid.isEmpty())
+        customer = value;
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("保存成功"), platform::MsgIcon::Information,
         QMessageBox::Ok | QMessageBox::Cancel);
     BllOperateLog().AddLog(CustomType == 1 ? QStringLiteral("编辑客户资料") : QStringLiteral("编辑供应商资料"),

@@ -68,6 +68,9 @@ private:
     [[nodiscard]] static bool codeTaken(const QString& code, int type, const QString& ownGuid);
     /// Stores the company and its contacts in one batch.
     [[nodiscard]] bool store(TModelcustomer& value, QList<TModelCustomerMan>& contacts, bool adding);
+    /// Set by store when the company was changed by another user since the
+    /// editor read it.
+    bool m_changedMeanwhile = false;
 
     std::unique_ptr<Ui::TCustomerEditFrm> ui;
 };

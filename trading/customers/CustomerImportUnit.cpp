@@ -4,7 +4,7 @@
 
 #include "trading/customers/CustomerImportUnit.h"
 
-#include "core/DataSet.h"
+#include "core/ImportSheet.h"
 #include "core/bll/CustomerUnit.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/db/DBModal.h"
@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
+#include <algorithm>
 #include <exception>
 
 TCustomerImportFrm* CustomerImportFrm = nullptr;
@@ -77,17 +78,16 @@ void TCustomerImportFrm::ImportBtnClick()
     if (file.isEmpty())
         return;
     m_result = Result();
-    MemDataSet rows;
-    const QString ext = QFileInfo(file).suffix().toUpper();
-    if (ext == QLatin1String("XLS"))
-        DataModule1->ImportXls(file, rows);
-    else if (ext == QLatin1String("CSV"))
-        DataModule1->ImportCSV(file, rows);
-    if (rows.IsEmpty()) {
+    // A CSV file is read a piece at a time (and checked whole before any
+    // row is used); a workbook is held whole, being small.
+    ImportSheet rows;
+    QString error;
+    rows.open(file, &error);
+    if (rows.RecordCount() == 0) {
         // A file that could not be read says why.
         QString text = QStringLiteral("导入的文件中无数据");
-        if ((ext == QLatin1String("XLS") || ext == QLatin1String("CSV")) && !DataModule1->lastImportError().isEmpty())
-            text += QLatin1Char('\n') + DataModule1->lastImportError();
+        if (!error.isEmpty())
+            text += QLatin1Char('\n') + error;
         platform::messageBox(this, QStringLiteral("警告"), text, platform::MsgIcon::Error);
         return;
     }
@@ -103,13 +103,16 @@ void TCustomerImportFrm::ImportBtnClick()
             this, QStringLiteral("警告"), QStringLiteral("导入文件的数据列小于选择的列"), platform::MsgIcon::Error);
         return;
     }
-    m_result.rows = rows.RecordCount();
+    m_result.rows = int(rows.RecordCount());
     m_cancelled = false;
-    if (!store(rows, fields)) {
+    error.clear();
+    if (!store(rows, fields, &error)) {
         m_result.added = 0;
         if (m_cancelled)
             return; // the user stopped it: nothing was stored
-        platform::messageBox(this, QStringLiteral("警告"), QStringLiteral("写入数据失败"), platform::MsgIcon::Error);
+        platform::messageBox(this, QStringLiteral("警告"),
+            error.isEmpty() ? QStringLiteral("写入数据失败") : QStringLiteral("写入数据失败：") + error,
+            platform::MsgIcon::Error);
         return;
     }
     BllOperateLog().AddLog(customertype == 2 ? QStringLiteral("导入供应商资料") : QStringLiteral("导入客户资料"),
@@ -133,53 +136,59 @@ void TCustomerImportFrm::ImportBtnClick()
     accept();
 }
 
-bool TCustomerImportFrm::store(const MemDataSet& rows, const QList<int>& fields)
+bool TCustomerImportFrm::store(ImportSheet& rows, const QList<int>& fields, QString* error)
 {
     DbTransaction batch(*DataModule1->DBOperate->GetConn());
     if (!batch.active())
         return false;
-    const int total = rows.RecordCount();
-    QProgressDialog bar(QStringLiteral("正在导入..."), QStringLiteral("取消"), 0, total, this);
+    const qint64 total = rows.RecordCount();
+    // The bar counts in thousands of rows, so that any count fits.
+    const auto step = [total](qint64 r) { return int(r * 1000 / std::max<qint64>(total, 1)); };
+    QProgressDialog bar(QStringLiteral("正在导入..."), QStringLiteral("取消"), 0, 1000, this);
     bar.setObjectName(QStringLiteral("ImportProgress"));
     bar.setWindowModality(Qt::WindowModal);
     bar.setMinimumDuration(500);
+    qint64 r = 0;
     try {
-        for (int r = 0; r < total; ++r) {
-            if (r % 200 == 0) {
-                bar.setValue(r);
-                QApplication::processEvents();
-                if (bar.wasCanceled()) {
-                    m_cancelled = true;
-                    return false; // the batch is rolled back: nothing stored
+        const bool read = rows.forEachRecord(
+            [&](const QStringList& texts, qint64 line) {
+                if (r++ % 200 == 0) {
+                    bar.setValue(step(r));
+                    QApplication::processEvents();
+                    if (bar.wasCanceled()) {
+                        m_cancelled = true;
+                        return false; // the batch is rolled back: nothing stored
+                    }
                 }
-            }
-            TModelcustomer c;
-            c.CompanyCode = MemDataSet::valueText(rows.value(r, 0)).trimmed();
-            c.CompanyName = MemDataSet::valueText(rows.value(r, 1)).trimmed();
-            if (c.CompanyCode.isEmpty() || c.CompanyName.isEmpty()) {
-                ++m_result.blank;
-                continue;
-            }
-            c.CustomerType = customertype;
-            for (int i = 0; i < fields.size(); ++i) {
-                const int column = 2 + i;
-                if (column < rows.fieldCount())
-                    CompanyFields::setOptional(c, fields[i], MemDataSet::valueText(rows.value(r, column)));
-            }
-            if (BllCustomer::ExistsByCode(customertype, c.CompanyCode)) {
-                ++m_result.existing;
-                continue;
-            }
-            // A row the database refuses is named by its line in the file
-            // (the title line is the first).
-            if (BllCustomer::AddCustomer(c))
-                ++m_result.added;
-            else
-                m_result.refused << RowNotes::note(r + 2, c.CompanyCode + QLatin1Char(' ') + c.CompanyName);
-        }
+                const auto text = [&texts](int column) { return column < texts.size() ? texts[column] : QString(); };
+                TModelcustomer c;
+                c.CompanyCode = text(0).trimmed();
+                c.CompanyName = text(1).trimmed();
+                if (c.CompanyCode.isEmpty() || c.CompanyName.isEmpty()) {
+                    ++m_result.blank;
+                    return true;
+                }
+                c.CustomerType = customertype;
+                for (int i = 0; i < fields.size(); ++i)
+                    CompanyFields::setOptional(c, fields[i], text(2 + i));
+                if (BllCustomer::ExistsByCode(customertype, c.CompanyCode)) {
+                    ++m_result.existing;
+                    return true;
+                }
+                // A row the database refuses is named by its line in the
+                // file (the title line is the first).
+                if (BllCustomer::AddCustomer(c))
+                    ++m_result.added;
+                else
+                    m_result.refused << RowNotes::note(int(line), c.CompanyCode + QLatin1Char(' ') + c.CompanyName);
+                return true;
+            },
+            error);
+        if (!read || m_cancelled)
+            return false;
     } catch (const std::exception&) {
         return false;
     }
-    bar.setValue(total);
+    bar.setValue(1000);
     return batch.commit();
 }

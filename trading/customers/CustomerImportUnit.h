@@ -11,7 +11,7 @@ namespace Ui
 {
 class TCustomerImportFrm;
 }
-class MemDataSet;
+class ImportSheet;
 
 /// "导入客户供应商资料": adds the companies of a workbook's first sheet or of
 /// a CSV file to the customer or supplier list, in one batch. The file holds
@@ -48,8 +48,9 @@ public slots:
     void ImportBtnClick();
 
 private:
-    /// Stores the file's rows; false after an error (nothing stored).
-    bool store(const MemDataSet& rows, const QList<int>& fields);
+    /// Stores the file's records; false after an error (nothing stored),
+    /// with `error` set when the file could not be read to its end.
+    bool store(ImportSheet& rows, const QList<int>& fields, QString* error);
 
     std::unique_ptr<Ui::TCustomerImportFrm> ui;
     Result m_result;

@@ -4,9 +4,9 @@
 
 #include "trading/inquiries/QuotePriceImportUnit.h"
 
-#include "core/DataSet.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
+#include "core/ImportSheet.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/QuotePriceUnit.h"
@@ -44,13 +44,15 @@ enum Column {
 constexpr int kFewestColumns = colCompanyCode;
 /// Rows from which the import shows its progress.
 constexpr int kProgressRows = 200;
+/// Notes of rows not stored kept for the summary (it names ten and the
+/// count), so that a file of millions of bad rows takes no memory for them.
+constexpr qint64 kNotesKept = 1000;
 
-/// The inquiry of data row `row`, or none when the row lacks its model or a
-/// quantity that reads as a number.
-std::optional<TModelQuotePrice> inquiryOfRow(const MemDataSet& data, int row)
+/// The inquiry of a record (its cells' texts), or none when the record
+/// lacks its model or a quantity that reads as a number.
+std::optional<TModelQuotePrice> inquiryOfRow(const QStringList& texts)
 {
-    const auto text
-        = [&](int col) { return col < data.fieldCount() ? MemDataSet::valueText(data.value(row, col)) : QString(); };
+    const auto text = [&](int col) { return col < texts.size() ? texts[col] : QString(); };
     const QString quantity = text(colQuantity).trimmed();
     if (text(colModel).trimmed().isEmpty() || !IsFloatStr(quantity))
         return std::nullopt;
@@ -166,13 +168,11 @@ void TQuotePriceImportForm::SubmitBtnClick()
 
 void TQuotePriceImportForm::importFile(const QString& fileName)
 {
-    MemDataSet sheet;
-    const QString extension = QFileInfo(fileName).suffix().toUpper();
-    bool read = false;
-    if (extension == QLatin1String("XLS"))
-        read = DataModule1->ImportXls(fileName, sheet);
-    else if (extension == QLatin1String("CSV"))
-        read = DataModule1->ImportCSV(fileName, sheet);
+    // A CSV file is read a piece at a time (and checked whole before any
+    // row is used); a workbook is held whole, being small.
+    ImportSheet sheet;
+    QString why;
+    const bool read = sheet.open(fileName, &why);
     if (read && sheet.fieldCount() <= kFewestColumns) {
         platform::messageBox(
             this, QStringLiteral("错误"), QStringLiteral("导入文件的数据列小于模板文件列"), platform::MsgIcon::Error);
@@ -181,19 +181,17 @@ void TQuotePriceImportForm::importFile(const QString& fileName)
     if (!read) {
         // A file of another kind reads nothing: too few columns. A workbook
         // or CSV file that cannot be read says why.
-        const QString why = extension == QLatin1String("XLS") || extension == QLatin1String("CSV")
-            ? DataModule1->lastImportError()
-            : QString();
         platform::messageBox(this, QStringLiteral("错误"),
             why.isEmpty() ? QStringLiteral("导入文件的数据列小于模板文件列") : QStringLiteral("导入失败：%1").arg(why),
             platform::MsgIcon::Error);
         return;
     }
 
-    const int total = sheet.RecordCount();
+    const qint64 total = sheet.RecordCount();
     std::unique_ptr<QProgressDialog> bar;
     if (total >= kProgressRows) {
-        bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导入..."), QString(), 0, total, this);
+        // In thousandths, so that any count fits.
+        bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导入..."), QString(), 0, 1000, this);
         bar->setObjectName(QStringLiteral("ImportProgress"));
         bar->setCancelButton(nullptr);
         bar->setWindowModality(Qt::WindowModal);
@@ -203,27 +201,41 @@ void TQuotePriceImportForm::importFile(const QString& fileName)
     // order; one the database refuses is an error row like a row without a
     // model.
     // Rows not stored are named by their line in the file (the title line
-    // is the first).
-    int stored = 0;
+    // is the first); the first of them are kept for the summary.
+    qint64 done = 0;
+    qint64 stored = 0;
+    qint64 failed = 0;
     QStringList notes;
-    for (int r = 0; r < total; ++r) {
-        std::optional<TModelQuotePrice> inquiry = inquiryOfRow(sheet, r);
-        const QString tooLong = inquiry ? QuotePriceSaving::widthError(*inquiry, r + 2) : QString();
-        if (!inquiry)
-            notes << RowNotes::note(r + 2, QStringLiteral("没有型号或数量"));
-        else if (!tooLong.isEmpty())
-            notes << tooLong; // refused whole rather than cut
-        else if (BllQuotePrice::AddQuotePrice(*inquiry))
-            ++stored;
-        else
-            notes << RowNotes::note(r + 2, inquiry->PModel + QStringLiteral(" 数据库未能保存"));
-        if (bar && (r % 50 == 0 || r + 1 == total))
-            bar->setValue(r + 1);
-    }
+    const auto note = [&](const QString& text) {
+        if (++failed <= kNotesKept)
+            notes << text;
+    };
+    const bool whole = sheet.forEachRecord(
+        [&](const QStringList& texts, qint64 line) {
+            std::optional<TModelQuotePrice> inquiry = inquiryOfRow(texts);
+            const QString tooLong = inquiry ? QuotePriceSaving::widthError(*inquiry, int(line)) : QString();
+            if (!inquiry)
+                note(RowNotes::note(int(line), QStringLiteral("没有型号或数量")));
+            else if (!tooLong.isEmpty())
+                note(tooLong); // refused whole rather than cut
+            else if (BllQuotePrice::AddQuotePrice(*inquiry))
+                ++stored;
+            else
+                note(RowNotes::note(int(line), inquiry->PModel + QStringLiteral(" 数据库未能保存")));
+            ++done;
+            if (bar && (done % 50 == 0 || done == total))
+                bar->setValue(int(done * 1000 / total));
+            return true;
+        },
+        &why);
     bar.reset();
     const QString summary
-        = QStringLiteral("记录总数：%1 正确的记录数：%2 异常记录数：%3").arg(total).arg(stored).arg(total - stored);
+        = QStringLiteral("记录总数：%1 正确的记录数：%2 异常记录数：%3").arg(done).arg(stored).arg(done - stored);
     BllOperateLog().AddLog(QStringLiteral("询报价文件方式导入完成"), QString(), summary, 0, 1);
-    platform::messageBox(
-        this, QStringLiteral("提示"), notes.isEmpty() ? summary : summary + QLatin1Char('\n') + RowNotes::list(notes));
+    QString text = summary;
+    if (!notes.isEmpty())
+        text += QLatin1Char('\n') + RowNotes::list(notes, 10, failed);
+    if (!whole)
+        text += QStringLiteral("\n文件没有读完：%1").arg(why);
+    platform::messageBox(this, QStringLiteral("提示"), text);
 }

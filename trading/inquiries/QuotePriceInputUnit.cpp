@@ -59,6 +59,19 @@ double quantityOf(const QString& text)
     return ok ? value : 0;
 }
 
+/// Why the quantity cell of grid row `rowNumber` (counted from 1) cannot be
+/// stored, as the inquiry import refuses it: a text that is no number, or a
+/// number no quantity can hold (400 digits). Empty for a number, a blank
+/// cell or a number still being typed (a lone sign), which read as 0.
+QString quantityError(const QString& text, int rowNumber)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || IsFloatStr(t) || IsFloatInput(t))
+        return {};
+    return (IsNumberText(t) ? QStringLiteral("第%1行的订量超出范围") : QStringLiteral("第%1行的订量必须是数字"))
+        .arg(rowNumber);
+}
+
 } // namespace
 
 TQuotePriceEntry::TQuotePriceEntry(int quotetype, QWidget* parent)
@@ -341,8 +354,15 @@ void TQuotePriceEntry::btnsaveClick()
                 ++errors;
                 continue;
             }
+            QString refused = quantityError(g->Cells(colQuantity, row), row + 1);
+            if (!refused.isEmpty()) {
+                g->setRow(row);
+                g->setCol(colQuantity);
+                platform::messageBox(this, kCaption, refused, platform::MsgIcon::Warning);
+                return;
+            }
             inquiries << inquiryOfRow(row);
-            const QString refused = QuotePriceSaving::widthError(inquiries.last(), row + 1);
+            refused = QuotePriceSaving::widthError(inquiries.last(), row + 1);
             if (!refused.isEmpty()) {
                 platform::messageBox(this, kCaption, refused, platform::MsgIcon::Warning);
                 return;
@@ -391,9 +411,11 @@ void TQuotePriceEntry::done(int result)
 TQuotePriceInputFrm::TQuotePriceInputFrm(QWidget* parent)
     : TQuotePriceEntry(1, parent)
 {
-    // A quantity typed into the grid that is no number becomes 0.
+    // A quantity typed into the grid that is no number becomes 0; one
+    // written as a number but too large for any stays, for the save to
+    // refuse with its row.
     ui->ExcelGrid1->OnCellChange = [](TExcelGrid*, int col, int, QString& text) {
-        if (col == colQuantity && !IsFloatStr(text))
+        if (col == colQuantity && !IsNumberText(text))
             text = QStringLiteral("0");
     };
     if (!QuotePriceInputFrm)

@@ -2,8 +2,10 @@
 
 #include "core/Formats.h"
 #include "core/bll/AccountUnit.h"
+#include "core/bll/BllText.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderKind.h"
+#include "core/bll/OrderSaving.h"
 #include "core/bll/PrivilegeUnit.h"
 #include "core/db/SqlDialect.h"
 #include "desk/kit/GridCsvExport.h"
@@ -180,15 +182,27 @@ OrderListDesign TOrderQryBase::kindDesign(const OrderKind& kind, Unmatched unmat
     return s;
 }
 
+void TOrderQryBase::sortedByIndexes(OrderListDesign& design)
+{
+    // SQLite indexes the model of the lines alone; the planner of
+    // PostgreSQL finds the indexes it has by itself.
+    for (OrderListColumn& c : design.columns) {
+        if (!c.expression.startsWith(QLatin1String("d.")))
+            c.sortIndex = OrderListColumn::HeaderIndex;
+        else if (c.expression == QLatin1String("d.PModel"))
+            c.sortIndex = OrderListColumn::LineIndex;
+    }
+}
+
 QString TOrderQryBase::orderCode() const
 {
     return m_parts.orderCode->text().trimmed();
 }
 
-void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const
+void TOrderQryBase::codeFilter(QryFilter& f, const QString& condition, const SqlParams& values) const
 {
     const QString code = orderCode();
-    f.add(condition, { { QStringLiteral("sd_code"), value } });
+    f.add(condition, values);
     f.description = m_parts.kind->title + QStringLiteral("号：") + code;
     f.headerNamed = true;
 }
@@ -380,10 +394,22 @@ void TOrderQryBase::btndeleteClick()
             platform::MsgIcon::Question, QMessageBox::Ok | QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
+    // The lines the list showed of each order: the delete is refused when
+    // another user changed one of them since the list was read.
+    QHash<QString, QHash<int, double>> shown;
+    for (int row : m_parts.grid->selectedRows()) {
+        const QString key = rowText(row, m_parts.kind->headerKey).trimmed();
+        const QVariant line = m_model->fieldValue(row, QStringLiteral("sd_l"));
+        if (!key.isEmpty() && !line.isNull())
+            shown[key].insert(MemDataSet::toInteger(line),
+                MemDataSet::toFloat(m_model->fieldValue(row, QStringLiteral("pquantity"))));
+    }
     QString failed;
+    bool stale = false;
     for (int i = 0; i < keys.size(); ++i) {
-        if (!m_parts.deleteOrder(keys[i])) {
+        if (!m_parts.deleteOrder(keys[i], shown.value(keys[i]))) {
             failed = codes[i];
+            stale = OrderSaving::refusedAsStale();
             break;
         }
         BllOperateLog().AddLog(
@@ -392,8 +418,9 @@ void TOrderQryBase::btndeleteClick()
     m_model->reopen();
     applyPriceColumns();
     if (!failed.isEmpty()) {
-        platform::messageBox(
-            this, QStringLiteral("提示"), QStringLiteral("删除失败：") + kind + failed, platform::MsgIcon::Error);
+        platform::messageBox(this, QStringLiteral("提示"),
+            QStringLiteral("删除失败：") + kind + failed + (stale ? QStringLiteral("\n") + BllText::staleCopyText() : QString()),
+            platform::MsgIcon::Error);
         return;
     }
     platform::messageBox(this, QStringLiteral("提示"), QStringLiteral("删除完成"));

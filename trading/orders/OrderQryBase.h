@@ -5,6 +5,7 @@
 #include "desk/kit/BaseFormUnit.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -77,7 +78,9 @@ protected:
         /// False (after its own message) when a selected row may not go.
         std::function<bool(int row)> mayDelete;
         /// Deletes one order with its stock; false when nothing changed.
-        std::function<bool(const QString& key)> deleteOrder;
+        /// `shown`: the order's lines the list showed (line row number ->
+        /// quantity), which must still be stored so.
+        std::function<bool(const QString& key, const QHash<int, double>& shown)> deleteOrder;
         QString personColumn; // the header column the person box names
         /// The company kinds (rows of `companyKind`) whose column the key
         /// matches by a part of its text; the others by the whole text.
@@ -108,6 +111,10 @@ protected:
     /// (order and line keys, contact, entering user, last change). The tab
     /// adds its columns and its own hidden fields.
     static OrderListDesign kindDesign(const OrderKind& kind, Unmatched unmatched);
+    /// The columns of the design that sort through an index of theirs
+    /// (made by the schema upgrade): every column of the order, and the
+    /// model of the lines.
+    static void sortedByIndexes(OrderListDesign& design);
 
     /// The parts both tabs' forms name alike; the company key, its kind,
     /// the person box and the add button are the tab's own.
@@ -149,9 +156,9 @@ protected:
 
     /// The order number of the filter area, trimmed.
     [[nodiscard]] QString orderCode() const;
-    /// The order number's condition (its value bound as `sd_code`); a
-    /// number finds its order alone, whatever the other filters say.
-    void codeFilter(QryFilter& f, const QString& condition, const QVariant& value) const;
+    /// The order number's condition with its bound values; a number finds
+    /// its order alone, whatever the other filters say.
+    void codeFilter(QryFilter& f, const QString& condition, const SqlParams& values) const;
     /// The rest of the filter area in the order its statements were tuned
     /// with: payment state, person, the product condition the tab built
     /// (`product`, empty without a key), company key, creation-date range;

@@ -5,6 +5,7 @@
 #include "trading/orders/Order_AddSellUnit.h"
 
 #include "controls/ExcelGrid.h"
+#include "core/Decimal.h"
 #include "core/Errors.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
@@ -246,7 +247,7 @@ void TOrder_AddSellForm::recalcLines(double rate)
             price = numberOf(p);
             if (!price)
                 return; // a text that is no number stops the recalculation
-            g->setCells(colTaxPrice, r, numberText(RoundDecimal(4, OrderMoney::withTax(rate) * *price)));
+            g->setCells(colTaxPrice, r, numberText(OrderMoney::taxPrice(*price, rate)));
         }
         // Only a row that a save stores as a line has an amount: what the
         // amount columns show adds up to the total and the amount due.
@@ -254,35 +255,34 @@ void TOrder_AddSellForm::recalcLines(double rate)
             const std::optional<double> quantity = numberOf(q);
             if (!quantity)
                 return;
-            const double amount = *price * *quantity;
-            g->setCells(colAmount, r, numberText(amount));
-            g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, rate)));
+            g->setCells(colAmount, r, numberText(OrderMoney::lineAmount(*price, *quantity)));
+            g->setCells(colTaxAmount, r, numberText(OrderMoney::lineTaxAmount(*price, *quantity, rate)));
         } else {
             g->setCells(colAmount, r, QStringLiteral("0"));
             g->setCells(colTaxAmount, r, QStringLiteral("0"));
         }
     }
-    double total = 0;
+    QList<double> amounts;
     for (int r = 0; r < g->RowCount(); ++r) {
         if (!rowIsLine(r))
             continue;
         const std::optional<double> v = numberOf(g->Cells(colTaxAmount, r));
         if (!v)
             return;
-        total += *v;
+        amounts << *v;
     }
-    total = RoundDecimal(4, total);
+    const double total = Decimal::sum(4, amounts);
     totalmoney = total;
-    double need = total;
+    QList<double> parts { total };
     for (QLineEdit* e : { ui->EdtFreight, ui->EdtOthermoney }) {
         if (e->text().trimmed().isEmpty())
             continue;
         const std::optional<double> v = numberOf(e->text());
         if (!v)
             return;
-        need += *v;
+        parts << OrderMoney::stored(*v);
     }
-    need = RoundDecimal(4, need);
+    const double need = Decimal::sum(4, parts);
     ui->edtneed->setText(numberText(need));
     ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(total));
     const QString payedText = ui->EdtPayed->text().trimmed();
@@ -471,16 +471,16 @@ QList<TModelSellOrderDetail> TOrder_AddSellForm::linesFromScreen(
         d.PProductDate = g->Cells(colProductDate, r);
         d.Punit = g->Cells(colUnit, r);
         bool rowOk = true;
-        d.PCostPrice = check ? cellNumber(colCostPrice, r, QStringLiteral("进价"), rowOk)
-                             : numberOf(g->Cells(colCostPrice, r)).value_or(0);
-        d.PPrice = check ? cellNumber(colPrice, r, QStringLiteral("售价"), rowOk)
-                         : numberOf(g->Cells(colPrice, r)).value_or(0);
-        d.PQuantity = check ? cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk)
-                            : numberOf(g->Cells(colQuantity, r)).value_or(0);
+        d.PCostPrice = OrderMoney::stored(check ? cellNumber(colCostPrice, r, QStringLiteral("进价"), rowOk)
+                                                : numberOf(g->Cells(colCostPrice, r)).value_or(0));
+        d.PPrice = OrderMoney::stored(check ? cellNumber(colPrice, r, QStringLiteral("售价"), rowOk)
+                                            : numberOf(g->Cells(colPrice, r)).value_or(0));
+        d.PQuantity = OrderMoney::storedQuantity(check ? cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk)
+                                                       : numberOf(g->Cells(colQuantity, r)).value_or(0));
         // The amounts as the recalculation shows them, worked out from the
         // numbers the line stores.
-        d.PaymentAmount = d.PPrice * d.PQuantity;
-        d.PaymentTaxAmount = OrderMoney::taxAmount(d.PaymentAmount, rate);
+        d.PaymentAmount = OrderMoney::lineAmount(d.PPrice, d.PQuantity);
+        d.PaymentTaxAmount = OrderMoney::lineTaxAmount(d.PPrice, d.PQuantity, rate);
         d.StoreLocation = g->Cells(colLocation, r);
         d.PRemark = g->Cells(colRemark, r);
         d.CompanyCode = g->Cells(colCompanyCode, r);
@@ -544,7 +544,7 @@ void TOrder_AddSellForm::BtnSubmitClick()
     // The amount due is what the stored lines and the charges make.
     order.NeedPay = OrderMoney::due(order);
     const auto save = [&](TModelSellOrderEx& o) {
-        return adding ? OrderSaving::addSellOrder(o) : OrderSaving::changeSellOrder(o, OldSellstockEx->Stocks);
+        return adding ? OrderSaving::addSellOrder(o) : OrderSaving::changeSellOrder(o, *OldSellstockEx);
     };
     if (!storeOrder<TModelSellOrderEx>(order, skipped, save, &OrderSaving::failureText))
         return;

@@ -5,6 +5,7 @@
 #include "trading/orders/Order_AddStockUnit.h"
 
 #include "controls/ExcelGrid.h"
+#include "core/Decimal.h"
 #include "core/Utils.h"
 #include "core/bll/OperateLogUnit.h"
 #include "core/bll/OrderMoney.h"
@@ -146,15 +147,14 @@ void TOrder_addStockForm::recalcLines(double rate)
         const std::optional<double> cost = numberOf(c);
         if (!quantity || !cost)
             return; // a text that is no number stops the recalculation
-        const double amount = *quantity * *cost;
-        g->setCells(colAmount, r, numberText(amount));
-        g->setCells(colTaxAmount, r, numberText(OrderMoney::taxAmount(amount, rate)));
+        g->setCells(colAmount, r, numberText(OrderMoney::lineAmount(*cost, *quantity)));
+        g->setCells(colTaxAmount, r, numberText(OrderMoney::lineTaxAmount(*cost, *quantity, rate)));
     }
-    double total = 0;
+    QList<double> amounts;
     for (int r = 0; r < g->RowCount(); ++r)
         if (rowIsLine(r))
-            total += numberOf(g->Cells(colTaxAmount, r)).value_or(0);
-    ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(RoundDecimal(4, total)));
+            amounts << numberOf(g->Cells(colTaxAmount, r)).value_or(0);
+    ui->lblCountMoney->setText(QStringLiteral("金额：") + numberText(Decimal::sum(4, amounts)));
 }
 
 void TOrder_addStockForm::gridKeyPress(QChar& key)
@@ -223,9 +223,11 @@ QList<TModelInstockOrderDetail> TOrder_addStockForm::linesFromScreen(
         d.PMemo = g->Cells(colMemo, r);
         d.Description = g->Cells(colDescription, r);
         bool rowOk = true;
-        d.PQuantity = cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk);
-        d.PCostPrice = cellNumber(colCostPrice, r, QStringLiteral("进价"), rowOk);
-        d.PPrice = cellNumber(colPrice, r, QStringLiteral("定价"), rowOk);
+        // The numbers as the line stores them, which the amounts the
+        // recalculation shows were worked out from.
+        d.PQuantity = OrderMoney::storedQuantity(cellNumber(colQuantity, r, QStringLiteral("数量"), rowOk));
+        d.PCostPrice = OrderMoney::stored(cellNumber(colCostPrice, r, QStringLiteral("进价"), rowOk));
+        d.PPrice = OrderMoney::stored(cellNumber(colPrice, r, QStringLiteral("定价"), rowOk));
         d.PayAmount = numberOf(g->Cells(colAmount, r)).value_or(0);
         d.PayTaxAmount = numberOf(g->Cells(colTaxAmount, r)).value_or(0);
         return rowOk;
@@ -249,7 +251,7 @@ void TOrder_addStockForm::BtnSubmitClick()
     if (!ok)
         return;
     const auto save = [&](TModelInstockEx& o) {
-        return adding ? OrderSaving::addInStockOrder(o) : OrderSaving::changeInStockOrder(o, OldInstockEx->Stocks);
+        return adding ? OrderSaving::addInStockOrder(o) : OrderSaving::changeInStockOrder(o, *OldInstockEx);
     };
     if (!storeOrder<TModelInstockEx>(order, skipped, save, &OrderSaving::failureText))
         return;

@@ -12,7 +12,6 @@
 #include "core/bll/PrivilegeUnit.h"
 #include "core/db/DBModal.h"
 #include "core/db/OrderListIndexes.h"
-#include "core/db/SqlDialect.h"
 #include "desk/kit/ChoseOptionUnit.h"
 #include "desk/kit/ScreenRegistry.h"
 #include "platform/Clock.h"
@@ -46,16 +45,14 @@ OrderListDesign TOrder_QrySellForm::listDesign()
     // Orders without lines are listed too.
     OrderListDesign s = kindDesign(OrderKind::sales(), Unmatched::Headers);
     s.columns = {
-        { QStringLiteral("CreateTime"), QStringLiteral("日期"), QStringLiteral("h.CreateTime"), C::DateTime, 120, false,
-            false, false, false, C::HeaderIndex },
+        { QStringLiteral("CreateTime"), QStringLiteral("日期"), QStringLiteral("h.CreateTime"), C::DateTime, 120 },
         { QStringLiteral("OrderCode"), QStringLiteral("销售单号"), QStringLiteral("h.OrderCode"), C::Text, 110, false,
             true },
         { QStringLiteral("CompanyCode"), QStringLiteral("客户编码"), QStringLiteral("h.CompanyCode"), C::Text, 80,
             false, true, true, true },
         { QStringLiteral("CompanyName"), QStringLiteral("客户名称"), QStringLiteral("h.CompanyName"), C::Text, 140,
-            false, true, false, false, C::HeaderIndex },
-        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100, false, false,
-            false, false, C::LineIndex },
+            false, true },
+        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100 },
         { QStringLiteral("pproductor"), QStringLiteral("品牌"), QStringLiteral("d.PProductor"), C::Text, 70 },
         { QStringLiteral("PPackage"), QStringLiteral("封装"), QStringLiteral("d.PPackage"), C::Text, 60 },
         { QStringLiteral("PProductDate"), QStringLiteral("年份"), QStringLiteral("d.PProductDate"), C::Text, 50 },
@@ -66,16 +63,16 @@ OrderListDesign TOrder_QrySellForm::listDesign()
             true },
         { QStringLiteral("paymenttaxamount"), QStringLiteral("含税金额"), QStringLiteral("d.PaymentTaxAmount"),
             C::Number, 70, true },
-        { QStringLiteral("SalesStatus"), QStringLiteral("状态"),
-            QStringLiteral("case when h.SalesStatus = 1 then '已出库' else '未出库' end"), C::Text, 60 },
-        { QStringLiteral("PayStatus"), QStringLiteral("收款情况"),
-            QStringLiteral("case when h.PayStatus = 1 then '全收' when h.PayStatus = 2 then '未收' else '未收全' end"),
+        { QStringLiteral("SalesStatus"), QStringLiteral("状态"), OrderListColumns::salesStateText(QStringLiteral("h.")),
+            C::Text, 60 },
+        { QStringLiteral("PayStatus"), QStringLiteral("收款情况"), OrderListColumns::payStateText(QStringLiteral("h.")),
             C::Text, 60 },
         { QStringLiteral("recvmoneydate"), QStringLiteral("收款日期"), QStringLiteral("h.recvmoneydate"), C::Date, 80 },
         { QStringLiteral("SalesUserName"), QStringLiteral("销售员"), QStringLiteral("h.SalesUserName"), C::Text, 60 },
         { QStringLiteral("AddUserName"), QStringLiteral("操作员"), QStringLiteral("h.AddUserName"), C::Text, 60 },
     };
     s.footerCaptionField = QStringLiteral("CreateTime");
+    sortedByIndexes(s);
     return s;
 }
 
@@ -143,13 +140,16 @@ void TOrder_QrySellForm::search()
 {
     QryFilter f;
     f.where << QStringLiteral("d.PQuantity > 0");
+    DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
     if (const QString code = orderCode(); !code.isEmpty()) {
-        codeFilter(f, QStringLiteral("h.OrderCode like :sd_code escape '\\'"),
-            SqlDialect::escapeLike(code) + QLatin1Char('%'));
+        if (conn) {
+            const OrderLineSearch::Contains c
+                = OrderLineSearch::salesNumberCondition(*conn, code, QStringLiteral("sd_code"));
+            codeFilter(f, c.sql, c.params);
+        }
     } else {
         QryFilter product;
         const QString key = ui->edtProductor->text();
-        DbConnection* conn = DataModule1 && DataModule1->DBOperate ? DataModule1->DBOperate->GetConn() : nullptr;
         if (!key.trimmed().isEmpty() && conn) {
             // A rare fragment is looked up through the lines' trigram index.
             const OrderLineSearch::Contains c

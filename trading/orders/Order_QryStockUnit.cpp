@@ -28,16 +28,14 @@ OrderListDesign TOrder_QrystockForm::listDesign()
     // Lines whose order is gone are listed too.
     OrderListDesign s = kindDesign(OrderKind::purchase(), Unmatched::Lines);
     s.columns = {
-        { QStringLiteral("InStockDate"), QStringLiteral("入库日期"), QStringLiteral("h.InStockDate"), C::Date, 80,
-            false, false, false, false, C::HeaderIndex },
+        { QStringLiteral("InStockDate"), QStringLiteral("入库日期"), QStringLiteral("h.InStockDate"), C::Date, 80 },
         { QStringLiteral("OrderCode"), QStringLiteral("入库单号"), QStringLiteral("h.OrderCode"), C::Text, 110, false,
             true },
         { QStringLiteral("CompanyCode"), QStringLiteral("编码"), QStringLiteral("h.CompanyCode"), C::Text, 80, false,
             true, false, true },
         { QStringLiteral("CompanyName"), QStringLiteral("供应商"), QStringLiteral("h.CompanyName"), C::Text, 140, false,
-            true, false, false, C::HeaderIndex },
-        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100, false, false,
-            false, false, C::LineIndex },
+            true },
+        { QStringLiteral("pmodel"), QStringLiteral("型号"), QStringLiteral("d.PModel"), C::Text, 100 },
         { QStringLiteral("pproductor"), QStringLiteral("品牌"), QStringLiteral("d.PProductor"), C::Text, 70 },
         { QStringLiteral("Ppackage"), QStringLiteral("封装"), QStringLiteral("d.PPackage"), C::Text, 60 },
         { QStringLiteral("PProductDate"), QStringLiteral("年份"), QStringLiteral("d.PProductDate"), C::Text, 50 },
@@ -52,6 +50,7 @@ OrderListDesign TOrder_QrystockForm::listDesign()
         { QStringLiteral("AddUserName"), QStringLiteral("操作员"), QStringLiteral("h.AddUserName"), C::Text, 60 },
     };
     s.hidden << QPair(QStringLiteral("CreateTime"), QStringLiteral("h.CreateTime"));
+    sortedByIndexes(s);
     return s;
 }
 
@@ -93,7 +92,7 @@ void TOrder_QrystockForm::search()
 {
     QryFilter f;
     if (const QString code = orderCode(); !code.isEmpty()) {
-        codeFilter(f, QStringLiteral("h.OrderCode = :sd_code"), code);
+        codeFilter(f, QStringLiteral("h.OrderCode = :sd_code"), { { QStringLiteral("sd_code"), code } });
     } else {
         QryFilter product;
         if (const QString key = ui->edtProductor->text(); !key.trimmed().isEmpty())

@@ -1,5 +1,6 @@
 #include "trading/orders/SellProfit.h"
 
+#include "core/Decimal.h"
 #include "core/Utils.h"
 
 #include <QHash>
@@ -32,6 +33,7 @@ QString sortExpression(Grouping grouping)
 QList<TchartItem> group(const QList<Line>& lines, Grouping grouping)
 {
     QList<TchartItem> items;
+    QList<QList<double>> profits; // per item, the profit of each of its lines
     QHash<QString, int> itemOf; // key folded to lower case -> item
     for (const Line& line : lines) {
         QString key;
@@ -58,9 +60,16 @@ QList<TchartItem> group(const QList<Line>& lines, Grouping grouping)
         if (it == itemOf.end()) {
             it = itemOf.insert(folded, int(items.size()));
             items.append(TchartItem { label, 0 });
+            profits.append(QList<double>());
         }
-        items[*it].DispValue += (line.price - line.cost) * line.quantity;
+        // Exact in decimal: prices to 4 decimals, quantities to 2.
+        profits[*it] << Decimal::product(
+            6, { Decimal::sum(4, { RoundDecimal(4, line.price), -RoundDecimal(4, line.cost) }),
+                   RoundDecimal(2, line.quantity) });
     }
+    // A group's profit is money: its lines' sum to the cent.
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i].DispValue = Decimal::sum(2, profits.at(i));
     return items;
 }
 

@@ -72,6 +72,10 @@ TTee_SellMoneyForm::TTee_SellMoneyForm(QWidget* parent)
     Series1->setObjectName(QStringLiteral("Series1"));
     Series1->setLabelsVisible(true);
     Series1->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // The value over a bar is a money figure, written whole as the legend
+    // writes it (up to 15 significant digits), never cut to 6 digits or put
+    // in exponent form.
+    Series1->setLabelsPrecision(15);
     Series1->setBarWidth(0.6);
     m_set = new QBarSet(QString());
     QLinearGradient gradient(0, 0, 0, 1);

@@ -1,5 +1,6 @@
 #include "trading/printing/PrintDuiMoneyUnit.h"
 
+#include "core/Decimal.h"
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
 #include "platform/Clock.h"
@@ -93,7 +94,7 @@ report::Report buildStatement(const QList<QStringList>& records, const Statement
     } sums[] = {
         { "应收款共计:", "lblneedpaycount", v.needPay, 4 },
         { "已收款共计:", "lblpaycount", v.payed, 244 },
-        { "未收款共计:", "lblnotpaycount", v.needPay - v.payed, 484 },
+        { "未收款共计:", "lblnotpaycount", Decimal::sum(4, { v.needPay, -v.payed }), 484 },
     };
     for (const auto& sum : sums) {
         const QString caption = QString::fromUtf8(sum.caption);
@@ -143,10 +144,10 @@ bool TPrintDuiMoneyform::FillStatement(const QVariantList& rows)
         const double need = m.value(QStringLiteral("NeedPay")).toDouble();
         const double payed = m.value(QStringLiteral("PayAmount")).toDouble();
         ds.append({ dayText(m.value(QStringLiteral("OrderDate"))), m.value(QStringLiteral("OrderCode")).toString(),
-            number(need), number(need), number(payed), number(need - payed),
+            number(need), number(need), number(payed), number(Decimal::sum(4, { need, -payed })),
             m.value(QStringLiteral("Remark")).toString() });
-        values.needPay += need;
-        values.payed += payed;
+        values.needPay = Decimal::sum(4, { values.needPay, need });
+        values.payed = Decimal::sum(4, { values.payed, payed });
     }
     if (!rows.isEmpty()) {
         const QVariantMap first = rows.first().toMap();

@@ -2,6 +2,7 @@
 
 #include "controls/ExcelGrid.h"
 #include "core/Errors.h"
+#include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
 #include "core/bll/OrderMoney.h"
@@ -67,7 +68,7 @@ QStringList signature(const QString& party, const QString& person, const QString
 Band footBand(const SellContractValues& v)
 {
     Band f { QStringLiteral("Footband"), 424, {}, FrameAll };
-    addMoneyRow(f, MoneyToChinese(v.total), QString::number(v.total, 'f', 2), false);
+    addMoneyRow(f, MoneyToChinese(v.total), Formats::formatMoney(v.total), false);
 
     Item content;
     content.name = QStringLiteral("qrmHetongContent");

@@ -1,6 +1,7 @@
 #include "trading/printing/PrintSellUnit.h"
 
 #include "core/Errors.h"
+#include "core/Formats.h"
 #include "core/GlobalUnit.h"
 #include "core/Utils.h"
 #include "core/bll/AccountUnit.h"
@@ -109,7 +110,7 @@ Band summaryBand(const SellSheetValues& v)
 {
     Band s { QStringLiteral("SummaryBand1"), 112, {},
         v.lines ? int(FrameAll) : int(FrameLeft | FrameRight | FrameBottom) };
-    addMoneyRow(s, MoneyToChinese(v.total), QString::number(v.total, 'f', 2), v.lines);
+    addMoneyRow(s, MoneyToChinese(v.total), Formats::formatMoney(v.total), v.lines);
 
     const QStringList memo = v.memo.isEmpty() ? QStringList() : wrapLines(v.memo.join(QLatin1Char('\n')), kInner, 12);
     const auto n = double(memo.size());
@@ -196,7 +197,7 @@ bool TPrintSellForm::FillSheet(const TOrder_AddSellForm& form, const TModelSellO
     ClearData();
     for (const TModelSellOrderDetail& d : order.Stocks) {
         ds.append({ d.ReplaceModel.isEmpty() ? d.PModel : d.ReplaceModel, d.PProductor, d.PPackage, d.PProductDate,
-            TOrder_AddSellForm::numberText(RoundDecimal(4, OrderMoney::withTax(*rate) * d.PPrice)),
+            TOrder_AddSellForm::numberText(OrderMoney::taxPrice(d.PPrice, *rate)),
             TOrder_AddSellForm::numberText(d.PQuantity), TOrder_AddSellForm::numberText(d.PaymentTaxAmount),
             d.PRemark });
     }

@@ -2,9 +2,11 @@
 // applied to a stored sales order, which lowers the order line and the amount
 // due, writes the return rows and puts the pieces back into stock in one
 // batch, or, when any step fails, changes nothing at all.
+#include "core/Decimal.h"
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/Utils.h"
+#include "core/bll/OrderMoney.h"
 #include "core/bll/OrderUnit.h"
 #include "core/bll/SaleReturnUnit.h"
 #include "core/bll/SimpleICUnit.h"
@@ -213,9 +215,11 @@ private slots:
 
     // A return for the second line only: that line, one return row and one
     // stock line change; then a return for a part with no stock line.
-    // Returns in parts: after each one the amount due is what the remaining
-    // lines and the charges make, to the cent, whatever each part's share
-    // rounds to; a line returned whole leaves nothing behind.
+    // Returns in parts: each return is priced as its pieces were billed, to
+    // the cent, but never more than is left of the line, and the return that
+    // takes the last pieces takes what is left; so a line's returns never
+    // add up to more than it billed, and after each one the amount due is
+    // what the remaining lines and the charges make.
     void partReturnsLeaveNoRemainder_data()
     {
         QTest::addColumn<int>("backend");
@@ -223,6 +227,7 @@ private slots:
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("charges");
         QTest::addColumn<QList<double>>("returns");
+        QTest::addColumn<QList<double>>("returned");
         QTest::addColumn<QList<double>>("needAfter");
         struct Case {
             const char* name;
@@ -230,19 +235,26 @@ private slots:
             double quantity;
             double charges;
             QList<double> returns;
+            QList<double> returned;
             QList<double> needAfter;
         };
         const Case cases[] = {
+            // 10 × 2.5 × 1.17 = 29.25; each half 14.625 → 14.63, the last
+            // takes the 14.62 left.
+            { "29.25 in halves", 2.5, 10, 0, { 5, 5 }, { 14.63, 14.62 }, { 14.62, 0 } },
             // 10 × 0.11 × 1.17 = 1.287 → 1.29; each half 0.6435 → 0.64.
-            { "two halves", 0.11, 10, 7, { 5, 5 }, { 7.64, 7 } },
-            { "three thirds", 1.23456, 3, 0, { 1, 1, 1 }, { 2.89, 1.44, 0 } },
-            { "a part only", 2.5, 10, 0, { 4 }, { 17.55 } },
-            { "sub-cent price", 0.0013, 1000, 2.5, { 333, 667 }, { 3.51, 2.5 } },
+            { "two halves", 0.11, 10, 7, { 5, 5 }, { 0.64, 0.65 }, { 7.65, 7 } },
+            // The price is stored as 1.2346: 3 × 1.444482 → 4.33.
+            { "three thirds", 1.23456, 3, 0, { 1, 1, 1 }, { 1.44, 1.44, 1.45 }, { 2.89, 1.45, 0 } },
+            { "a part only", 2.5, 10, 0, { 4 }, { 11.7 }, { 17.55 } },
+            { "sub-cent price", 0.0013, 1000, 2.5, { 333, 667 }, { 0.51, 1.01 }, { 3.51, 2.5 } },
+            // 3 × 0.005 = 0.015 → 0.02; a piece's own 0.005 → 0.01.
+            { "shares past the line", 0.005, 3, 0, { 1, 1, 1 }, { 0.01, 0.01, 0 }, { 0.01, 0, 0 } },
         };
         for (DbBackend b : TestDb::backends())
             for (const Case& c : cases)
                 QTest::addRow("%s, %s", qPrintable(SqlDialect::backendName(b)), c.name)
-                    << int(b) << c.price << c.quantity << c.charges << c.returns << c.needAfter;
+                    << int(b) << c.price << c.quantity << c.charges << c.returns << c.returned << c.needAfter;
     }
     void partReturnsLeaveNoRemainder()
     {
@@ -251,6 +263,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(double, charges);
         QFETCH(QList<double>, returns);
+        QFETCH(QList<double>, returned);
         QFETCH(QList<double>, needAfter);
         TestDb db { DbBackend(backend) };
         REQUIRE_DB(db);
@@ -263,11 +276,13 @@ private slots:
         TModelSellOrderDetail& d = o.Stocks.first();
         d.PQuantity = quantity;
         d.PPrice = price;
-        d.PaymentAmount = quantity * price;
-        d.PaymentTaxAmount = RoundDecimal(2, d.PaymentAmount * 1.17);
+        d.PaymentAmount = OrderMoney::lineAmount(price, quantity);
+        d.PaymentTaxAmount = OrderMoney::lineTaxAmount(price, quantity, 17);
         o.CarriageAmount = charges;
-        o.NeedPay = RoundDecimal(4, d.PaymentTaxAmount + charges);
+        o.NeedPay = OrderMoney::due(o);
         QVERIFY(orders.AddOrder(o));
+        const double billed = d.PaymentTaxAmount;
+        const double billedWithoutTax = d.PaymentAmount;
         TModelSellOrderEx order = orders.GetOrder(o.SalesOrderGUID);
         for (int i = 0; i < returns.size(); ++i) {
             QVERIFY(BLLsaleReturn().submitReturn(order, { returns[i] }, QString()));
@@ -275,7 +290,21 @@ private slots:
             QCOMPARE(after.NeedPay, needAfter[i]);
             QCOMPARE(after.NeedPay, RoundDecimal(4, after.Stocks[0].PaymentTaxAmount + after.CarriageAmount));
         }
+        // The stored return rows and what is left of the line add up to
+        // what the line billed, with and without tax.
+        const QList<TModelSellReturn> rows = BLLsaleReturn().Getlist(
+            QStringLiteral("SalesOrderDetailGUID = :k"), { { QStringLiteral("k"), d.SalesOrderDetailGUID } });
+        QCOMPARE(rows.size(), returns.size());
         const TModelSellOrderEx last = orders.GetOrder(o.SalesOrderGUID);
+        QList<double> taxAmounts { last.Stocks[0].PaymentTaxAmount };
+        QList<double> amounts { last.Stocks[0].PaymentAmount };
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].TaxAmount, returned[i]);
+            taxAmounts << rows[i].TaxAmount;
+            amounts << rows[i].Amount;
+        }
+        QCOMPARE(Decimal::sum(4, taxAmounts), billed);
+        QCOMPARE(Decimal::sum(4, amounts), billedWithoutTax);
         if (last.Stocks[0].PQuantity == 0) {
             QCOMPARE(last.Stocks[0].PaymentAmount, 0.0);
             QCOMPARE(last.Stocks[0].PaymentTaxAmount, 0.0);

@@ -6,9 +6,11 @@
 // searches served by the search indexes.
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
+#include "core/Guid.h"
 #include "core/bll/ICLackUnit.h"
 #include "core/bll/SimpleICUnit.h"
 #include "core/db/DBModal.h"
+#include "core/db/SqlDialect.h"
 #include "core/db/StockSearchIndexes.h"
 #include "core/db/UpdateDataBase.h"
 #include "platform/Clock.h"
@@ -566,6 +568,140 @@ private slots:
         BllSimpleIC::CancelBatch();
         QVERIFY(BllSimpleIC::Exists(merged.ICGUID));
         QVERIFY(!BllSimpleIC::Exists(back.ICGUID));
+    }
+
+    // The merge screen reads two lines of a part; before it saves, another
+    // desk sells from one of them or changes one. A sale is folded into the
+    // merged line (its stock stays what the stored moves give) and the
+    // shortage records go with it; any other change, or a line gone,
+    // refuses the merge and changes nothing.
+    void mergeAfterAnotherDesk_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<double>("merged"); // NaN: refused
+        for (const DbBackend b : TestDb::backends()) {
+            const QString name = SqlDialect::backendName(b) + QLatin1Char(' ');
+            const auto row = [&](const char* what, double first, double second, const char* meanwhile, double merged) {
+                QTest::newRow(qPrintable(name + QLatin1String(what)))
+                    << int(b) << first << second << QString::fromLatin1(meanwhile) << merged;
+            };
+            row("8, sale of 3", 5, 3, "sale", 5);
+            row("-2, sale of 3", -1, -1, "sale", -5);
+            row("8, sale of 6", 5, 3, "sale 6", 2);
+            row("price changed", 5, 3, "price", qQNaN());
+            row("line deleted", 5, 3, "delete", qQNaN());
+        }
+    }
+    void mergeAfterAnotherDesk()
+    {
+        QFETCH(int, backend);
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QFETCH(QString, meanwhile);
+        QFETCH(double, merged);
+        Fixture f { DbBackend(backend) };
+        REQUIRE_DB(f.db);
+        // Two lines of one part in two places, each made as the stock road
+        // makes them (a line made short has its shortage record).
+        TModelsimpleIC a = line(QStringLiteral("LM358"), first);
+        TModelsimpleIC b = line(QStringLiteral("LM358"), second, QStringLiteral("TI"), QStringLiteral("SOP8"),
+            QStringLiteral("2023"), QStringLiteral("B1"));
+        QVERIFY(BllSimpleIC::AddSimple(true, a));
+        QVERIFY(BllSimpleIC::AddSimple(true, b));
+        const QList<TModelsimpleIC> read { *BllSimpleIC::GetModel(a.ICGUID), *BllSimpleIC::GetModel(b.ICGUID) };
+
+        if (meanwhile.startsWith(QLatin1String("sale"))) {
+            TModelsimpleIC sale = line(QStringLiteral("LM358"), meanwhile == QLatin1String("sale") ? -3 : -6);
+            QVERIFY(BllSimpleIC::AddSimple(true, sale));
+            QCOMPARE(sale.ICGUID, a.ICGUID);
+        } else if (meanwhile == QLatin1String("price")) {
+            TModelsimpleIC repriced = read[1];
+            repriced.PPrice = 9.5;
+            QVERIFY(BllSimpleIC::Updatestock(repriced));
+        } else {
+            QVERIFY(BllSimpleIC::DelByGid(b.ICGUID));
+        }
+        const int linesBefore = f.count(QStringLiteral("select count(*) from ic"));
+        const int lacksBefore = f.count(QStringLiteral("select count(*) from IClack"));
+
+        TModelsimpleIC into = line(QStringLiteral("LM358"), first + second);
+        into.ICGUID = NewGuidText();
+        bool stale = false;
+        const bool done = BllSimpleIC::MergeStock(read, into, &stale);
+        if (qIsNaN(merged)) {
+            QVERIFY(!done);
+            QVERIFY(stale);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), linesBefore);
+            QCOMPARE(f.count(QStringLiteral("select count(*) from IClack")), lacksBefore);
+            QVERIFY(!BllSimpleIC::Exists(into.ICGUID));
+            return;
+        }
+        QVERIFY(done);
+        QVERIFY(!stale);
+        QCOMPARE(f.count(QStringLiteral("select count(*) from ic")), 1);
+        QCOMPARE(f.quantity(into.ICGUID), merged);
+        QCOMPARE(into.PQuantity, merged);
+        // No record stays on a deleted line; the merged line's make what it lacks.
+        QCOMPARE(f.count(QStringLiteral("select count(*) from IClack where ICGUID <> :g"),
+                     { { QStringLiteral("g"), into.ICGUID } }),
+            0);
+        double lacking = 0;
+        for (double l : f.lacks(into.ICGUID))
+            lacking += l;
+        QCOMPARE(lacking, merged < 0 ? -merged : 0.0);
+        // Refilled as any line is, its records are settled.
+        QVERIFY(BllSimpleIC::UpdateCount(*BllSimpleIC::GetModel(into.ICGUID), 10));
+        QCOMPARE(f.count(QStringLiteral("select count(*) from IClack")), merged + 10 < 0 ? 1 : 0);
+    }
+
+    // The stock edit's save from the line its screen read: a sale since is
+    // kept (the quantity moves by the user's change); a price another user
+    // set since refuses the save and changes nothing.
+    void editAfterAnotherDesk_data() { TestDb::addBackendRows(); }
+    void editAfterAnotherDesk()
+    {
+        Fixture f(TestDb::currentBackend());
+        REQUIRE_DB(f.db);
+        TModelsimpleIC stocked = line(QStringLiteral("LM358"), 10);
+        QVERIFY(BllSimpleIC::AddSimple(true, stocked));
+        const TModelsimpleIC read = *BllSimpleIC::GetModel(stocked.ICGUID);
+        TModelsimpleIC sale = line(QStringLiteral("LM358"), -3);
+        QVERIFY(BllSimpleIC::AddSimple(true, sale));
+
+        TModelsimpleIC edited = read;
+        edited.PMemo = QStringLiteral("checked");
+        edited.PQuantity = 12; // the user counted 2 more than the screen showed
+        bool stale = true;
+        QVERIFY(BllSimpleIC::UpdatestockKeepMoves(read, edited, &stale));
+        QVERIFY(!stale);
+        QCOMPARE(f.quantity(stocked.ICGUID), 9.0);
+
+        const TModelsimpleIC again = *BllSimpleIC::GetModel(stocked.ICGUID);
+        TModelsimpleIC repriced = again;
+        repriced.PPrice = 7.5;
+        QVERIFY(BllSimpleIC::Updatestock(repriced));
+        TModelsimpleIC late = again;
+        late.PMemo = QStringLiteral("late");
+        QVERIFY(!BllSimpleIC::UpdatestockKeepMoves(again, late, &stale));
+        QVERIFY(stale);
+        const TModelsimpleIC now = *BllSimpleIC::GetModel(stocked.ICGUID);
+        QCOMPARE(now.PPrice, 7.5);
+        QCOMPARE(now.PMemo, QStringLiteral("checked"));
+
+        // The warning screen's level over a level another user set since.
+        QVERIFY(BllSimpleIC::SetWarnCount(stocked.ICGUID, 4));
+        BllSimpleIC::StartBatch();
+        QVERIFY(!BllSimpleIC::SetWarnCountAsRead(now, 6, &stale));
+        QVERIFY(stale);
+        BllSimpleIC::CancelBatch();
+        QCOMPARE(BllSimpleIC::GetModel(stocked.ICGUID)->WarnQuantity, 4.0);
+        BllSimpleIC::StartBatch();
+        QVERIFY(BllSimpleIC::SetWarnCountAsRead(*BllSimpleIC::GetModel(stocked.ICGUID), 6, &stale));
+        BllSimpleIC::CommitBatch();
+        QCOMPARE(BllSimpleIC::GetModel(stocked.ICGUID)->WarnQuantity, 6.0);
     }
 
     void addMany_data() { TestDb::addBackendRows(); }

@@ -87,6 +87,9 @@ private slots:
         QTest::newRow("10% of 2.5") << 0 << 10 << 2.5 << 2.75;
         QTest::newRow("10% of 1.05: 1.155 up to 1.16") << 0 << 10 << 1.05 << 1.16;
         QTest::newRow("30% of 0.1") << 0 << 30 << 0.1 << 0.13;
+        QTest::newRow("17% of 125.5: 146.835 up to 146.84") << 0 << 17 << 125.5 << 146.84;
+        QTest::newRow("17% of 7.5: 8.775 up to 8.78") << 0 << 17 << 7.5 << 8.78;
+        QTest::newRow("-10% of 2.35: 2.115 up to 2.12") << 0 << -10 << 2.35 << 2.12;
         QTest::newRow("amount, no rounding") << 1 << 1 << 2.555 << 3.555;
         QTest::newRow("amount 0") << 1 << 0 << 0.125 << 0.125;
     }

@@ -46,3 +46,14 @@ def with_dimensions(name, rows, columns):
 
 with_dimensions("tall.xls", 1000000, 5)
 with_dimensions("wide.xls", 3, 300)
+
+# Texts of several scripts, a long one among them: read back as written.
+scripts = xlwt.Workbook(encoding="utf-8")
+sheet = scripts.add_sheet("文字")
+sheet.write(0, 0, "型号")
+sheet.write(0, 1, "备注")
+for row, (model, memo) in enumerate([("LM358", "现货 原装"), ("Склад", "Привет"), ("😀", "好评👍 €"),
+                                      ("长", "原装现货" * 500)], start=1):
+    sheet.write(row, 0, model)
+    sheet.write(row, 1, memo)
+scripts.save(os.path.join(here, "scripts.xls"))

@@ -13,9 +13,11 @@
 #include "tests/support/TestDb.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <limits>
@@ -441,6 +443,117 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, failing.Open());
         QVERIFY2(conn.lastError().contains(QStringLiteral("overflow")), qPrintable(conn.lastError()));
         QCOMPARE(TestDb::count(pool, QStringLiteral("select count(*) from ic")), 3);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void sqliteKeptAfterSchemaChange_data()
+    {
+        QTest::addColumn<int>("changer"); // 0 this connection, 1 another one, 2 the sqlite3 tool
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<bool>>("stamped"); // date-time columns
+        const QStringList rename { QStringLiteral("alter table S rename column a to z") };
+        const QStringList recreate { QStringLiteral("drop table S"),
+            QStringLiteral("create table S (p text, q datetime, r text)"),
+            QStringLiteral("insert into S values ('2026-12-17 08:30:00.000', '2026-12-18 09:00:00.000', 'r')") };
+        const QStringList added { QStringLiteral("alter table S add column d datetime"),
+            QStringLiteral("update S set d = '2026-12-19 10:00:00.000'") };
+        const char* const changers[] = { "program", "other connection", "sqlite3 tool" };
+        for (int changer = 0; changer < 3; ++changer) {
+            QTest::addRow("rename, %s", changers[changer])
+                << changer << rename << QStringList { "z", "b", "c" } << QList<bool> { false, true, false };
+            QTest::addRow("re-created, %s", changers[changer])
+                << changer << recreate << QStringList { "p", "q", "r" } << QList<bool> { false, true, false };
+            QTest::addRow("column added, %s", changers[changer])
+                << changer << added << QStringList { "a", "b", "c", "d" } << QList<bool> { false, true, false, true };
+        }
+    }
+    void sqliteKeptAfterSchemaChange()
+    {
+        // A statement kept by the reader hands over the columns as they are
+        // when it runs, whoever changed the table in between.
+        QFETCH(int, changer);
+        QFETCH(QStringList, change);
+        QFETCH(QStringList, names);
+        QFETCH(QList<bool>, stamped);
+        if (!TestDb::backends().contains(DbBackend::SQLite))
+            QSKIP("SQLite only");
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (changer == 2 && tool.isEmpty())
+            QSKIP("the sqlite3 tool is not installed");
+        TestDb db(DbBackend::SQLite);
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        pool.GetConn()->executeDirect(QStringLiteral("create table S (a text, b datetime, c text)"));
+        QCOMPARE(
+            pool.ExecAnSql(QStringLiteral("insert into S values ('2026-12-17 08:30:00.000', '2026-12-17 08:30:00.000', "
+                                          "'c')")),
+            1);
+        const QString select = QStringLiteral("select * from S");
+        const auto columns = [&](const QStringList& expected, const QList<bool>& dates) {
+            auto q = pool.OpenDataset(select);
+            QVERIFY(q->Active());
+            QCOMPARE(q->fieldNames(), expected);
+            QCOMPARE(q->RecordCount(), 1);
+            for (int c = 0; c < expected.size(); ++c)
+                QVERIFY2((q->value(0, c).typeId() == QMetaType::QDateTime) == dates[c], qPrintable(expected[c]));
+            q->Close();
+        };
+        columns({ "a", "b", "c" }, { false, true, false });
+        columns({ "a", "b", "c" }, { false, true, false }); // now kept
+
+        if (changer == 0) {
+            for (const QString& statement : change)
+                QVERIFY(pool.ExecAnSql(statement) >= 0);
+        } else if (changer == 1) {
+            DbConnection other;
+            other.setConnectionString(pool.GetConn()->connectionString());
+            other.Open();
+            QSqlQuery q(QSqlDatabase::database(other.database().connectionName()));
+            for (const QString& statement : change)
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        } else {
+            QProcess sqlite;
+            sqlite.start(tool, { db.folder() + QStringLiteral("/doVerud.db"), change.join(QLatin1Char(';')) });
+            QVERIFY(sqlite.waitForFinished(30000));
+            QCOMPARE(sqlite.exitCode(), 0);
+        }
+        columns(names, stamped);
+        columns(names, stamped);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void textKeptWhole_data() { TestDb::addBackendRows(); }
+    void textKeptWhole()
+    {
+        // A text stored and read back, and found by itself, keeps every
+        // character: SQLite takes a U+FEFF or U+FFFE at the start of a
+        // UTF-16 text for a byte order mark, UTF-8 decoding drops a leading
+        // U+FEFF.
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        TBaseDbMrg& pool = *module->DBOperate;
+        ScriptedAnswerer boxes;
+        const QString texts[]
+            = { QChar(0xFEFF) + QStringLiteral("现货"), QChar(0xFFFE) + QStringLiteral("ab"), QString(QChar(0xFEFF)),
+                  QStringLiteral("a") + QChar(0xFEFF), QString(2, QChar(0xFEFF)) + QStringLiteral("x") };
+        int n = 0;
+        for (const QString& text : texts) {
+            const QString guid = QStringLiteral("{T%1}").arg(++n);
+            QCOMPARE(pool.ExecAnSql(QStringLiteral("insert into ic (ICGUID, PModel, PMemo) values (:g, 'M', :t)"),
+                         { { QStringLiteral("g"), guid }, { QStringLiteral("t"), text } }),
+                1);
+            auto q = pool.OpenDataset(QStringLiteral("select PMemo, length(PMemo) as n from ic where ICGUID = :g and "
+                                                     "PMemo = :t"),
+                { { QStringLiteral("g"), guid }, { QStringLiteral("t"), text } });
+            QCOMPARE(q->RecordCount(), 1);
+            QCOMPARE(q->AsString(QStringLiteral("PMemo")), text);
+            QCOMPARE(q->AsInteger(QStringLiteral("n")), int(text.size()));
+            q->Close();
+        }
         QVERIFY(boxes.shown().isEmpty());
     }
 

@@ -286,6 +286,61 @@ private slots:
         QCOMPARE(found(QStringLiteral("PModel"), QStringLiteral("mon149")), 1);
     }
 
+    // The sales number filter, through the number index's range (few
+    // orders) or in the list's own order (many), finds exactly the orders
+    // the plain prefix LIKE finds: letters in any case, wildcards typed as
+    // text, blank and missing numbers, letters outside ASCII, a prefix that
+    // ends in a letter (no range) or at a digit's end.
+    void orderNumberPrefix_data() { TestDb::addBackendRows(); }
+    void orderNumberPrefix()
+    {
+        TestDb db(TestDb::currentBackend());
+        REQUIRE_DB(db);
+        auto module = db.connect();
+        DbConnection& conn = *module->ADOConnection1;
+        QVERIFY(TestDb::upgrade(conn));
+        const QStringList codes { QStringLiteral("CK2024011"), QStringLiteral("ck20240115"),
+            QStringLiteral("Ck2024011_x"), QStringLiteral("CK20240119z"), QStringLiteral("CK2024012"),
+            QStringLiteral("CK202401"), QStringLiteral("CK2024011%"), QStringLiteral("CK20240110"), QString(),
+            QStringLiteral("ČK2024011"), QStringLiteral("čk2024011"), QStringLiteral("CK2024019"),
+            QStringLiteral("CK2024010"), QStringLiteral("CK2024011~"), QStringLiteral("CK2024011\\"),
+            QStringLiteral("RK2024011"), QString() };
+        for (const QString& code : codes)
+            exec(conn, QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode) values (:g, :c)"),
+                { { QStringLiteral("g"), NewGuidText() },
+                    { QStringLiteral("c"), code.isNull() ? QVariant() : QVariant(code) } });
+        exec(conn, QStringLiteral("update SalesOrder set OrderCode = '' where OrderCode is null and SalesOrderID = "
+                                  "(select max(SalesOrderID) from SalesOrder)"));
+        const auto found = [&](const QString& condition, const SqlParams& params) {
+            DbQuery q = open(conn,
+                QStringLiteral("select h.SalesOrderID from SalesOrder h where %1 order by h.SalesOrderID").arg(condition),
+                params);
+            QList<int> ids;
+            for (int r = 0; r < q.RecordCount(); ++r)
+                ids << q.value(r, 0).toInt();
+            return ids;
+        };
+        for (const QString& prefix : { QStringLiteral("CK2024011"), QStringLiteral("ck2024011"), QStringLiteral("CK"),
+                 QStringLiteral("CK2024011_"), QStringLiteral("CK2024011%"), QStringLiteral("č"),
+                 QStringLiteral("ČK2024011"), QStringLiteral("CK20240119Z"), QStringLiteral("CK2024011~"),
+                 QStringLiteral("CK2024011\\"), QStringLiteral("2024"), QStringLiteral("CK202401") }) {
+            const QList<int> plain = found(QStringLiteral("h.OrderCode like :p escape '\\'"),
+                { { QStringLiteral("p"), SqlDialect::escapeLike(prefix) + QLatin1Char('%') } });
+            if (prefix == QLatin1String("CK2024011"))
+                QCOMPARE(plain.size(), 8);
+            for (const int few : { 100, 0 }) {
+                const OrderLineSearch::Contains c
+                    = OrderLineSearch::salesNumberCondition(conn, prefix, QStringLiteral("sd_code"), few);
+                QVERIFY2(found(c.sql, c.params) == plain, qPrintable(prefix + QLatin1Char(' ') + c.sql));
+                // The range is there for few orders unless the last
+                // character is a letter or outside ASCII.
+                const QChar last = prefix.back();
+                QCOMPARE(c.sql.contains(QLatin1String("_lo")),
+                    (few > 0 || plain.isEmpty()) && last.unicode() < 0x7F && !last.isLetter());
+            }
+        }
+    }
+
     void triggerKeepsAdministrators_data() { TestDb::addBackendRows(); }
     void triggerKeepsAdministrators()
     {

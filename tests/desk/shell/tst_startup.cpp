@@ -446,6 +446,14 @@ private slots:
         const QString text = back.connectionString();
         QVERIFY(text.contains(QStringLiteral("Data Source=db1,7788")));
         QVERIFY(text.contains(QStringLiteral("Password=\"p;Data Source=evil\"")));
+
+        // The README's example, comments after the values and all.
+        writeSettings("[system]\nprovider=postgresql\nservername=dbserver          ; host, optionally \",port\" "
+                      "(7788 when none; \".\" is this machine)\n");
+        const ConnectionSettings readme
+            = ConnectionSettings::read(platform::IniFile(m_dir->filePath(QStringLiteral("setting.ini"))), key);
+        QCOMPARE(readme.backend, DbBackend::PostgreSQL);
+        QCOMPARE(readme.serverName, QStringLiteral("dbserver"));
     }
 
     void closeQuestion()

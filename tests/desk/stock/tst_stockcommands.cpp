@@ -13,6 +13,7 @@
 #include "core/GlobalUnit.h"
 #include "core/Guid.h"
 #include "core/bll/AccountUnit.h"
+#include "core/bll/BllText.h"
 #include "core/bll/SimpleICUnit.h"
 #include "core/db/DBModal.h"
 #include "core/db/SqlDialect.h"
@@ -835,11 +836,12 @@ private slots:
                     merged->setCells(1, 0, QStringLiteral(" "));
                     m->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
                     QCOMPARE(boxes.texts().last(), QStringLiteral("型号、品牌、封装为必填项"));
-                    // A source line deleted meanwhile: the merge fails whole.
+                    // A source line deleted meanwhile: the merge is refused
+                    // whole, saying another user changed the lines.
                     merged->setCells(1, 0, QStringLiteral("X"));
                     BllSimpleIC::DelByGid(b);
                     m->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
-                    QCOMPARE(boxes.texts().last(), QStringLiteral("库存合并失败"));
+                    QCOMPARE(boxes.texts().last(), BllText::staleCopyText());
                     QVERIFY(m->isVisible());
                 } else {
                     merged->setCells(11, 0, QStringLiteral("merged"));
@@ -930,11 +932,12 @@ private slots:
                 QCOMPARE(t->Cells(0, 0), QString());
                 s->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
                 QCOMPARE(boxes.texts().last(), QStringLiteral("型号、品牌、封装、数量为必填项"));
-                // The source line gone: the insert is rolled back.
+                // The source line gone: nothing is inserted, and the user is
+                // told another user changed it.
                 BllSimpleIC::DelByGid(src);
                 fill(0, QStringLiteral("AAA-4"), QStringLiteral("5"));
                 s->findChild<QPushButton*>(QStringLiteral("SaveBtn"))->click();
-                QCOMPARE(boxes.texts().last(), QStringLiteral("库存拆分失败"));
+                QCOMPARE(boxes.texts().last(), BllText::staleCopyText());
             });
         });
         f.commands().btnsplitClick();

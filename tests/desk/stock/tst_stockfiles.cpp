@@ -42,6 +42,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+
 namespace
 {
 
@@ -202,7 +204,8 @@ private slots:
         QByteArray csv = platform::toAnsi(StockFiles::kTemplateLine + QStringLiteral("\r\n"));
         const QStringList rows {
             QStringLiteral("LM358,TI,SOP-8,5,21+,盘装,0.3,0.4,A1,,现货,,S01"), // merged into the line
-            QStringLiteral("NE555,ST,DIP-8,abc,20+,管装,1,2,,,,,S02"), // quantity 0
+            QStringLiteral("NE555,ST,DIP-8,abc,20+,管装,1,2,,,\"两行\r\n备注\",,S02"), // quantity 0; two lines
+            QString(), // a blank line
             QStringLiteral("TL431,ST,TO-92,-,20+,,-,1..2,,,,,S02"), // "-" and "1..2" read as 0
             QStringLiteral(",ST,SOP-8,5,,,,,,,,,"), // no model
             QStringLiteral("AMS1117,AMS,SOT-223,  ,,,,,,,,,"), // no quantity
@@ -215,10 +218,11 @@ private slots:
         form->findChild<QLineEdit*>(QStringLiteral("Filepathedit"))->setText(f.file(QStringLiteral("stock.csv")));
         ScriptedAnswerer boxes;
         form->SubmitBtnClick();
-        // The rows not stored are named by their line in the file.
+        // The rows not stored are named by the line of the file they begin
+        // on (a quoted line break and a blank line before them counted).
         QCOMPARE(boxes.texts(),
-            QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2\n第5行：没有型号或数量\n"
-                                         "第6行：没有型号或数量") });
+            QStringList { QStringLiteral("记录总数：6 正确的记录数：4 异常记录数：2\n第7行：没有型号或数量\n"
+                                         "第8行：没有型号或数量") });
         QCOMPARE(stock(),
             (QStringList { QStringLiteral("LM358=15/1.5/2.5/S01"), QStringLiteral("NE555=0/1/2/S02"),
                 QStringLiteral("TL431=0/0/0/S02"), QStringLiteral("原装芯片=12.5/0/0/") }));
@@ -540,6 +544,75 @@ private slots:
                      .value(1)
                      .section(QLatin1Char(','), 10, 10),
             QStringLiteral("€ 1〜5 好评👍"));
+    }
+
+    void exportTargetsAndReasons_data() { TestDb::addBackendRows(); }
+    void exportTargetsAndReasons()
+    {
+        // A folder where an export file goes is refused before anything is
+        // moved aside; a failed write names its reason in plain words; a
+        // value keeps every character, U+FEFF included.
+        FIXTURE(f);
+        const QString memo = QChar(0xFEFF) + QStringLiteral("现货") + QChar(0xFEFF) + QStringLiteral("原装");
+        addLine(QStringLiteral("LM358"), 10, QStringLiteral("S01"), QDateTime(QDate(2026, 5, 2), QTime(10, 0)), memo);
+        const QString first = f.file(QStringLiteral("1.CSV"));
+        QVERIFY(QDir().mkpath(first + QStringLiteral("/inside")));
+        writeFile(f.file(QStringLiteral("2.CSV")), "old 2");
+        StockFiles::ExportResult r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+        QCOMPARE(r.error, QStringLiteral("不能写入文件“%1”：同名的文件夹已存在").arg(QDir::toNativeSeparators(first)));
+        QCOMPARE(r.files, 0);
+        QVERIFY(QFileInfo::exists(first + QStringLiteral("/inside")));
+        QCOMPARE(fileLines(f.file(QStringLiteral("2.CSV"))), QStringList { QStringLiteral("old 2") });
+        const QStringList leftovers { QStringLiteral("*.part"), QStringLiteral("*.old") };
+        QCOMPARE(QDir(f.db.folder()).entryList(leftovers, QDir::AllEntries), QStringList());
+        QVERIFY(QDir(first).removeRecursively());
+
+        // A folder of a higher number is no earlier export's file: it stays.
+        QVERIFY(QDir().mkpath(f.file(QStringLiteral("3.CSV"))));
+        r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY(!QFileInfo::exists(f.file(QStringLiteral("2.CSV"))));
+        QVERIFY(QFileInfo(f.file(QStringLiteral("3.CSV"))).isDir());
+        QFile written(first);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        written.close();
+        QCOMPARE(platform::decodeFileText(bytes)
+                     .value_or(QString())
+                     .split(QStringLiteral("\r\n"))
+                     .value(1)
+                     .section(QLatin1Char(','), 10, 10),
+            memo);
+
+        // The disk is full: the file being written leads to /dev/full.
+        if (QFileInfo(QStringLiteral("/dev/full")).exists()) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), first + QStringLiteral(".part")));
+            r = StockFiles::exportStock(0, QString(), {}, platform::programFolder());
+            QCOMPARE(r.error, QStringLiteral("不能写入文件“%1”：磁盘已满").arg(QDir::toNativeSeparators(first)));
+            QFile again(first);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            QCOMPARE(again.readAll(), bytes);
+            QCOMPARE(QDir(f.db.folder()).entryList(leftovers, QDir::AllEntries | QDir::System), QStringList());
+        }
+    }
+
+    void failureReasons_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("disk full") << int(ENOSPC) << QStringLiteral("磁盘已满");
+        QTest::newRow("quota") << int(EDQUOT) << QStringLiteral("超出了磁盘配额");
+        QTest::newRow("no permission") << int(EACCES) << QStringLiteral("没有写入权限");
+        QTest::newRow("not permitted") << int(EPERM) << QStringLiteral("没有写入权限");
+        QTest::newRow("read-only") << int(EROFS) << QStringLiteral("磁盘是只读的");
+        QTest::newRow("folder") << int(EISDIR) << QStringLiteral("同名的文件夹已存在");
+        QTest::newRow("no folder") << int(ENOENT) << QStringLiteral("文件夹不存在");
+    }
+    void failureReasons()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, reason);
+        QCOMPARE(StockFiles::failureReason(error), reason);
     }
 
     void clearing_data() { TestDb::addBackendRows(); }

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 using namespace quotetest;
 
 namespace
@@ -245,6 +247,65 @@ private slots:
         QCOMPARE(boxes.texts().last(), message);
         QVERIFY(form.isVisible());
         QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 0);
+    }
+
+    // A quantity pasted into the grid that no number can hold (400 digits),
+    // or letters in the own-inquiry grid, which has no cell filter: the save
+    // refuses it with its row named, as the inquiry import refuses such a
+    // row, and stores nothing; a lone sign still reads as 0.
+    void unusableQuantityRefused_data()
+    {
+        QTest::addColumn<int>("backend");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        const QString huge(400, QLatin1Char('9'));
+        for (DbBackend b : TestDb::backends()) {
+            const QByteArray name = SqlDialect::backendName(b).toLatin1();
+            QTest::newRow(name + " customer, 400 digits") << int(b) << false << huge << "第2行的订量超出范围";
+            QTest::newRow(name + " own, 400 digits") << int(b) << true << huge << "第2行的订量超出范围";
+            QTest::newRow(name + " own, letters") << int(b) << true << "abc"
+                                                  << "第2行的订量必须是数字";
+            QTest::newRow(name + " own, a lone sign") << int(b) << true << "-" << "";
+        }
+    }
+    void unusableQuantityRefused()
+    {
+        QFETCH(int, backend);
+        QFETCH(bool, own);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        users();
+        std::unique_ptr<TQuotePriceEntry> form;
+        if (own)
+            form = std::make_unique<TquotemypriceFrm>();
+        else
+            form = std::make_unique<TQuotePriceInputFrm>();
+        form->show();
+        fillCustomer(form.get());
+        TExcelGrid* g = form->grid();
+        fillRow(g, row(QStringLiteral("LM358"), QStringLiteral("100"), QStringLiteral("1.5")));
+        fillRow(g, row(QStringLiteral("NE555"), QStringLiteral("5"), QStringLiteral("2.5")));
+        g->setRow(1);
+        g->setCol(1);
+        QApplication::clipboard()->setText(quantity);
+        g->PasteFromClipboard();
+        QCOMPARE(g->Cells(1, 1), quantity);
+        ScriptedAnswerer boxes(QMessageBox::Yes);
+        form->findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+        if (message.isEmpty()) {
+            QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice where PQuantity = 0")), 1);
+            return;
+        }
+        QCOMPARE(boxes.texts().last(), message);
+        QVERIFY(form->isVisible());
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 0);
+        // Mended, the rows are stored.
+        g->setCells(1, 1, QStringLiteral("5"));
+        form->findChild<QPushButton*>(QStringLiteral("btnsave"))->click();
+        QCOMPARE(count(QStringLiteral("select count(*) from QuotePrice")), 2);
     }
 
     // Texts longer than their columns: a grid cell is refused at saving with

@@ -150,7 +150,7 @@ QList<Case> cases()
                 changed.Stocks = sellOrder({ QStringLiteral("S2"), kMark }).Stocks;
                 for (TModelSellOrderDetail& d : changed.Stocks)
                     d.SalesOrderGuid = stored.SalesOrderGUID;
-                return OrderSaving::changeSellOrder(changed, stored.Stocks);
+                return OrderSaving::changeSellOrder(changed, stored);
             } },
         { "sales order delete", QStringLiteral("ic"), QStringLiteral("UPDATE"), QStringLiteral("PModel"), storedSale,
             [](QVariantMap& m, ScriptedAnswerer&) {

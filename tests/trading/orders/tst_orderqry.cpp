@@ -15,6 +15,7 @@
 #include "tests/support/ScriptedAnswerer.h"
 #include "tests/trading/TradingTestSupport.h"
 #include "trading/TradingScreens.h"
+#include "core/db/OrderListIndexes.h"
 #include "trading/orders/OrderListView.h"
 #include "trading/orders/Order_QrySellUnit.h"
 #include "trading/orders/Order_QryStockUnit.h"
@@ -299,6 +300,35 @@ void samePickers(QWidget* tab)
         const QSignalBlocker block(picker);
         picker->setDateTime(at(3, 0));
     }
+}
+
+/// The rows a list shows, each as its order number and line key.
+QStringList listRows(const OrderListModel& m, const char* lineKey)
+{
+    QStringList keys;
+    for (int r = 0; r < m.rowCount(); ++r)
+        keys << m.fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|') + m.fieldText(r, QLatin1String(lineKey));
+    return keys;
+}
+
+/// Runs a statement on the connection the tabs read through.
+void run(const QString& sql, const SqlParams& params = {})
+{
+    DbQuery q(DataModule1->DBOperate->GetConn());
+    q.setSQL(sql);
+    q.setParams(params);
+    q.ExecSQL();
+}
+
+/// Puts back the row count from which the tabs sort through an index, and
+/// removes the layouts the tabs (declared later) saved: the next tests
+/// start unsorted.
+auto indexedSortRowsRestored()
+{
+    return qScopeGuard([threshold = OrderListModel::indexedSortRows()] {
+        OrderListModel::setIndexedSortRows(threshold);
+        QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
+    });
 }
 
 /// Selects the rows of a tab's list.
@@ -616,12 +646,6 @@ private slots:
         purchaseFixture();
         // Later lines of earlier orders (their line keys above those of
         // later orders), blank companies, models and dates.
-        DbConnection& conn = *f.pool().GetConn();
-        const auto run = [&](const QString& sql) {
-            DbQuery q(&conn);
-            q.setSQL(sql);
-            q.ExecSQL();
-        };
         run(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, PModel, PProductor, PQuantity, "
                            "SalesOrderGUID) select '{LATE-S}', 'LM358', 'TI', 7, SalesOrderGUID from SalesOrder "
                            "where OrderCode = 'CK202612050001'"));
@@ -634,13 +658,7 @@ private slots:
                            "where OrderCode = 'RK202612170001'"));
         run(QStringLiteral("update InStockOrderDetail set PModel = null where PModel = 'TL431'"));
 
-        const int threshold = OrderListModel::indexedSortRows();
-        // After the tabs (declared later) saved their layouts: the next
-        // tests start unsorted.
-        const auto restore = qScopeGuard([threshold] {
-            OrderListModel::setIndexedSortRows(threshold);
-            QFile::remove(platform::inProgramFolder(QStringLiteral("gridfile.ini")));
-        });
+        const auto restore = indexedSortRowsRestored();
         TOrder_QrySellForm sales;
         TOrder_QrystockForm purchases;
         struct Tab {
@@ -652,13 +670,7 @@ private slots:
                  Tab { &purchases, "InStockDetailGUID", "InStockDate" } }) {
             t.tab->show();
             OrderListModel* m = t.tab->listModel();
-            const auto rows = [&] {
-                QStringList keys;
-                for (int r = 0; r < m->rowCount(); ++r)
-                    keys << m->fieldText(r, QStringLiteral("OrderCode")) + QLatin1Char('|')
-                            + m->fieldText(r, QLatin1String(t.lineKey));
-                return keys;
-            };
+            const auto rows = [&] { return listRows(*m, t.lineKey); };
             for (const bool range : { true, false }) {
                 if (range) {
                     child<QDateTimeEdit>(t.tab, "datetime1")->setDate(QDate(2026, 12, 1));
@@ -707,6 +719,154 @@ private slots:
         QCOMPARE(lm358,
             (QStringList { QStringLiteral("CK202612010001 LM358"), QStringLiteral("CK202612050001 LM358"),
                 QStringLiteral("CK202612170001 LM358") }));
+    }
+
+    // Every filter of both tabs and a title click on every column, up and
+    // down, give the same rows in the same order in the fast forms (the
+    // tabs' indexes; SQLite's forms read along the sort column's index or
+    // lines first; PostgreSQL kept from reading tables whole and sorting)
+    // as in the plain ones (no indexes, the plain statements): over blank
+    // and missing values, ties of values and of creation times, and letters
+    // in either case.
+    void fastFormsKeepTheRows_data() { TestDb::addBackendRows(); }
+    void fastFormsKeepTheRows()
+    {
+        QFETCH(int, backend);
+        TradingFixture f { DbBackend(backend) };
+        REQUIRE_FIXTURE(f);
+        FixedClock clock(kNow);
+        sellFixture();
+        purchaseFixture();
+        DbConnection& conn = *f.pool().GetConn();
+        // An order of each kind in lower case, created at the same moment
+        // as another, with blank and missing values.
+        run(QStringLiteral("insert into SalesOrder (SalesOrderGUID, OrderCode, CompanyCode, CompanyName, Address, "
+                           "Linkman, Phone, Fax, CreateTime, AddUserID) values ('{S-LOW}', 'ck202612050002', 'c01', "
+                           "'', '深圳福田', '', null, '0755-9', :t, 7)"),
+            { { QStringLiteral("t"), at(5, 11) } });
+        run(QStringLiteral("insert into SalesOrderDetail (SalesOrderDetailGUID, SalesOrderGUID, PModel, PProductor, "
+                           "PPackage, PProductDate, PQuantity, PCostPrice, PPrice, PaymentAmount, PaymentTaxAmount) "
+                           "values ('{SL1}', '{S-LOW}', 'lm358', 'ti', null, '', 5, 1.5, 3, 15, 15), "
+                           "('{SL2}', '{S-LOW}', '', 'St', 'sop8', '2025', 2, 1, 2, 4, 4)"));
+        run(QStringLiteral("insert into InStockOrder (InStockGUID, OrderCode, CompanyCode, CompanyName, Address, "
+                           "Linkman, Phone, Fax, BuyerUserName, PayStatus, CreateTime, InStockDate) values "
+                           "('{P-LOW}', 'rk202612050002', 's01', '', null, '王五', '111', null, '张三', 2, :t, null)"),
+            { { QStringLiteral("t"), at(5, 15) } });
+        run(QStringLiteral("insert into InStockOrderDetail (InStockDetailGUID, InStockGUID, PModel, PProductor, "
+                           "PPackage, PQuantity, PCostPrice, PPrice, PayAmount, PayTaxAmount, StoreLocation) values "
+                           "('{PL1}', '{P-LOW}', 'lm358', 'ti', 'sop8', 10, 1, 2, 10, 11.7, 'a1'), "
+                           "('{PL2}', '{P-LOW}', null, '', null, 3, 1, 2, 3, 3.51, '')"));
+        run(QStringLiteral("update SalesOrder set CompanyName = null, recvmoneydate = null where OrderCode = "
+                           "'CK202612170001'"));
+        run(QStringLiteral("update SalesOrderDetail set PModel = null where PModel = 'TL431'"));
+        run(QStringLiteral("update InStockOrderDetail set PModel = null where PModel = 'TL431'"));
+
+        const auto restore = indexedSortRowsRestored();
+        TOrder_QrySellForm sales;
+        TOrder_QrystockForm purchases;
+        const QDate d1(2026, 12, 1);
+        const QDate d17(2026, 12, 17);
+        // Every filter of the filter area; "no dates" lists lines whose
+        // order is gone on the purchase tab.
+        const QList<QPair<QString, Filters>> filters {
+            { QStringLiteral("range"), { {}, {}, 0, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("no dates"), { {}, {}, 0, {}, 0, d1, d1, 0, {} } },
+            { QStringLiteral("number"), { QStringLiteral("ck2026120"), {}, 0, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("whole number"), { QStringLiteral("rk202612050002"), {}, 0, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("unpaid"), { {}, {}, 0, {}, 0, d1, d17, 2, {} } },
+            { QStringLiteral("person"), { {}, {}, 0, {}, 0, d1, d17, 0, QStringLiteral("张三") } },
+            { QStringLiteral("model"), { {}, QStringLiteral("LM358"), 0, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("brand"), { {}, QStringLiteral("ti"), 1, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("package"), { {}, QStringLiteral("SOP8"), 2, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("date code"), { {}, QStringLiteral("2025"), 3, {}, 0, d1, d17, 0, {} } },
+            { QStringLiteral("company code"), { {}, {}, 0, QStringLiteral("C01"), 0, d1, d17, 0, {} } },
+            { QStringLiteral("company code, purchases"), { {}, {}, 0, QStringLiteral("S01"), 0, d1, d17, 0, {} } },
+            { QStringLiteral("company name"), { {}, {}, 0, QStringLiteral("电子"), 1, d1, d17, 0, {} } },
+            { QStringLiteral("address"), { {}, {}, 0, QStringLiteral("福田"), 2, d1, d17, 0, {} } },
+            { QStringLiteral("contact"), { {}, {}, 0, QStringLiteral("王五"), 3, d1, d17, 0, {} } },
+            { QStringLiteral("phone"), { {}, {}, 0, QStringLiteral("111"), 4, d1, d17, 0, {} } },
+            { QStringLiteral("fax"), { {}, {}, 0, QStringLiteral("0755-9"), 5, d1, d17, 0, {} } },
+        };
+        struct Tab {
+            TOrderQryBase* tab;
+            TabNames names;
+            const char* lineKey;
+        };
+        const Tab tabs[] = { { &sales, { "edtbuyer", "BuyerType", "EdtSeller" }, "SalesOrderDetailGUID" },
+            { &purchases, { "edtProvider", "ProviderType", "EdtBuyer" }, "InStockDetailGUID" } };
+        for (const Tab& t : tabs) {
+            t.tab->show();
+            child<QComboBox>(t.tab, t.names.personBox)->addItems({ QStringLiteral("张三"), QStringLiteral("李四") });
+        }
+        // Each tab's lists: every column up and down over the range and
+        // without dates, every filter in the list's own order and under a
+        // click on a column of the lines and one of the orders.
+        const auto lists = [&](bool plain) {
+            QHash<QString, QStringList> shown;
+            OrderListModel::setIndexedSortRows(plain ? -1 : 0);
+            for (const Tab& t : tabs) {
+                OrderListModel* m = t.tab->listModel();
+                const auto rows = [&] { return listRows(*m, t.lineKey); };
+                const auto show = [&](const QString& filter, int column, Qt::SortOrder order) {
+                    const QString what = QStringLiteral("%1 %2 %3 %4")
+                                             .arg(t.tab->metaObject()->className(), filter,
+                                                 column < 0 ? QStringLiteral("-") : m->design().columns[column].field,
+                                                 order == Qt::AscendingOrder ? QStringLiteral("up")
+                                                                             : QStringLiteral("down"));
+                    setFilters(t.tab, t.names.companyEdit, t.names.companyBox, t.names.personBox,
+                        std::find_if(filters.cbegin(), filters.cend(), [&](const auto& x) { return x.first == filter; })
+                            ->second);
+                    // A title click on an open list, then a search with the
+                    // sort in force.
+                    m->sortByColumn(-1, Qt::AscendingOrder);
+                    child<QPushButton>(t.tab, "BtnFind")->click();
+                    m->finishLoading();
+                    m->sortByColumn(column, order);
+                    m->finishLoading();
+                    shown.insert(what + QStringLiteral(" click"), rows());
+                    child<QPushButton>(t.tab, "BtnFind")->click();
+                    m->finishLoading();
+                    shown.insert(what + QStringLiteral(" search"), rows());
+                };
+                for (int c = 0; c < m->columnCount(); ++c)
+                    for (const QString& filter : { QStringLiteral("range"), QStringLiteral("no dates") })
+                        for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder })
+                            show(filter, c, order);
+                for (const auto& [filter, values] : filters) {
+                    show(filter, -1, Qt::AscendingOrder);
+                    show(filter, m->columnOfField(QStringLiteral("pproductor")), Qt::AscendingOrder);
+                    show(filter, m->columnOfField(QStringLiteral("OrderCode")), Qt::DescendingOrder);
+                }
+                m->sortByColumn(-1, Qt::AscendingOrder);
+            }
+            return shown;
+        };
+        QHash<QString, QStringList> fast;
+        {
+            // PostgreSQL would read tables this small whole: kept from it, it
+            // reads along the indexes.
+            const bool pg = conn.backend() == DbBackend::PostgreSQL;
+            if (pg)
+                conn.executeDirect(QStringLiteral("set enable_seqscan = off; set enable_sort = off"));
+            const auto reset = qScopeGuard([&] {
+                if (pg)
+                    conn.executeDirect(QStringLiteral("reset enable_seqscan; reset enable_sort"));
+            });
+            fast = lists(false);
+        }
+        QString error;
+        QVERIFY2(DropOrderListIndexes(conn, &error), qPrintable(error));
+        const QHash<QString, QStringList> plain = lists(true);
+        QCOMPARE(fast.size(), plain.size());
+        int nonEmpty = 0;
+        for (auto it = plain.cbegin(); it != plain.cend(); ++it) {
+            QVERIFY2(fast.value(it.key()) == it.value(),
+                qPrintable(it.key() + QStringLiteral(":\n fast  ") + fast.value(it.key()).join(QLatin1Char(' '))
+                    + QStringLiteral("\n plain ") + it.value().join(QLatin1Char(' '))));
+            nonEmpty += it.value().isEmpty() ? 0 : 1;
+        }
+        // The filters find rows: the comparison is not one of empty lists.
+        QVERIFY(nonEmpty > plain.size() * 3 / 4);
     }
 
     void ordinaryUserSeesOwnOrders_data() { TestDb::addBackendRows(); }
@@ -873,9 +1033,10 @@ private slots:
         QVERIFY(OrderSaving::addSellOrder(usual));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
 
-        TModelSellOrderEx changed = quiet;
+        const TModelSellOrderEx quietRead = BllSellOrder().GetOrder(quiet.SalesOrderGUID);
+        TModelSellOrderEx changed = quietRead;
         changed.Stocks[0].PQuantity = 30;
-        QVERIFY(OrderSaving::changeSellOrder(changed, quiet.Stocks));
+        QVERIFY(OrderSaving::changeSellOrder(changed, quietRead));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
         QVERIFY(OrderSaving::deleteSellOrder(quiet.SalesOrderGUID));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 95.0);
@@ -901,9 +1062,10 @@ private slots:
         QVERIFY(OrderSaving::inOneBatch([&] {
             return BllInStockOrder().AddNewOrder(bought) && OrderSaving::markNoStockMoved(false, bought.InStockGUID);
         }));
-        TModelInstockEx more = bought;
+        const TModelInstockEx boughtRead = BllInStockOrder().GetOrder(bought.InStockGUID);
+        TModelInstockEx more = boughtRead;
         more.Stocks[0].PQuantity = 9;
-        QVERIFY(OrderSaving::changeInStockOrder(more, bought.Stocks));
+        QVERIFY(OrderSaving::changeInStockOrder(more, boughtRead));
         QVERIFY(OrderSaving::deleteInStockOrder(bought.InStockGUID));
         QCOMPARE(stockOf(QStringLiteral("LM358")), 100.0);
         QCOMPARE(f.count(QStringLiteral("select count(*) from InStockOrder")), 0);
@@ -1207,6 +1369,50 @@ private slots:
         QVERIFY(form.barLabels().isEmpty());
         QCOMPARE(form.axisMinimum(), 0.0);
         form.close();
+    }
+
+    // The value over each bar is a money figure written whole, as the legend
+    // writes it: never cut to 6 digits or put in exponent form.
+    void chartValuesShownWhole_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("millions with cents") << 1234567.89 << "1234567.89";
+        QTest::newRow("seven digits") << 123456.78 << "123456.78";
+        QTest::newRow("a loss") << -98765.43 << "-98765.43";
+        QTest::newRow("half a yuan") << 1200.5 << "1200.5";
+    }
+    void chartValuesShownWhole()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        TTee_SellMoneyForm form;
+        form.ditems = { { QStringLiteral("张三"), value } };
+        form.DispItems(form.ditems);
+        form.show();
+        QApplication::processEvents();
+        QStringList shown;
+        for (QGraphicsItem* item : form.chart()->scene()->items())
+            if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+                shown << t->toPlainText();
+        QVERIFY2(shown.contains(text), qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(form.legendTexts(), QStringList { QStringLiteral("张三  ") + text });
+        form.close();
+    }
+
+    // Profits are summed in decimal and shown to the cent.
+    void profitsSumToTheCent()
+    {
+        QList<SellProfit::Line> lines;
+        for (int i = 0; i < 10; ++i)
+            lines << SellProfit::Line { QStringLiteral("张三"), QStringLiteral("C01"), QStringLiteral("华强"), kNow,
+                QStringLiteral("LM358"), 0.3, 0.2, 1 };
+        lines << SellProfit::Line { QStringLiteral("张三"), QStringLiteral("C01"), QStringLiteral("华强"), kNow,
+            QStringLiteral("LM358"), 1.0045, 1, 1 };
+        const QList<TchartItem> items = SellProfit::group(lines, SellProfit::BySeller);
+        QCOMPARE(items.size(), 1);
+        // 10 × 0.1 + 0.0045 = 1.0045 → 1.00
+        QCOMPARE(items[0].DispValue, 1.0);
     }
 
     // A small loss beside a large profit: the value axis runs over round

@@ -465,11 +465,10 @@ private slots:
         QCOMPARE(after.Stocks[0].PQuantity, 0.0);
         QCOMPARE(after.Stocks[1].PQuantity, 8.0);
         QCOMPARE(after.Stocks[2].PQuantity, 7.0);
-        // Less the other desk's return and this one's, each line's share
-        // with tax rounded to cents.
-        QCOMPARE(after.NeedPay,
-            87.75 - RoundDecimal(2, 9 * 2.5 * 1.17) - RoundDecimal(2, 1 * 2.5 * 1.17) - RoundDecimal(2, 2 * 2.5 * 1.17)
-                - RoundDecimal(2, 3 * 2.5 * 1.17));
+        // Less the first line whole (the other desk's 9 pieces and this
+        // desk's last one take its 29.25 together, not 26.33 + 2.93) and the
+        // other lines' shares with tax, rounded to cents (5.85, 8.775 → 8.78).
+        QCOMPARE(after.NeedPay, 87.75 - 29.25 - 5.85 - 8.78);
         QCOMPARE(stockOf(QStringLiteral("NE555")), 20.0);
         QCOMPARE(stockOf(QStringLiteral("LM358")), 12.0);
         QCOMPARE(stockOf(QStringLiteral("BAD1")), 13.0);

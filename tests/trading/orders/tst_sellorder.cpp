@@ -178,6 +178,28 @@ private slots:
                                             << "2.56"
                                             << "2.56"
                                             << "2.56" << 1;
+        QTest::newRow("half a cent rounds up") << "2.5"
+                                               << "3"
+                                               << "17"
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "2.925"
+                                               << "7.5"
+                                               << "8.78"
+                                               << "8.78"
+                                               << "8.78" << 1;
+        QTest::newRow("price typed past 4 decimals") << "0.333333"
+                                                     << "3"
+                                                     << "17"
+                                                     << "1.005"
+                                                     << ""
+                                                     << ""
+                                                     << "0.39"
+                                                     << "0.9999"
+                                                     << "1.17"
+                                                     << "1.17"
+                                                     << "2.175" << 1;
         QTest::newRow("fractions") << "0.5"
                                    << "3.3"
                                    << "13"
@@ -375,6 +397,10 @@ private slots:
             { "every row a line", { "LM358|10|3", "NE555|20|1" }, "17", "5", "2", 2, 58.5, 65.5 },
             { "sub-cent shares", { "LM358|0.333|3", "NE555|0.125|7", "|9.99|9" }, "13", "", "0.5", 2, 2.12, 2.62 },
             { "row without price left out", { "LM358|2.5|4", "NE555||4" }, "0", "1", "", 1, 10, 11 },
+            // 8.775 and 146.835 round up: 8.78 + 146.84.
+            { "half cents", { "LM358|2.5|3", "NE555|125.5|1" }, "17", "0.005", "", 2, 155.62, 155.625 },
+            // The price is stored as 1.0000: 1000, not 1000.04.
+            { "price typed past 4 decimals", { "LM358|1.00004|1000" }, "0", "", "", 1, 1000, 1000 },
         };
         for (DbBackend b : TestDb::backends())
             for (const Case& c : cases)

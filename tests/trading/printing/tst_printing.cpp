@@ -199,6 +199,14 @@ void fillCustomer(TOrder_AddSellForm& form)
     edit(&form, "edtaddress")->setText(QStringLiteral("深圳"));
 }
 
+/// An empty order screen with the customer filled in, at tax rate `rate`.
+void startOrder(TOrder_AddSellForm& form, const QString& rate = QStringLiteral("0"))
+{
+    form.ClearAllData();
+    fillCustomer(form);
+    edit(&form, "EdtRate")->setText(rate);
+}
+
 QVariantMap statementRow(const QString& code, const QDate& day, const QString& order, double need, double payed)
 {
     return { { QStringLiteral("OrderDate"), QDateTime(day, QTime(9, 0)) }, { QStringLiteral("OrderCode"), order },
@@ -551,9 +559,7 @@ private slots:
         QVERIFY(BLLAccount().AddAccount(account));
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
-        form.ClearAllData();
-        fillCustomer(form);
-        edit(&form, "EdtRate")->setText(QStringLiteral("17"));
+        startOrder(form, QStringLiteral("17"));
         fillLine(
             form, 0, QStringLiteral("BU406_1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("BU406"));
         for (int r = 1; r < lines; ++r)
@@ -594,14 +600,53 @@ private slots:
         QCOMPARE(contract.values.customerFax, QStringLiteral("0755-2"));
     }
 
+    // Amounts whose exact value ends in half a cent print rounded up, in
+    // figures and in capitals, on the sheet, the contract and the statement
+    // (2.5 × 3 at 17 % is 8.775: 8.78; 125.5 at 17 % is 146.835: 146.84).
+    void halfCentsPrinted()
+    {
+        TradingFixture f { DbBackend::SQLite };
+        REQUIRE_FIXTURE(f);
+        ScriptedAnswerer boxes;
+        TOrder_AddSellForm form;
+        startOrder(form, QStringLiteral("17"));
+        fillLine(form, 0, QStringLiteral("LM358"), QStringLiteral("2.5"), QStringLiteral("3"));
+        fillLine(form, 1, QStringLiteral("NE555"), QStringLiteral("125.5"), QStringLiteral("1"));
+        TPrintSellForm sheet;
+        QVERIFY(sheet.FillSheet(form, form.orderOnScreen()));
+        QCOMPARE(sheet.ds.record(0).value(4), QStringLiteral("2.925"));
+        QCOMPARE(sheet.ds.record(0).value(6), QStringLiteral("8.78"));
+        QCOMPARE(sheet.ds.record(1).value(6), QStringLiteral("146.84"));
+        const QList<Page> pages = report::layout(sheet.Report());
+        QCOMPARE(item(pages[0], "lblcountmoneynum").text(), QStringLiteral("155.62"));
+        QCOMPARE(item(pages[0], "lblcountmoneybig").text(), QStringLiteral("壹佰伍拾伍元陆角贰分"));
+
+        Tprintsellhetongform contract;
+        QVERIFY(contract.FillContract(form));
+        QCOMPARE(contract.ds.record(0).value(6), QStringLiteral("8.78"));
+        const QList<Page> contractPages = report::layout(contract.Report());
+        QCOMPARE(item(contractPages[0], "lblcountmoneynum").text(), QStringLiteral("155.62"));
+
+        // The statement: what is still open, per order and in all, exact.
+        TPrintDuiMoneyform statement;
+        QVERIFY(statement.FillStatement({ statementRow(QStringLiteral("C01"), QDate(2026, 12, 1),
+                                              QStringLiteral("CK1"), 17.55, 11.7),
+            statementRow(QStringLiteral("C01"), QDate(2026, 12, 2), QStringLiteral("CK2"), 0.3, 0.1) }));
+        QCOMPARE(statement.ds.record(0).value(5), QStringLiteral("5.85"));
+        QCOMPARE(statement.ds.record(1).value(5), QStringLiteral("0.2"));
+        const QList<Page> statementPages = report::layout(statement.Report());
+        QCOMPARE(item(statementPages[0], "lblneedpaycount").text(), QStringLiteral("17.85"));
+        QCOMPARE(item(statementPages[0], "lblnotpaycount").text(), QStringLiteral("6.05"));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void datesAreTakenAtEachFill()
     {
         TradingFixture f { DbBackend::SQLite };
         REQUIRE_FIXTURE(f);
         ScriptedAnswerer boxes;
         TOrder_AddSellForm form;
-        form.ClearAllData();
-        fillCustomer(form);
+        startOrder(form);
         fillLine(form, 0, QStringLiteral("LM358"), QStringLiteral("1"), QStringLiteral("1"));
         TPrintSellForm sheet;
         Tprintsellhetongform contract;
