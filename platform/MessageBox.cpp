@@ -8,8 +8,10 @@
 #include <QShowEvent>
 #include <QSpacerItem>
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 MessageBoxHandler& boxHandler()
 {
     static MessageBoxHandler handler;
@@ -52,25 +54,57 @@ protected:
     }
 };
 
+/// A window a box or dialog can stand over: shown, and a window of its own
+/// kind (not a tool tip, a pop-up menu or a splash).
+bool canOwn(const QWidget* w, const QWidget* window)
+{
+    if (!w || w == window || !w->isVisible() || w->isMinimized())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen;
+}
+
+/// The window that asked: the nearest shown window up the parent chain (a
+/// control inside a hidden or undocked screen counts for the window that
+/// holds it), else the modal window in front, else the active window.
+QWidget* askingWindow(QWidget* window)
+{
+    for (QWidget* w = window ? window->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        QWidget* top = w->window();
+        if (canOwn(top, window))
+            return top;
+        w = top;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); canOwn(modal, window))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); canOwn(active, window))
+        return active;
+    return nullptr;
+}
+
 QMessageBox::Icon toQtIcon(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 } // namespace
 
 QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
-                                       QMessageBox::StandardButtons buttons,
-                                       QMessageBox::StandardButton defaultButton)
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     if (const auto& handler = boxHandler())
-        return handler(MessageBoxRequest{caption, text, icon, buttons});
+        return handler(MessageBoxRequest { caption, text, icon, buttons });
     const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, caption, text, icon, buttons, defaultButton);
     return static_cast<QMessageBox::StandardButton>(box->exec());
 }
@@ -78,7 +112,17 @@ QMessageBox::StandardButton messageBox(QWidget* parent, const QString& caption, 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    auto box = std::make_unique<OwnedMessageBox>(toQtIcon(icon), caption, text, buttons, parent);
+    // A box without a shown owner belongs to the window in front, so that it
+    // opens over it and stays above it.
+    QWidget* owner = parent && parent->window()->isVisible() ? parent : nullptr;
+    if (!owner) {
+        owner = QApplication::activeModalWidget();
+        if (!owner || !owner->isVisible())
+            owner = QApplication::activeWindow();
+        if (!owner)
+            owner = parent;
+    }
+    auto box = std::make_unique<OwnedMessageBox>(toQtIcon(icon), caption, text, buttons, owner);
     if (defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(defaultButton);
     // A box only as wide as a two-word text cuts its caption in the title
@@ -97,9 +141,7 @@ void centreOnOwner(QWidget* window)
 {
     if (!window)
         return;
-    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
-    if (owner == window || (owner && !owner->isVisible()))
-        owner = nullptr;
+    QWidget* owner = askingWindow(window);
     QScreen* screen = owner ? owner->screen() : window->screen();
     if (!screen)
         return;

@@ -7,7 +7,7 @@
 //
 //   bench_companies [--companies=N] [--pg-port=P] [--no-pg] [--no-sqlite]
 //                   [--benchmark_...]
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -130,11 +130,7 @@ void prepare(Backend& b, const Options& o, const QString& folder)
         setup.setConnectionString(b.connectionString);
         setup.Open();
         QString error;
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
+        benchCreateSchema(setup);
         fillCompanies(setup, o.companies);
         setup.executeDirect(QStringLiteral("ANALYZE"));
         std::fprintf(
@@ -142,9 +138,7 @@ void prepare(Backend& b, const Options& o, const QString& folder)
     }
     b.csvFile = folder + QStringLiteral("/companies-%1.csv").arg(b.name);
     writeCsv(b.csvFile, o.companies);
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
 }
 
 /// A search from the tab's own button up to its first rows read.
@@ -237,19 +231,8 @@ int main(int argc, char** argv)
     QList<BenchTarget> targets;
     if (!benchTargets(o.sqlite, o.pg, o.pgPort, dir.filePath(QStringLiteral("bench.db")), kPgDatabase, &targets))
         return 1;
-    for (const BenchTarget& t : targets) {
-        auto b = std::make_unique<Backend>();
-        b->name = t.name;
-        b->connectionString = t.connectionString;
-        backends.push_back(std::move(b));
-    }
-    try {
-        for (auto& b : backends)
-            prepare(*b, o, dir.path());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
+    if (!benchPrepareBackends<Backend>(targets, backends, [&](Backend& b) { prepare(b, o, dir.path()); }))
         return 1;
-    }
     std::vector<std::unique_ptr<TCustomerListForm>> tabs;
     for (auto& b : backends) {
         Backend* p = b.get();
@@ -273,12 +256,5 @@ int main(int argc, char** argv)
         reg("SupplierTab_sorted_by_name/" + n, sortedBenchmark, p, suppliers)->Iterations(5);
         reg("Import_CSV/" + n, importBenchmark, p)->Iterations(1);
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    tabs.clear();
-    DataModule1 = nullptr;
-    backends.clear();
-    if (o.pg)
-        benchDropPgDatabase(o.pgPort, kPgDatabase);
-    return 0;
+    return benchRunAndFinish(backends, o.pg, o.pgPort, kPgDatabase, [&] { tabs.clear(); });
 }

@@ -7,7 +7,7 @@
 //
 //   bench_history [--orders=1000,100000,1000000] [--pg-port=P] [--no-pg]
 //                 [--no-sqlite] [--benchmark_...]
-#include "../stock/StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -108,17 +108,11 @@ void prepare(Backend& b)
         DbConnection setup;
         setup.setConnectionString(b.connectionString);
         setup.Open();
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
+        benchCreateSchema(setup);
         generateHistory(setup, b.orders);
     }
     std::fprintf(stderr, "%s: %d orders ready in %.1f s\n", qPrintable(b.name), b.orders, t.elapsed() / 1000.0);
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
 }
 
 /// Drops the data set of a backend whose benchmarks are done.

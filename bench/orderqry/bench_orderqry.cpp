@@ -13,12 +13,10 @@
 //                  [--no-sqlite] [--benchmark_...]
 // With --keep the data sets stay (the SQLite file F, the PostgreSQL
 // database sd_bench_orderqry) and a later run with --keep reuses them.
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/Guid.h"
-#include "core/MD5Ex.h"
-#include "core/db/BaseSchema.h"
 #include "core/db/DBModal.h"
 #include "core/db/OrderListIndexes.h"
 #include "core/db/UpdateDataBase.h"
@@ -173,12 +171,7 @@ void prepare(Backend& b, const Options& o)
         DbConnection setup;
         setup.setConnectionString(b.connectionString);
         setup.Open();
-        QString error;
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
+        benchCreateSchema(setup);
         const StockDataSizes sizes { 50000, o.lines, 0, 1000 };
         generateStockData(setup, sizes);
         generatePurchaseOrders(setup, sizes, o.lines);
@@ -207,9 +200,7 @@ void prepare(Backend& b, const Options& o)
         setup.executeDirect(QStringLiteral("ANALYZE"));
         std::fprintf(stderr, "%s: the kept data set upgraded in %.1f s\n", qPrintable(b.name), t.elapsed() / 1000.0);
     }
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
     b.use();
     b.purchases = std::make_unique<TOrder_QrystockForm>();
     b.sales = std::make_unique<TOrder_QrySellForm>();
@@ -289,7 +280,7 @@ void measure(
             untimed();
         t.start();
         const bool ok = timed();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const double ms = benchElapsedMs(t);
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
         if (!ok)
@@ -486,14 +477,6 @@ void registerCases(Backend* p, const Options& o, bool plain)
     }
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -591,8 +574,8 @@ int main(int argc, char** argv)
         if (name.size() > 6 && name.compare(name.size() - 6, 6, "/plain") == 0)
             continue;
         const auto plainTimes = gTimes.find(name + "/plain");
-        const double indexed = median(forms.count(false) ? forms.at(false) : std::vector<double> {});
-        const double plain = plainTimes == gTimes.end() ? 0 : median(plainTimes->second[true]);
+        const double indexed = benchMedian(forms.count(false) ? forms.at(false) : std::vector<double> {});
+        const double plain = plainTimes == gTimes.end() ? 0 : benchMedian(plainTimes->second[true]);
         if (plain > 0)
             std::printf("%-44s %12.2f %12.2f %8.1f\n", name.c_str(), indexed, plain, plain / indexed);
         else

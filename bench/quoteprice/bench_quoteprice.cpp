@@ -5,7 +5,7 @@
 //
 //   bench_quoteprice [--inquiries=N] [--pg-port=P] [--no-pg] [--no-sqlite]
 //                    [--benchmark_...]
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -69,11 +69,7 @@ void prepare(Backend& b, const Options& o)
         setup.setConnectionString(b.connectionString);
         setup.Open();
         QString error;
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
+        benchCreateSchema(setup);
         generateStockData(setup, o.sizes);
         // The clerk's share, quoted or open; a few hundred notices; a few
         // thousand unpaid orders, some due.
@@ -89,9 +85,7 @@ void prepare(Backend& b, const Options& o)
         std::fprintf(
             stderr, "%s: %d inquiries ready in %.1f s\n", qPrintable(b.name), o.sizes.inquiries, t.elapsed() / 1000.0);
     }
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
 }
 
 void signIn(bool administrator)
@@ -170,19 +164,8 @@ int main(int argc, char** argv)
     QList<BenchTarget> targets;
     if (!benchTargets(o.sqlite, o.pg, o.pgPort, dir.filePath(QStringLiteral("bench.db")), kPgDatabase, &targets))
         return 1;
-    for (const BenchTarget& t : targets) {
-        auto b = std::make_unique<Backend>();
-        b->name = t.name;
-        b->connectionString = t.connectionString;
-        backends.push_back(std::move(b));
-    }
-    try {
-        for (auto& b : backends)
-            prepare(*b, o);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
+    if (!benchPrepareBackends<Backend>(targets, backends, [&](Backend& b) { prepare(b, o); }))
         return 1;
-    }
     for (auto& b : backends) {
         Backend* p = b.get();
         const std::string n = p->name.toStdString();
@@ -199,11 +182,5 @@ int main(int argc, char** argv)
                 ->UseRealTime();
         }
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DataModule1 = nullptr;
-    backends.clear();
-    if (o.pg)
-        benchDropPgDatabase(o.pgPort, kPgDatabase);
-    return 0;
+    return benchRunAndFinish(backends, o.pg, o.pgPort, kPgDatabase);
 }

@@ -6,7 +6,7 @@
 //
 //   bench_sellorder [--stock=N] [--pg-port=P] [--no-pg] [--no-sqlite]
 //                   [--benchmark_...]
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/GlobalUnit.h"
@@ -91,11 +91,7 @@ void prepare(Backend& b, const Options& o)
         setup.setConnectionString(b.connectionString);
         setup.Open();
         QString error;
-        if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-            throw DbError(error);
-        const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-        if (!upgrade.completed)
-            throw DbError(upgrade.error);
+        benchCreateSchema(setup);
         generateStockData(setup, o.sizes);
         if (!EnsureStockSearchIndexes(setup, &error))
             throw DbError(error);
@@ -104,9 +100,7 @@ void prepare(Backend& b, const Options& o)
         std::fprintf(stderr, "%s: %d stock lines ready in %.1f s\n", qPrintable(b.name), o.sizes.stockLines,
             t.elapsed() / 1000.0);
     }
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
 }
 
 TModelSellOrderEx sixLineOrder(const Backend& b, int n)
@@ -202,19 +196,8 @@ int main(int argc, char** argv)
     QList<BenchTarget> targets;
     if (!benchTargets(o.sqlite, o.pg, o.pgPort, dir.filePath(QStringLiteral("bench.db")), kPgDatabase, &targets))
         return 1;
-    for (const BenchTarget& t : targets) {
-        auto b = std::make_unique<Backend>();
-        b->name = t.name;
-        b->connectionString = t.connectionString;
-        backends.push_back(std::move(b));
-    }
-    try {
-        for (auto& b : backends)
-            prepare(*b, o);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "preparing the data set failed: %s\n", e.what());
+    if (!benchPrepareBackends<Backend>(targets, backends, [&](Backend& b) { prepare(b, o); }))
         return 1;
-    }
     for (auto& b : backends) {
         Backend* p = b.get();
         const std::string n = p->name.toStdString();
@@ -227,11 +210,5 @@ int main(int argc, char** argv)
             ->Iterations(200)
             ->UseRealTime();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DataModule1 = nullptr;
-    backends.clear();
-    if (o.pg)
-        benchDropPgDatabase(o.pgPort, kPgDatabase);
-    return 0;
+    return benchRunAndFinish(backends, o.pg, o.pgPort, kPgDatabase);
 }

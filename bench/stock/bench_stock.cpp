@@ -22,7 +22,7 @@
 // keyword's median indexed time, plain time and ratio.
 // --keep reuses a data set left by an earlier run with --keep (the SQLite
 // file named by --sqlite-file, the PostgreSQL database) and leaves it behind.
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/CsvFile.h"
 #include "core/Errors.h"
@@ -122,11 +122,7 @@ void prepare(Backend& b, const Options& o)
                 throw DbError(error);
             setup.executeDirect(QStringLiteral("ANALYZE"));
         } else {
-            if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-                throw DbError(error);
-            const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-            if (!upgrade.completed)
-                throw DbError(upgrade.error);
+            benchCreateSchema(setup);
             generateStockData(setup, o.sizes);
             const qint64 generated = t.elapsed();
             if (!EnsureStockSearchIndexes(setup, &error))
@@ -139,9 +135,7 @@ void prepare(Backend& b, const Options& o)
         }
         b.keywords = sampleKeywords(setup, kKeywords);
     }
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
     if (o.sqliteCacheMb > 0 && b.conn().backend() == DbBackend::SQLite) {
         b.conn().executeDirect(QStringLiteral("PRAGMA cache_size = -%1").arg(o.sqliteCacheMb * 1024));
     }
@@ -163,20 +157,6 @@ const char* matchName(StockSearch::Match m)
 bool g_plainScans = true; // --indexed-only: without the plain scans and ratios
 bool g_perKeyword = false; // --per-keyword: every keyword's times
 QStringList g_kinds { QStringLiteral("prefix"), QStringLiteral("exact"), QStringLiteral("contains") }; // --kinds
-
-double elapsedMs(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - (q > 0 ? 1 : 0));
-    return v[at];
-}
 
 /// Times of one kind of search: every indexed search and, per keyword, the
 /// median indexed time and the plain scan's time.
@@ -212,7 +192,7 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
         const bool ok = indexed ? BllSimpleIC::QryStock(top, c, q) : BllSimpleIC::QryStock(top, c.sql, c.params, q);
         q.Close();
         failed = failed || !ok;
-        return elapsedMs(t);
+        return benchElapsedMs(t);
     };
     const auto wordsOf = [&](M m) -> const QStringList& {
         return m == M::Prefix ? b->keywords.prefix : m == M::Exact ? b->keywords.exact : b->keywords.contains;
@@ -233,7 +213,7 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
                 }
             }
             for (const auto& p : per)
-                st.keywordMedian.push_back(quantile(p, 0.5));
+                st.keywordMedian.push_back(benchQuantile(p, 0.5));
         }
         if (!g_plainScans)
             continue;
@@ -259,15 +239,16 @@ void searchesBenchmark(benchmark::State& state, Backend* b, int top)
         std::vector<double> ratios;
         for (std::size_t i = 0; i < st.plain.size() && i < st.keywordMedian.size(); ++i)
             ratios.push_back(st.plain[i] / std::max(st.keywordMedian[i], 1e-6));
-        const double p50 = quantile(st.indexed, 0.5);
-        const double p99 = quantile(st.indexed, 0.99);
+        const double p50 = benchQuantile(st.indexed, 0.5);
+        const double p99 = benchQuantile(st.indexed, 0.99);
         std::printf("  %-9s %8.2f %8.2f %8.2f %10.1f %10.2f %12.1f\n", matchName(m), p50, p99,
-            quantile(st.indexed, 1.0), quantile(st.plain, 0.5), quantile(ratios, 0.0), quantile(ratios, 0.5));
+            benchQuantile(st.indexed, 1.0), benchQuantile(st.plain, 0.5), benchQuantile(ratios, 0.0),
+            benchQuantile(ratios, 0.5));
         const std::string n = matchName(m);
         state.counters[n + "_p50_ms"] = p50;
         state.counters[n + "_p99_ms"] = p99;
-        state.counters[n + "_ratio_min"] = quantile(ratios, 0.0);
-        state.counters[n + "_ratio_med"] = quantile(ratios, 0.5);
+        state.counters[n + "_ratio_min"] = benchQuantile(ratios, 0.0);
+        state.counters[n + "_ratio_med"] = benchQuantile(ratios, 0.5);
         const QStringList& words = wordsOf(m);
         if (g_perKeyword)
             for (std::size_t i = 0; i < st.keywordMedian.size(); ++i)
@@ -420,7 +401,7 @@ double rawLoad(Backend* b, const QList<TModelsimpleIC>& lines, const QString& fo
     p.write(script);
     p.closeWriteChannel();
     p.waitForFinished(-1);
-    const double ms = elapsedMs(t);
+    const double ms = benchElapsedMs(t);
     const QByteArray errors = p.readAllStandardError();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !errors.trimmed().isEmpty()) {
         std::fprintf(stderr, "%s: the tool failed: %s\n", qPrintable(b->name), errors.constData());
@@ -435,8 +416,8 @@ constexpr int kBatches = 5;
 void reportRates(benchmark::State& state, const char* what, const char* rawWhat, const std::vector<double>& ours,
     const std::vector<double>& raw, const QString& name)
 {
-    const double oursRate = kBatchLines / (quantile(ours, 0.5) / 1000.0);
-    const double rawRate = kBatchLines / (quantile(raw, 0.5) / 1000.0);
+    const double oursRate = kBatchLines / (benchQuantile(ours, 0.5) / 1000.0);
+    const double rawRate = kBatchLines / (benchQuantile(raw, 0.5) / 1000.0);
     state.counters["lines_per_s"] = oursRate;
     state.counters["raw_lines_per_s"] = rawRate;
     state.counters["ratio"] = oursRate / rawRate;
@@ -477,7 +458,7 @@ void addListBenchmark(benchmark::State& state, Backend* b)
                 state.SkipWithError("Add failed");
                 return;
             }
-            ours.push_back(elapsedMs(t));
+            ours.push_back(benchElapsedMs(t));
         }
     }
     reportRates(state, "Adding a list (BllSimpleIC::Add)",
@@ -519,7 +500,7 @@ double rawInserts(Backend* b, const QList<TModelsimpleIC>& lines)
     }
     if (!db.commit())
         return -1;
-    return elapsedMs(t);
+    return benchElapsedMs(t);
 }
 
 void addSimpleBenchmark(benchmark::State& state, Backend* b)
@@ -538,7 +519,7 @@ void addSimpleBenchmark(benchmark::State& state, Backend* b)
         for (TModelsimpleIC& v : lines)
             ok = BllSimpleIC::AddSimple(true, v) && ok;
         BllSimpleIC::CommitBatch();
-        return ok ? elapsedMs(t) : -1.0;
+        return ok ? benchElapsedMs(t) : -1.0;
     };
     for (auto _ : state) {
         rawInserts(b, newLines(++batch, 2000));
@@ -646,11 +627,5 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseRealTime();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DataModule1 = nullptr;
-    backends.clear();
-    if (o.pg && !o.keep)
-        benchDropPgDatabase(o.pgPort, o.pgDatabase);
-    return 0;
+    return benchRunAndFinish(backends, o.pg && !o.keep, o.pgPort, o.pgDatabase);
 }

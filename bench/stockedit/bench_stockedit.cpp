@@ -10,7 +10,7 @@
 // The SQLite database is built once and kept in the temporary folder
 // (stockdesk-bench-stockedit.db); the PostgreSQL database sd_bench_stockedit
 // on the test server (127.0.0.1, user sdtest) likewise.
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "controls/ExcelGrid.h"
 #include "core/Errors.h"
@@ -79,11 +79,7 @@ bool prepare(Backend& b, int stockLines)
         setup.Open();
         if (!hasStock(setup)) {
             QString error;
-            if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-                throw DbError(error);
-            const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-            if (!upgrade.completed)
-                throw DbError(upgrade.error);
+            benchCreateSchema(setup);
             StockDataSizes sizes;
             sizes.stockLines = stockLines;
             sizes.salesLines = 1000;
@@ -99,9 +95,7 @@ bool prepare(Backend& b, int stockLines)
         std::fprintf(stderr, "%s: %s\n", b.name.c_str(), e.what());
         return false;
     }
-    b.module = std::make_unique<TDataModule1>();
-    b.module->ADOConnection1->setConnectionString(b.connectionString);
-    b.module->ADOConnection1->Open();
+    b.module = benchDataModule(b.connectionString);
     return true;
 }
 
@@ -252,9 +246,5 @@ int main(int argc, char** argv)
             ->Iterations(3)
             ->UseRealTime();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DataModule1 = nullptr;
-    backends.clear();
-    return 0;
+    return benchRunAndFinish(backends, false, 0, QString());
 }

@@ -17,7 +17,7 @@
 // stockdesk-bench-stockfiles.db and stockdesk-bench-stockfiles-tool.db in the
 // temporary folder, the PostgreSQL databases sd_bench_stockfiles and
 // sd_bench_stockfiles_tool on the test server.
-#include "StockDataGenerator.h"
+#include "BenchSupport.h"
 
 #include "core/Errors.h"
 #include "core/MD5Ex.h"
@@ -121,17 +121,11 @@ std::unique_ptr<TDataModule1> freshDatabase(const QString& connectionString)
     setup.setConnectionString(connectionString);
     setup.Open();
     QString error;
-    if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-        throw DbError(error);
-    const SchemaUpgradeResult upgrade = RunSchemaUpgrade(setup, QStringLiteral("admin"));
-    if (!upgrade.completed)
-        throw DbError(upgrade.error);
+    benchCreateSchema(setup);
     if (!EnsureStockSearchIndexes(setup, &error))
         throw DbError(error);
     setup.Close();
-    auto module = std::make_unique<TDataModule1>();
-    module->ADOConnection1->setConnectionString(connectionString);
-    module->ADOConnection1->Open();
+    auto module = benchDataModule(connectionString);
     DataModule1 = module.get();
     return module;
 }
@@ -211,9 +205,7 @@ bool connectStock(Backend* b)
 {
     if (!b->module) {
         try {
-            b->module = std::make_unique<TDataModule1>();
-            b->module->ADOConnection1->setConnectionString(b->connectionString);
-            b->module->ADOConnection1->Open();
+            b->module = benchDataModule(b->connectionString);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", b->name.c_str(), e.what());
             b->module.reset();

@@ -8,6 +8,9 @@
 // The database is built (about a minute) in a folder of the run's own,
 // removed at the end; with --sqlite-file=F it is built once into F and F is
 // reused by later runs with the same option.
+#include "BenchSupport.h"
+
+#include "core/Errors.h"
 #include "core/GlobalUnit.h"
 #include "core/MD5Ex.h"
 #include "core/db/BaseSchema.h"
@@ -67,11 +70,12 @@ bool buildDatabase()
     DbConnection setup;
     setup.setConnectionString(connectionString());
     setup.Open();
+    try {
+        benchCreateSchema(setup);
+    } catch (const DbError&) {
+        return false;
+    }
     QString error;
-    if (!BaseSchema::create(setup, QStringLiteral("admin"), MD5Hex(QStringLiteral("admin")), &error))
-        return false;
-    if (!RunSchemaUpgrade(setup, QStringLiteral("admin")).completed)
-        return false;
     setup.BeginTrans();
     QSqlQuery q(setup.database());
     q.prepare(QStringLiteral(
@@ -132,9 +136,7 @@ struct Setup {
             std::exit(1);
         }
         platform::setProgramFolder(folder.path());
-        module = std::make_unique<TDataModule1>();
-        module->ADOConnection1->setConnectionString(connectionString());
-        module->ADOConnection1->Open();
+        module = benchDataModule(connectionString());
         CurUserID = 1;
         CurUserName = QStringLiteral("admin");
         CurUserType = 1;

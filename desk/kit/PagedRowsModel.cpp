@@ -126,6 +126,18 @@ void TPagedRowsModel::prefetch(int first, int last) const
         page(number);
 }
 
+bool TPagedRowsModel::sortByColumn(int column, Qt::SortOrder order)
+{
+    setSortOrder(column, order);
+    return m_open ? reload() : true;
+}
+
+void TPagedRowsModel::setSortOrder(int column, Qt::SortOrder order)
+{
+    m_sortColumn = (column >= 0 && column < columnCount()) ? column : -1;
+    m_sortOrder = order;
+}
+
 bool TPagedRowsModel::reopen()
 {
     return m_open && reload();
@@ -167,7 +179,7 @@ void TPagedRowsModel::clearRows()
     m_pageUse.clear();
     m_rowInPage.clear();
     m_expanded = -1;
-    m_total = 0;
+    m_sums.clear();
     m_pending = false;
 }
 
@@ -178,14 +190,16 @@ bool TPagedRowsModel::reload()
     clearRows();
     // In the result's own order the first rows come by themselves at once,
     // and the grid shows them while the rest of the keys are read.
-    const bool firstRowsFirst = ownOrder();
+    const bool firstRows = firstRowsFirst();
     Keys read;
-    const bool ok = readKeys(firstRowsFirst ? kPageRows : 0, read);
+    const bool ok = readKeys(firstRows ? kPageRows : 0, read);
     if (ok) {
         m_keys = std::move(read.keys);
-        m_total = read.total;
+        m_sums = std::move(read.sums);
+    } else {
+        m_open = false;
     }
-    if (ok && firstRowsFirst && m_keys.size() == kPageRows) {
+    if (ok && firstRows && m_keys.size() == kPageRows) {
         m_pending = true;
         const int generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
@@ -213,17 +227,17 @@ void TPagedRowsModel::finishLoading()
         if (read.keys.size() > shown) {
             beginInsertRows({}, gridRow(int(shown - 1)) + 1, gridRow(int(shown - 1)) + int(read.keys.size() - shown));
             m_keys = std::move(read.keys);
-            m_total = read.total;
+            m_sums = std::move(read.sums);
             endInsertRows();
         } else {
-            m_total = read.total;
+            m_sums = std::move(read.sums);
         }
     } else {
         beginResetModel();
         clearRows();
         if (ok) {
             m_keys = std::move(read.keys);
-            m_total = read.total;
+            m_sums = std::move(read.sums);
         }
         endResetModel();
     }

@@ -13,14 +13,15 @@
 class QSqlQuery;
 
 /// The rows of a result grid too long to hold: the stock query's lines, the
-/// company lists of the customer and supplier tabs.
+/// company lists of the customer and supplier tabs, the order list tabs.
 ///
 /// A search first reads the keys of the matching rows in display order (and
 /// what the footer sums), and the rows themselves are read by their keys in
 /// pages of kPageRows as the grid comes to them; at most kCachedPages pages
-/// stay in memory. In the list's own order the first page's keys are read
-/// first and the rest at the next turn of the event loop, so the grid shows
-/// the first rows at once.
+/// stay in memory. In the list's own order (or always, where the list says
+/// so) the first page's keys are read first and the rest at the next turn of
+/// the event loop, so the grid shows the first rows at once. Sorting runs in
+/// the database: the sort column and order are part of the result.
 ///
 /// One row can be expanded: a detail row (spanning every column) then
 /// follows it, and the data rows after it move down by one.
@@ -36,6 +37,20 @@ public:
     ~TPagedRowsModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+
+    /// The field a column shows (the key of the saved layout) and the width
+    /// it is designed with.
+    [[nodiscard]] virtual QString columnField(int column) const = 0;
+    [[nodiscard]] virtual int columnDesignWidth(int column) const = 0;
+
+    /// Orders the rows by a column; -1 (or a column out of range) for the
+    /// result's own order. An open result is read again in that order.
+    virtual bool sortByColumn(int column, Qt::SortOrder order);
+    /// Takes an order for the next search without reading the open result
+    /// again (a restored layout).
+    void setSortOrder(int column, Qt::SortOrder order);
+    [[nodiscard]] int sortColumn() const { return m_sortColumn; }
+    [[nodiscard]] Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     /// Runs the last search anew; false when no result is open or a
     /// statement failed.
@@ -84,7 +99,13 @@ signals:
 protected:
     struct Keys {
         QVector<qint64> keys;
-        double total = 0; // what the footer sums
+        QVector<double> sums; // what the footer sums, one figure each
+        void add(int figure, double value)
+        {
+            if (sums.size() <= figure)
+                sums.resize(figure + 1);
+            sums[figure] += value;
+        }
     };
     /// Reads the keys of the result in display order, the first `limit`
     /// only when it is above 0. False after the pool's box.
@@ -94,15 +115,15 @@ protected:
     virtual std::shared_ptr<MemDataSet> readPage(const QVector<qint64>& keys) const = 0;
     /// The key of a row read by readPage.
     virtual qint64 rowKey(const MemDataSet& rows, int row) const = 0;
-    /// True when the result is in its own order (no sort column), so that
-    /// its first rows can be read alone first.
-    [[nodiscard]] virtual bool ownOrder() const = 0;
+    /// True when the first rows can be read alone first: by default while
+    /// the result is in its own order (no sort column).
+    [[nodiscard]] virtual bool firstRowsFirst() const { return m_sortColumn < 0; }
 
     /// Reads the result again from its keys; false when a statement failed
     /// (the result is then closed).
     bool reload();
-    /// The footer sum as the keys were read.
-    [[nodiscard]] double keysTotal() const { return m_total; }
+    /// A footer figure as the keys were read (0 when none).
+    [[nodiscard]] double keysSum(int figure) const { return m_sums.value(figure); }
     void setOpen(bool open) { m_open = open; }
 
 private:
@@ -114,8 +135,10 @@ private:
     bool m_pending = false;
     int m_generation = 0;
     int m_expanded = -1;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QVector<qint64> m_keys;
-    double m_total = 0;
+    QVector<double> m_sums;
     mutable QHash<int, std::shared_ptr<MemDataSet>> m_pages;
     mutable QList<int> m_pageUse; // page numbers, most recently read last
     mutable QHash<qint64, int> m_rowInPage; // key -> row within its page set

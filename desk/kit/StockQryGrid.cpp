@@ -17,72 +17,13 @@
 
 #include <algorithm>
 
-namespace
-{
-
-constexpr int kButtonWidth = 16;
-
-/// Draws the supplier code with a button at the cell's right end, always
-/// visible, and reports presses on it.
-class CompanyButtonDelegate : public QStyledItemDelegate
-{
-public:
-    explicit CompanyButtonDelegate(TStockQryGrid* grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    {
-    }
-
-    static QRect buttonRect(const QRect& cell)
-    {
-        return QRect(cell.right() - kButtonWidth + 1, cell.top() + 1, kButtonWidth - 1, cell.height() - 2);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(option.rect.right() - kButtonWidth);
-        QStyledItemDelegate::paint(painter, text, index);
-        QStyleOptionViewItem back = option;
-        back.rect = QRect(text.rect.right() + 1, option.rect.top(), kButtonWidth, option.rect.height());
-        back.text.clear();
-        QStyledItemDelegate::paint(painter, back, QModelIndex());
-        QStyleOptionButton button;
-        button.rect = buttonRect(option.rect);
-        button.text = QStringLiteral("…");
-        button.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
-    }
-
-    bool editorEvent(
-        QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
-                const int row = m_grid->stockModel() ? m_grid->stockModel()->dataRow(index.row()) : -1;
-                if (row >= 0)
-                    emit m_grid->companyButtonClicked(row);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-private:
-    TStockQryGrid* m_grid;
-};
-
-} // namespace
-
 // ------------------------------------------------------------------- grid
 
 TStockQryGrid::TStockQryGrid(QWidget* parent)
-    : QTableView(parent)
+    : TListGrid(parent)
 {
-    GridLayout::setUpResultGrid(this);
     verticalHeader()->setSectionsClickable(true);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TStockQryGrid::titleClicked);
+    setUnsortedColumn(TStockQryModel::ColDescription);
     connect(verticalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_model)
             return;
@@ -90,12 +31,8 @@ TStockQryGrid::TStockQryGrid(QWidget* parent)
         if (row >= 0 && m_model->hasDetails(row))
             toggleDetails(row);
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const int row = m_model ? m_model->dataRow(index.row()) : -1;
-        if (row >= 0)
-            emit rowDoubleClicked(row);
-    });
-    setItemDelegateForColumn(TStockQryModel::ColCompanyCode, new CompanyButtonDelegate(this));
+    setCellButtons(TStockQryModel::ColCompanyCode, { TCellButtonDelegate::Look::Ellipsis });
+    connect(this, &TListGrid::cellButtonClicked, this, [this](int dataRow) { emit companyButtonClicked(dataRow); });
 }
 
 TStockQryGrid::~TStockQryGrid() = default;
@@ -103,90 +40,13 @@ TStockQryGrid::~TStockQryGrid() = default;
 void TStockQryGrid::setStockModel(TStockQryModel* model)
 {
     m_model = model;
-    setModel(model);
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c)
-        setColumnWidth(c, TStockQryModel::columnInfo(c).width);
+    setPagedModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &TStockQryGrid::modelReset);
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (m_model->expandedRow() < 0 && m_detail)
             delete m_detail.data();
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, &TStockQryGrid::placeDetail);
-}
-
-QList<int> TStockQryGrid::selectedDataRows() const
-{
-    QList<int> rows;
-    if (!m_model || !selectionModel())
-        return rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        const int row = m_model->dataRow(index.row());
-        if (row >= 0)
-            rows << row;
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-int TStockQryGrid::currentDataRow() const
-{
-    return (m_model && currentIndex().isValid()) ? m_model->dataRow(currentIndex().row()) : -1;
-}
-
-void TStockQryGrid::setFieldVisible(const QString& field, bool visible)
-{
-    GridLayout::setColumnShown(this, TStockQryModel::columnOfField(field), visible, m_hiddenWidths);
-}
-
-bool TStockQryGrid::isFieldVisible(const QString& field) const
-{
-    const int column = TStockQryModel::columnOfField(field);
-    return column >= 0 && !isColumnHidden(column);
-}
-
-void TStockQryGrid::titleClicked(int logicalIndex)
-{
-    // Every title but the description's sorts: the first click ascending,
-    // each further click on the same title the other way.
-    if (logicalIndex != TStockQryModel::ColDescription && logicalIndex >= 0) {
-        m_sortOrder = (m_sortColumn == logicalIndex && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder
-                                                                                          : Qt::AscendingOrder;
-        m_sortColumn = logicalIndex;
-        if (m_model)
-            m_model->sortByColumn(m_sortColumn, m_sortOrder);
-    }
-    horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
-}
-
-namespace
-{
-QStringList stockFields()
-{
-    QStringList fields;
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c)
-        fields << TStockQryModel::columnInfo(c).field;
-    return fields;
-}
-} // namespace
-
-void TStockQryGrid::saveLayout(const QString& iniFile, const QString& section) const
-{
-    QList<int> widths;
-    for (int c = 0; c < TStockQryModel::ColumnCount; ++c)
-        widths << TStockQryModel::columnInfo(c).width;
-    GridLayout::save(this, stockFields(), widths, m_hiddenWidths, { m_sortColumn, m_sortOrder }, iniFile, section);
-}
-
-void TStockQryGrid::restoreLayout(const QString& iniFile, const QString& section)
-{
-    const GridLayout::Sort sort = GridLayout::restore(this, stockFields(), m_hiddenWidths, iniFile, section);
-    if (sort.column >= 0) {
-        m_sortColumn = sort.column;
-        m_sortOrder = sort.order;
-    }
-    horizontalHeader()->setSortIndicator(m_sortColumn, m_sortOrder);
-    if (m_model && m_sortColumn >= 0 && !m_model->isOpen())
-        m_model->sortByColumn(m_sortColumn, m_sortOrder);
 }
 
 void TStockQryGrid::toggleDetails(int dataRow)

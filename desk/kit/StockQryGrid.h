@@ -2,9 +2,9 @@
 
 #include "core/DataSet.h"
 #include "desk/kit/GridLayout.h"
+#include "desk/kit/ListGrid.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <QWidget>
@@ -12,14 +12,14 @@
 class QSplitter;
 class TStockQryModel;
 
-/// The result grid of the stock query screen: read-only, several rows
-/// selectable, columns movable and sized by the user, a title click sorts
-/// (except "描述"), lines short of stock drawn red, the supplier code with a
-/// button of its own, and a detail panel that opens under a row.
+/// The result grid of the stock query screen: a list grid where a title
+/// click sorts (except "描述"), lines short of stock are drawn red, the
+/// supplier code carries a button of its own, and a detail panel opens
+/// under a row.
 ///
 /// The detail panel lies over an empty row the model inserts after the
 /// expanded row, so it scrolls with the rows.
-class TStockQryGrid : public QTableView
+class TStockQryGrid : public TListGrid
 {
     Q_OBJECT
 public:
@@ -29,24 +29,6 @@ public:
     void setStockModel(TStockQryModel* model);
     [[nodiscard]] TStockQryModel* stockModel() const { return m_model; }
 
-    /// The selected data rows in grid order (the detail row left out).
-    [[nodiscard]] QList<int> selectedDataRows() const;
-    /// The data row of the focused record, -1 when none.
-    [[nodiscard]] int currentDataRow() const;
-
-    /// Shows or hides the column of a field, wherever the user moved it.
-    void setFieldVisible(const QString& field, bool visible);
-    [[nodiscard]] bool isFieldVisible(const QString& field) const;
-
-    /// The column layout (order, widths, sort marker) in section `section`
-    /// of an INI file, one key per field: "position,width,marker" with the
-    /// marker 0 none, 1 ascending, 2 descending.
-    void saveLayout(const QString& iniFile, const QString& section) const;
-    /// Restores what saveLayout wrote; unknown or broken entries are
-    /// skipped. The sort marker is shown; the rows are sorted by it at the
-    /// next search.
-    void restoreLayout(const QString& iniFile, const QString& section);
-
     /// Opens the detail panel of a data row (closes it when open there).
     void toggleDetails(int dataRow);
     /// The open detail panel, null when none.
@@ -55,8 +37,6 @@ public:
 signals:
     /// The cell button of the supplier code was pressed on a data row.
     void companyButtonClicked(int dataRow);
-    /// A data row was double-clicked.
-    void rowDoubleClicked(int dataRow);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,16 +44,12 @@ protected:
     void updateGeometries() override;
 
 private:
-    void titleClicked(int logicalIndex);
     void placeDetail();
     void prefetchVisible();
     void modelReset();
 
     TStockQryModel* m_model = nullptr;
     QPointer<QWidget> m_detail;
-    QHash<int, int> m_hiddenWidths; // column -> width while hidden
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 /// The footer under the result grid: "库存条数" and the number of rows

@@ -85,6 +85,16 @@ TStockQryModel::TStockQryModel(QObject* parent)
 
 TStockQryModel::~TStockQryModel() = default;
 
+QString TStockQryModel::columnField(int column) const
+{
+    return column >= 0 && column < ColumnCount ? columnInfo(column).field : QString();
+}
+
+int TStockQryModel::columnDesignWidth(int column) const
+{
+    return column >= 0 && column < ColumnCount ? columnInfo(column).width : 0;
+}
+
 int TStockQryModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
@@ -179,20 +189,13 @@ bool TStockQryModel::setFilter(const QString& condition, const SqlParams& params
     return isOpen() ? reload() : true;
 }
 
-bool TStockQryModel::sortByColumn(int column, Qt::SortOrder order)
-{
-    m_sortColumn = (column >= 0 && column < ColumnCount) ? column : -1;
-    m_sortOrder = order;
-    return isOpen() ? reload() : true;
-}
-
 QString TStockQryModel::idStatement() const
 {
     QString sql = QStringLiteral("select ic.ICID as sd_id, ic.PQuantity as sd_quantity from ic");
     // The joins only when the filter or the order needs the supplier's
     // telephone or the last writer's name: without them the part-number
     // indexes serve the statement alone.
-    const bool joined = m_sortColumn == ColPhone || m_sortColumn == ColUserName
+    const bool joined = sortColumn() == ColPhone || sortColumn() == ColUserName
         || m_filter.contains(QLatin1String("UserAccount."), Qt::CaseInsensitive)
         || m_filter.contains(QLatin1String("Customer."), Qt::CaseInsensitive);
     if (joined)
@@ -204,9 +207,9 @@ QString TStockQryModel::idStatement() const
         where << QLatin1Char('(') + m_filter + QLatin1Char(')');
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    if (m_sortColumn >= 0) {
-        const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
-        sql += QStringLiteral(" order by ") + columnExpression(m_sortColumn) + dir + QStringLiteral(", ic.ICID") + dir;
+    if (sortColumn() >= 0) {
+        const QString dir = sortOrder() == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
+        sql += QStringLiteral(" order by ") + columnExpression(sortColumn()) + dir + QStringLiteral(", ic.ICID") + dir;
     }
     return sql;
 }
@@ -229,12 +232,12 @@ bool TStockQryModel::readKeys(int limit, Keys& out) const
                 continue; // a line joined twice shows once
             seen.insert(id);
             out.keys.append(id);
-            out.total += r.value(1).toDouble();
+            out.add(0, r.value(1).toDouble());
         }
     });
     if (!ok) {
         out.keys.clear();
-        out.total = 0;
+        out.sums.clear();
     }
     return ok;
 }

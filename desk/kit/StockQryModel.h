@@ -52,6 +52,8 @@ public:
     explicit TStockQryModel(QObject* parent = nullptr);
     ~TStockQryModel() override;
 
+    [[nodiscard]] QString columnField(int column) const override;
+    [[nodiscard]] int columnDesignWidth(int column) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -66,17 +68,13 @@ public:
     /// (empty). Applied at once when a result is open.
     bool setFilter(const QString& condition, const SqlParams& params);
     [[nodiscard]] const QString& filter() const { return m_filter; }
-    /// Orders the rows by a column's field; -1 for the search's own order.
-    bool sortByColumn(int column, Qt::SortOrder order);
-    [[nodiscard]] int sortColumn() const { return m_sortColumn; }
-    [[nodiscard]] Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     /// SQL expression of a column in the search's statement.
     [[nodiscard]] static QString columnExpression(int column);
 
     // Footer totals of the rows in the grid, as the database counted them.
     [[nodiscard]] int totalRows() const { return dataRowCount(); }
-    [[nodiscard]] double totalQuantity() const { return keysTotal(); }
+    [[nodiscard]] double totalQuantity() const { return keysSum(0); }
 
     /// True when the row's line has sales lines or inquiries to show.
     [[nodiscard]] bool hasDetails(int dataRow) const;
@@ -85,7 +83,6 @@ protected:
     bool readKeys(int limit, Keys& out) const override;
     std::shared_ptr<MemDataSet> readPage(const QVector<qint64>& keys) const override;
     qint64 rowKey(const MemDataSet& rows, int row) const override;
-    [[nodiscard]] bool ownOrder() const override { return m_sortColumn < 0; }
 
 private:
     [[nodiscard]] QString idStatement() const;
@@ -94,6 +91,4 @@ private:
     SqlParams m_params;
     QString m_filter;
     SqlParams m_filterParams;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

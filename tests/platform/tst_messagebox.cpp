@@ -60,6 +60,33 @@ private slots:
             qPrintable(QStringLiteral("%1,%2").arg(box->x()).arg(box->y())));
     }
 
+    void boxesOfHiddenScreensOpenOnTheWindowInFront_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::newRow("control of an undocked screen") << true;
+        QTest::newRow("no parent") << false;
+    }
+    void boxesOfHiddenScreensOpenOnTheWindowInFront()
+    {
+        QFETCH(bool, withParent);
+        QWidget front;
+        front.setGeometry(20, 20, 420, 320); // away from the screen's centre
+        front.show();
+        front.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&front));
+        // A screen taken out of its tab and not shown: what its controls ask
+        // belongs to the window the user works in.
+        QWidget undocked;
+        auto* control = new QLabel(&undocked);
+        const auto box = platform::makeMessageBox(withParent ? control : nullptr, QStringLiteral("提示"),
+            QStringLiteral("确定要关闭吗？"), platform::MsgIcon::Question);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QCOMPARE(box->parentWidget() ? box->parentWidget()->window() : nullptr, &front);
+        QVERIFY2(near(centreOf(box.get()), centreOf(&front)),
+            qPrintable(QStringLiteral("%1,%2").arg(box->x()).arg(box->y())));
+    }
+
     void modalDialogsOpenOnTheirOwner()
     {
         QWidget owner;

@@ -48,6 +48,16 @@ TCustomerListModel::TCustomerListModel(int customerType, QObject* parent)
 
 TCustomerListModel::~TCustomerListModel() = default;
 
+QString TCustomerListModel::columnField(int column) const
+{
+    return column >= 0 && column < columns().size() ? columns()[column].field : QString();
+}
+
+int TCustomerListModel::columnDesignWidth(int column) const
+{
+    return column >= 0 && column < columns().size() ? columns()[column].width : 0;
+}
+
 int TCustomerListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(columns().size());
@@ -146,21 +156,14 @@ bool TCustomerListModel::open(const QString& condition, const SqlParams& params)
     return false;
 }
 
-bool TCustomerListModel::sortByColumn(int column, Qt::SortOrder order)
-{
-    m_sortColumn = (column >= 0 && column < columns().size()) ? column : -1;
-    m_sortOrder = order;
-    return isOpen() ? reload() : true;
-}
-
 bool TCustomerListModel::readKeys(int limit, Keys& out) const
 {
     SqlParams all = m_params;
     QString sql = QStringLiteral("select Customer.CustomerID, CustomerMan.ContactID")
         + BllCustomer::ViewCustomersSource(m_condition, m_type, all);
-    if (m_sortColumn >= 0) {
-        const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
-        sql += QStringLiteral(" order by ") + columns()[m_sortColumn].expression + dir
+    if (sortColumn() >= 0) {
+        const QString dir = sortOrder() == Qt::AscendingOrder ? QStringLiteral(" asc") : QStringLiteral(" desc");
+        sql += QStringLiteral(" order by ") + columns()[sortColumn()].expression + dir
             + QStringLiteral(", Customer.CustomerID") + dir + QStringLiteral(", CustomerMan.ContactID") + dir;
     }
     if (limit > 0) {

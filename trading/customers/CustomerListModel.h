@@ -27,6 +27,8 @@ public:
     explicit TCustomerListModel(int customerType, QObject* parent = nullptr);
     ~TCustomerListModel() override;
 
+    [[nodiscard]] QString columnField(int column) const override;
+    [[nodiscard]] int columnDesignWidth(int column) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -36,8 +38,6 @@ public:
     /// `CustomerMan` with their values. False when a statement failed (the
     /// pool's box was shown; the list is closed).
     bool open(const QString& condition, const SqlParams& params);
-    /// Orders the rows by a column; -1 for the list's own order.
-    bool sortByColumn(int column, Qt::SortOrder order);
 
     [[nodiscard]] QString text(int dataRow, const QString& field) const;
     [[nodiscard]] bool isLocked(int dataRow) const;
@@ -51,7 +51,6 @@ protected:
     bool readKeys(int limit, Keys& out) const override;
     std::shared_ptr<MemDataSet> readPage(const QVector<qint64>& keys) const override;
     qint64 rowKey(const MemDataSet& rows, int row) const override;
-    [[nodiscard]] bool ownOrder() const override { return m_sortColumn < 0; }
 
 private:
     static qint64 packed(qint64 customer, qint64 contact) { return (customer << 32) | quint32(contact); }
@@ -59,7 +58,5 @@ private:
     int m_type;
     QString m_condition;
     SqlParams m_params;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QHash<QString, bool> m_lockShown; // company GUID -> lock set since the search
 };

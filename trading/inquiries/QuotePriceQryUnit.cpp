@@ -40,6 +40,42 @@ QString gridFile()
     return platform::inProgramFolder(QStringLiteral("gridfile.ini"));
 }
 
+/// A quote's remark in the cell beside its delete button: the whole text
+/// while the cell has room for it, else cut with "…" (the whole text in its
+/// tool tip), never running under the button.
+class RemarkLabel : public QLabel
+{
+public:
+    RemarkLabel(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+        , m_text(text)
+    {
+        setToolTip(text);
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return { fontMetrics().horizontalAdvance(m_text) + m.left() + m.right() + 2 * margin(),
+            QLabel::sizeHint().height() };
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_text, Qt::ElideRight, contentsRect().width() - 2 * margin()));
+    }
+
+private:
+    QString m_text;
+};
+
+/// The remark column is as wide as its longest remark with the button
+/// beside it, within these bounds.
+constexpr int kRemarkMinWidth = 160;
+constexpr int kRemarkMaxWidth = 400;
+
 void showModal(QWidget* screen)
 {
     if (auto* dialog = qobject_cast<QDialog*>(screen)) {
@@ -462,13 +498,16 @@ void TQuotePriceQryForm::placeDetailPanel()
     // Each quote's remark carries the button that deletes the quote. The
     // cell widget paints its own background: the remark shows once, on it,
     // not also in the cell underneath.
+    int remarkWidth = kRemarkMinWidth;
     for (int r = 0; r < m_quotes.RecordCount(); ++r) {
         auto* cell = new QWidget;
         cell->setAutoFillBackground(true);
         cell->setBackgroundRole(QPalette::Base);
         auto* cellLayout = new QHBoxLayout(cell);
         cellLayout->setContentsMargins(2, 0, 0, 0);
-        cellLayout->addWidget(new QLabel(m_detailModel->data(m_detailModel->index(r, 6)).toString(), cell), 1);
+        auto* remark = new RemarkLabel(m_detailModel->data(m_detailModel->index(r, 6)).toString(), cell);
+        remark->setObjectName(QStringLiteral("lblquoteremark"));
+        cellLayout->addWidget(remark, 1);
         auto* del = new QToolButton(cell);
         del->setObjectName(QStringLiteral("btndelquote"));
         del->setText(QStringLiteral("删除"));
@@ -476,8 +515,9 @@ void TQuotePriceQryForm::placeDetailPanel()
         cellLayout->addWidget(del);
         connect(del, &QToolButton::clicked, this, [this, r] { detailgridColumns6EditButtons0Click(r); });
         table->setIndexWidget(m_detailModel->index(r, 6), cell);
+        remarkWidth = qMax(remarkWidth, cell->sizeHint().width() + table->showGrid());
     }
-    table->setColumnWidth(6, 160);
+    table->setColumnWidth(6, qMin(remarkWidth, kRemarkMaxWidth));
     m_detailPanel = panel;
     m_detailGrid = table;
     QTableView* g = ui->quotegrid;

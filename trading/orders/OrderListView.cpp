@@ -10,20 +10,15 @@
 #include <QBrush>
 #include <QFont>
 #include <QHeaderView>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
-#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace
 {
-
-constexpr int kButtonWidth = 16;
 
 int gIndexedSortRows = 10000;
 
@@ -53,9 +48,8 @@ int OrderListModel::indexedSortRows()
 // ------------------------------------------------------------------ model
 
 OrderListModel::OrderListModel(OrderListDesign design, QObject* parent)
-    : QAbstractTableModel(parent)
+    : TPagedRowsModel(parent)
     , m_design(std::move(design))
-    , m_sums(int(m_design.columns.size()), 0.0)
 {
 }
 
@@ -69,9 +63,14 @@ int OrderListModel::columnOfField(const QString& field) const
     return -1;
 }
 
-int OrderListModel::rowCount(const QModelIndex& parent) const
+QString OrderListModel::columnField(int column) const
 {
-    return parent.isValid() ? 0 : int(m_keys.size());
+    return column >= 0 && column < m_design.columns.size() ? m_design.columns[column].field : QString();
+}
+
+int OrderListModel::columnDesignWidth(int column) const
+{
+    return column >= 0 && column < m_design.columns.size() ? m_design.columns[column].width : 0;
 }
 
 int OrderListModel::columnCount(const QModelIndex& parent) const
@@ -144,16 +143,6 @@ Qt::ItemFlags OrderListModel::flags(const QModelIndex& index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-QVariant OrderListModel::fieldValue(int row, const QString& field) const
-{
-    const QList<QVariant>* values = rowValues(row);
-    if (!values)
-        return {};
-    const MemDataSet* set = m_pages.value(row / kPageRows).get();
-    const int f = set ? set->fieldIndex(field) : -1;
-    return f < 0 ? QVariant() : values->at(f);
-}
-
 QString OrderListModel::fieldText(int row, const QString& field) const
 {
     return MemDataSet::valueText(fieldValue(row, field));
@@ -161,18 +150,11 @@ QString OrderListModel::fieldText(int row, const QString& field) const
 
 double OrderListModel::columnSum(int column) const
 {
-    return column >= 0 && column < m_sums.size() ? m_sums[column] : 0;
-}
-
-const QList<QVariant>* OrderListModel::rowValues(int row) const
-{
-    if (row < 0 || row >= m_keys.size())
-        return nullptr;
-    const MemDataSet* set = page(row / kPageRows);
-    if (!set)
-        return nullptr;
-    const int at = m_rowInPage.value(keyId(m_keys[row]), -1);
-    return at < 0 ? nullptr : &set->row(at);
+    // The keys carry the sums of the summed columns in column order.
+    int figure = 0;
+    for (int c = 0; c < column && c < m_design.columns.size(); ++c)
+        figure += m_design.columns[c].sum ? 1 : 0;
+    return column >= 0 && column < m_design.columns.size() && m_design.columns[column].sum ? keysSum(figure) : 0;
 }
 
 QString OrderListModel::selectList() const
@@ -186,38 +168,27 @@ QString OrderListModel::selectList() const
     return items.join(QStringLiteral(", "));
 }
 
-const MemDataSet* OrderListModel::page(int number) const
+std::shared_ptr<MemDataSet> OrderListModel::readPage(const QVector<qint64>& keys) const
 {
-    if (auto it = m_pages.constFind(number); it != m_pages.constEnd()) {
-        if (m_pageUse.constLast() != number) {
-            m_pageUse.removeOne(number);
-            m_pageUse.append(number);
-        }
-        return it->get();
-    }
-    const int first = number * kPageRows;
-    const int last = qMin(first + kPageRows, int(m_keys.size()));
     // Rows of lines by their line keys; rows of headers without lines (an
     // outer join) by their header keys.
     QStringList lineNames;
     QStringList headerNames;
     SqlParams lineParams;
     SqlParams headerParams;
-    for (int i = first; i < last; ++i) {
-        const Key& k = m_keys[i];
-        if (k.line > 0) {
-            const QString name = QStringLiteral("sd_l%1").arg(i - first);
+    for (int i = 0; i < keys.size(); ++i) {
+        if (keys[i] > 0) {
+            const QString name = QStringLiteral("sd_l%1").arg(i);
             lineNames << QLatin1Char(':') + name;
-            lineParams.insert(name, k.line);
+            lineParams.insert(name, keys[i]);
         } else {
-            const QString name = QStringLiteral("sd_h%1").arg(i - first);
+            const QString name = QStringLiteral("sd_h%1").arg(i);
             headerNames << QLatin1Char(':') + name;
-            headerParams.insert(name, k.header);
+            headerParams.insert(name, -keys[i]);
         }
     }
     auto set = std::make_shared<MemDataSet>();
     const auto read = [&](const QString& sql, const SqlParams& params) {
-        ++m_pageReads;
         TBaseDbMrg* pool = DataModule1 ? DataModule1->DBOperate.get() : nullptr;
         DbQueryPtr q = pool ? pool->OpenDataset(sql, params) : nullptr;
         if (!q || !q->Active())
@@ -238,36 +209,27 @@ const MemDataSet* OrderListModel::page(int number) const
                      m_design.lineKey),
             headerParams);
     set->setActive(true);
-    const int h = set->fieldIndex(QStringLiteral("sd_h"));
-    const int l = set->fieldIndex(QStringLiteral("sd_l"));
-    for (int r = 0; r < set->RecordCount() && h >= 0 && l >= 0; ++r) {
-        const Key k { set->value(r, h).toLongLong(), set->value(r, l).toLongLong() };
-        const qint64 id = keyId(k);
-        if (!m_rowInPage.contains(id))
-            m_rowInPage.insert(id, r);
-    }
-    m_pages.insert(number, set);
-    m_pageUse.append(number);
-    while (m_pageUse.size() > kCachedPages) {
-        const int old = m_pageUse.takeFirst();
-        m_pages.remove(old);
-        const int from = old * kPageRows;
-        const int to = qMin(from + kPageRows, int(m_keys.size()));
-        for (int i = from; i < to; ++i)
-            m_rowInPage.remove(keyId(m_keys[i]));
-    }
-    return set.get();
+    return set;
+}
+
+qint64 OrderListModel::rowKey(const MemDataSet& rows, int row) const
+{
+    const int h = rows.fieldIndex(QStringLiteral("sd_h"));
+    const int l = rows.fieldIndex(QStringLiteral("sd_l"));
+    if (h < 0 || l < 0)
+        return 0;
+    return keyId(rows.value(row, h).toLongLong(), rows.value(row, l).toLongLong());
 }
 
 QString OrderListModel::orderBy() const
 {
-    if (m_sortColumn >= 0 && m_sortColumn < m_design.columns.size()) {
+    if (sortColumn() >= 0 && sortColumn() < m_design.columns.size()) {
         // Blank values sort first going up and last going down on both
         // back ends; the keys keep equal values in a stable order.
-        const bool up = m_sortOrder == Qt::AscendingOrder;
+        const bool up = sortOrder() == Qt::AscendingOrder;
         const QString dir = up ? QStringLiteral(" asc nulls first") : QStringLiteral(" desc nulls last");
         const QString keyDir = up ? QStringLiteral(" asc") : QStringLiteral(" desc");
-        return m_design.columns[m_sortColumn].expression + dir + QStringLiteral(", ") + m_design.headerKey + keyDir
+        return m_design.columns[sortColumn()].expression + dir + QStringLiteral(", ") + m_design.headerKey + keyDir
             + QStringLiteral(", ") + m_design.lineKey + keyDir;
     }
     if (!m_order.trimmed().isEmpty())
@@ -277,8 +239,8 @@ QString OrderListModel::orderBy() const
 
 bool OrderListModel::sortIndexed() const
 {
-    return m_sortColumn >= 0 && m_sortColumn < m_design.columns.size()
-        && m_design.columns[m_sortColumn].sortIndex != OrderListColumn::NoIndex;
+    return sortColumn() >= 0 && sortColumn() < m_design.columns.size()
+        && m_design.columns[sortColumn()].sortIndex != OrderListColumn::NoIndex;
 }
 
 OrderListModel::Form OrderListModel::form(bool firstRows) const
@@ -291,7 +253,7 @@ OrderListModel::Form OrderListModel::form(bool firstRows) const
         return Form::LinesFirst;
     if (!firstRows || !sortIndexed() || gIndexedSortRows < 0 || m_heldRows < gIndexedSortRows)
         return Form::Plain;
-    return m_design.columns[m_sortColumn].sortIndex == OrderListColumn::LineIndex ? Form::LinesFirst : Form::SortIndex;
+    return m_design.columns[sortColumn()].sortIndex == OrderListColumn::LineIndex ? Form::LinesFirst : Form::SortIndex;
 }
 
 QString OrderListModel::fromFor(Form f) const
@@ -344,16 +306,14 @@ int OrderListModel::countUpTo(int limit) const
     return q.IsEmpty() ? 0 : q.value(0, 0).toInt();
 }
 
-bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const
+bool OrderListModel::readKeys(int limit, Keys& out) const
 {
-    keys.clear();
-    sums.fill(0.0, int(m_design.columns.size()));
     QStringList items { m_design.headerKey, m_design.lineKey };
-    QList<int> summed;
-    for (int c = 0; c < m_design.columns.size(); ++c) {
-        if (m_design.columns[c].sum) {
-            items << m_design.columns[c].expression;
-            summed << c;
+    int summed = 0;
+    for (const OrderListColumn& c : m_design.columns) {
+        if (c.sum) {
+            items << c.expression;
+            ++summed;
         }
     }
     const Form f = form(limit > 0);
@@ -366,24 +326,19 @@ bool OrderListModel::readKeys(int limit, QVector<Key>& keys, QVector<double>& su
         sql += QStringLiteral(" limit :sd_limit");
         params.insert(QStringLiteral("sd_limit"), limit);
     }
-    DbQuery q(mainConnection());
-    q.setSQL(sql);
-    q.setParams(params);
-    try {
-        q.Stream([&](QSqlQuery& r) {
-            while (r.next()) {
-                keys.append(Key { r.value(0).toLongLong(), r.value(1).toLongLong() });
-                for (int i = 0; i < summed.size(); ++i)
-                    sums[summed[i]] += r.value(2 + i).toDouble();
-            }
-        });
-    } catch (const DbError& e) {
-        ShowDbError(DbErrorText(e));
-        keys.clear();
-        sums.fill(0.0);
-        return false;
+    out.sums.fill(0.0, summed);
+    const bool ok = streamRows(sql, params, [&](QSqlQuery& r) {
+        while (r.next()) {
+            out.keys.append(keyId(r.value(0).toLongLong(), r.value(1).toLongLong()));
+            for (int i = 0; i < summed; ++i)
+                out.sums[i] += r.value(2 + i).toDouble();
+        }
+    });
+    if (!ok) {
+        out.keys.clear();
+        out.sums.clear();
     }
-    return true;
+    return ok;
 }
 
 bool OrderListModel::open(
@@ -394,7 +349,7 @@ bool OrderListModel::open(
     m_allRows = allRows;
     m_order = order;
     m_fewLines = fewLines;
-    m_open = true;
+    setOpen(true);
     // A sort in force: whether its index serves the first rows depends on
     // how many rows the search holds.
     m_heldRows = 0;
@@ -403,184 +358,36 @@ bool OrderListModel::open(
     return reload();
 }
 
-bool OrderListModel::reopen()
-{
-    return m_open && reload();
-}
-
-void OrderListModel::close()
-{
-    ++m_generation;
-    beginResetModel();
-    m_open = false;
-    clearRows();
-    endResetModel();
-    emit totalsChanged();
-}
-
 bool OrderListModel::sortByColumn(int column, Qt::SortOrder order)
 {
-    m_sortColumn = (column >= 0 && column < m_design.columns.size()) ? column : -1;
-    m_sortOrder = order;
     // The rows the list holds now (the whole count once it is read).
-    m_heldRows = m_pending ? 0 : int(m_keys.size());
-    return m_open ? reload() : true;
-}
-
-void OrderListModel::clearRows()
-{
-    m_keys.clear();
-    m_sums.fill(0.0, int(m_design.columns.size()));
-    m_pages.clear();
-    m_pageUse.clear();
-    m_rowInPage.clear();
-    m_pending = false;
-}
-
-bool OrderListModel::reload()
-{
-    ++m_generation;
-    beginResetModel();
-    clearRows();
-    // The first rows come at once and the grid shows them while the rest
-    // of the keys and the footer sums are read.
-    QVector<double> sums;
-    const bool ok = readKeys(kPageRows, m_keys, sums);
-    if (ok && m_keys.size() == kPageRows) {
-        m_pending = true;
-        const int generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation)
-                finishLoading();
-        });
-    } else if (ok) {
-        m_sums = sums;
-    }
-    if (!ok)
-        m_open = false;
-    if (!m_keys.isEmpty())
-        page(0);
-    endResetModel();
-    emit totalsChanged();
-    return ok;
-}
-
-void OrderListModel::finishLoading()
-{
-    if (!m_pending)
-        return;
-    m_pending = false;
-    QVector<Key> keys;
-    QVector<double> sums;
-    const bool ok = readKeys(0, keys, sums);
-    const qsizetype shown = m_keys.size();
-    const auto same = [](const Key& a, const Key& b) { return a.header == b.header && a.line == b.line; };
-    if (ok && keys.size() >= shown && std::equal(m_keys.cbegin(), m_keys.cend(), keys.cbegin(), same)) {
-        if (keys.size() > shown) {
-            beginInsertRows({}, int(shown), int(keys.size() - 1));
-            m_keys = std::move(keys);
-            m_sums = sums;
-            endInsertRows();
-        } else {
-            m_sums = sums;
-        }
-    } else {
-        beginResetModel();
-        clearRows();
-        if (ok) {
-            m_keys = std::move(keys);
-            m_sums = sums;
-        }
-        endResetModel();
-    }
-    emit totalsChanged();
+    m_heldRows = loading() ? 0 : dataRowCount();
+    return TPagedRowsModel::sortByColumn(column, order);
 }
 
 // ------------------------------------------------------------------ grid
 
-namespace
-{
-
-/// The company code cell: its text and a small button at the right.
-class CompanyButtonDelegate : public QStyledItemDelegate
-{
-public:
-    explicit CompanyButtonDelegate(OrderListGrid* grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    {
-    }
-
-    static QRect buttonRect(const QRect& cell)
-    {
-        return QRect(cell.right() - kButtonWidth + 1, cell.top() + 1, kButtonWidth - 1, cell.height() - 2);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(option.rect.right() - kButtonWidth);
-        QStyledItemDelegate::paint(painter, text, index);
-        QStyleOptionButton button;
-        button.rect = buttonRect(option.rect);
-        button.text = QStringLiteral("…");
-        button.state = QStyle::State_Enabled | QStyle::State_Raised;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
-    }
-
-    bool editorEvent(
-        QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint())) {
-                emit m_grid->companyButtonClicked(index.row());
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-private:
-    OrderListGrid* m_grid;
-};
-
-} // namespace
-
 OrderListGrid::OrderListGrid(QWidget* parent)
-    : QTableView(parent)
+    : TListGrid(parent)
 {
-    GridLayout::setUpResultGrid(this);
     verticalHeader()->setMinimumWidth(12);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &OrderListGrid::titleClicked);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit rowDoubleClicked(index.row());
-    });
+    connect(this, &TListGrid::cellButtonClicked, this, [this](int row) { emit companyButtonClicked(row); });
 }
 
 void OrderListGrid::setListModel(OrderListModel* model)
 {
     m_model = model;
-    setModel(model);
+    setPagedModel(model);
     const QList<OrderListColumn>& columns = model->design().columns;
     for (int c = 0; c < columns.size(); ++c) {
-        setColumnWidth(c, columns[c].width);
         if (columns[c].button)
-            setItemDelegateForColumn(c, new CompanyButtonDelegate(this));
+            setCellButtons(c, { TCellButtonDelegate::Look::Ellipsis });
     }
 }
 
 QList<int> OrderListGrid::selectedRows() const
 {
-    QList<int> rows;
-    if (!m_model)
-        return rows;
-    if (selectionModel()) {
-        for (const QModelIndex& i : selectionModel()->selectedRows())
-            rows << i.row();
-    }
-    std::sort(rows.begin(), rows.end());
+    QList<int> rows = selectedDataRows();
     if (rows.isEmpty() && currentRow() >= 0)
         rows << currentRow();
     return rows;
@@ -592,59 +399,6 @@ int OrderListGrid::currentRow() const
         return -1;
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.row() : 0;
-}
-
-void OrderListGrid::setFieldVisible(const QString& field, bool visible)
-{
-    const int c = m_model ? m_model->columnOfField(field) : -1;
-    if (c >= 0)
-        GridLayout::setColumnShown(this, c, visible, m_hiddenWidths, m_model->design().columns[c].width);
-}
-
-bool OrderListGrid::isFieldVisible(const QString& field) const
-{
-    const int c = m_model ? m_model->columnOfField(field) : -1;
-    return c >= 0 && !isColumnHidden(c);
-}
-
-void OrderListGrid::titleClicked(int logicalIndex)
-{
-    if (!m_model)
-        return;
-    // Ascending when the column shows no marker or the downward one (as
-    // the list was sorted down), else descending.
-    const bool sortedUp = m_model->sortColumn() == logicalIndex && m_model->sortOrder() == Qt::AscendingOrder;
-    const Qt::SortOrder order = sortedUp ? Qt::DescendingOrder : Qt::AscendingOrder;
-    horizontalHeader()->setSortIndicator(logicalIndex, order);
-    m_model->sortByColumn(logicalIndex, order);
-}
-
-void OrderListGrid::saveLayout(const QString& iniFile, const QString& section) const
-{
-    if (!m_model)
-        return;
-    QStringList fields;
-    QList<int> widths;
-    for (const OrderListColumn& c : m_model->design().columns) {
-        fields << c.field;
-        widths << c.width;
-    }
-    GridLayout::save(
-        this, fields, widths, m_hiddenWidths, { m_model->sortColumn(), m_model->sortOrder() }, iniFile, section);
-}
-
-void OrderListGrid::restoreLayout(const QString& iniFile, const QString& section)
-{
-    if (!m_model)
-        return;
-    QStringList fields;
-    for (const OrderListColumn& c : m_model->design().columns)
-        fields << c.field;
-    const GridLayout::Sort sort = GridLayout::restore(this, fields, m_hiddenWidths, iniFile, section);
-    if (sort.column < 0)
-        return;
-    horizontalHeader()->setSortIndicator(sort.column, sort.order);
-    m_model->sortByColumn(sort.column, sort.order);
 }
 
 // ------------------------------------------------------------------ footer

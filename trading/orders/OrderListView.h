@@ -3,6 +3,8 @@
 #include "core/DataSet.h"
 #include "core/db/DbQuery.h"
 #include "desk/kit/GridLayout.h"
+#include "desk/kit/ListGrid.h"
+#include "desk/kit/PagedRowsModel.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -73,20 +75,18 @@ struct OrderListDesign {
 /// keys of every matching row in display order with the footer sums, and
 /// the rows themselves in pages as the grid comes to them. Sorting and the
 /// filters run in the database.
-class OrderListModel : public QAbstractTableModel
+class OrderListModel : public TPagedRowsModel
 {
     Q_OBJECT
 public:
-    static constexpr int kPageRows = 500;
-    static constexpr int kCachedPages = 40;
-
     explicit OrderListModel(OrderListDesign design, QObject* parent = nullptr);
     ~OrderListModel() override;
 
     [[nodiscard]] const OrderListDesign& design() const { return m_design; }
     [[nodiscard]] int columnOfField(const QString& field) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QString columnField(int column) const override;
+    [[nodiscard]] int columnDesignWidth(int column) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -102,34 +102,19 @@ public:
     /// lines (read lines first).
     bool open(
         const QString& condition, const SqlParams& params, bool allRows, const QString& order, bool fewLines = false);
-    /// Runs the last search again; false when none is open or it failed.
-    bool reopen();
-    void close();
-    [[nodiscard]] bool isOpen() const { return m_open; }
 
     /// Orders the rows by a column; -1 for the search's own order.
-    bool sortByColumn(int column, Qt::SortOrder order);
-    [[nodiscard]] int sortColumn() const { return m_sortColumn; }
-    [[nodiscard]] Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    bool sortByColumn(int column, Qt::SortOrder order) override;
 
-    /// A field of a row (read when needed; shown and hidden fields alike).
-    [[nodiscard]] QVariant fieldValue(int row, const QString& field) const;
+    /// A field of a row as text (read when needed; shown and hidden fields
+    /// alike).
     [[nodiscard]] QString fieldText(int row, const QString& field) const;
 
     /// The footer: the sum of a summed column over every row of the search.
     [[nodiscard]] double columnSum(int column) const;
 
-    /// True while the first rows are shown and the rest of the keys (and
-    /// the footer sums) are still to be read; read at the next turn of the
-    /// event loop, or now by finishLoading().
-    [[nodiscard]] bool loading() const { return m_pending; }
-    void finishLoading();
-
     /// The background of a row; white when unset.
     void setRowColour(std::function<QColor(const OrderListModel&, int)> colour) { m_colour = std::move(colour); }
-
-    /// Statements that read rows so far (for measurements).
-    [[nodiscard]] int pageReads() const { return m_pageReads; }
 
     /// How many rows a search must hold before its first rows in the order
     /// of an indexed column are read through that column's index (SQLite;
@@ -140,17 +125,17 @@ public:
     static void setIndexedSortRows(int rows);
     [[nodiscard]] static int indexedSortRows();
 
-signals:
-    void totalsChanged();
+protected:
+    bool readKeys(int limit, Keys& out) const override;
+    std::shared_ptr<MemDataSet> readPage(const QVector<qint64>& keys) const override;
+    qint64 rowKey(const MemDataSet& rows, int row) const override;
+    /// The first rows come at once whatever the order.
+    [[nodiscard]] bool firstRowsFirst() const override { return true; }
 
 private:
-    struct Key {
-        qint64 header = 0;
-        qint64 line = 0;
-    };
-    [[nodiscard]] static qint64 keyId(const Key& k) { return k.line > 0 ? k.line : -k.header; }
-    const QList<QVariant>* rowValues(int row) const;
-    const MemDataSet* page(int number) const;
+    /// A row's key: its line's, or for a header without lines the header's
+    /// negated.
+    [[nodiscard]] static qint64 keyId(qint64 header, qint64 line) { return line > 0 ? line : -header; }
     [[nodiscard]] QString selectList() const;
     [[nodiscard]] QString orderBy() const;
     enum class Form { Plain, LinesFirst, SortIndex };
@@ -160,9 +145,6 @@ private:
     [[nodiscard]] bool sortIndexed() const;
     /// The rows of the search, counted no further than `limit`.
     [[nodiscard]] int countUpTo(int limit) const;
-    bool readKeys(int limit, QVector<Key>& keys, QVector<double>& sums) const;
-    bool reload();
-    void clearRows();
 
     OrderListDesign m_design;
     QString m_condition;
@@ -171,24 +153,12 @@ private:
     bool m_fewLines = false;
     int m_heldRows = 0; // the rows the search is known to hold (SQLite)
     QString m_order;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    bool m_open = false;
-    bool m_pending = false;
-    int m_generation = 0;
-    QVector<Key> m_keys;
-    QVector<double> m_sums; // per column, summed columns only
-    mutable QHash<int, std::shared_ptr<MemDataSet>> m_pages;
-    mutable QList<int> m_pageUse;
-    mutable QHash<qint64, int> m_rowInPage;
-    mutable int m_pageReads = 0;
     std::function<QColor(const OrderListModel&, int)> m_colour;
 };
 
-/// The grid of an order list tab: read-only, several rows selectable,
-/// columns movable and sized by the user, a title click sorts, a company
-/// code cell carries a button, and the layout is kept in an INI file.
-class OrderListGrid : public QTableView
+/// The grid of an order list tab: a list grid whose company code cells carry
+/// a button.
+class OrderListGrid : public TListGrid
 {
     Q_OBJECT
 public:
@@ -200,26 +170,14 @@ public:
     /// The selected rows in grid order; the current row when none is
     /// selected.
     [[nodiscard]] QList<int> selectedRows() const;
+    /// The focused row; the first one when none has the focus.
     [[nodiscard]] int currentRow() const;
-
-    void setFieldVisible(const QString& field, bool visible);
-    [[nodiscard]] bool isFieldVisible(const QString& field) const;
-
-    /// The column layout (order, widths, sort marker) in a section of an
-    /// INI file, one key per field: "position,width,marker" (marker 0 none,
-    /// 1 ascending, 2 descending).
-    void saveLayout(const QString& iniFile, const QString& section) const;
-    void restoreLayout(const QString& iniFile, const QString& section);
 
 signals:
     void companyButtonClicked(int row);
-    void rowDoubleClicked(int row);
 
 private:
-    void titleClicked(int logicalIndex);
-
     OrderListModel* m_model = nullptr;
-    QHash<int, int> m_hiddenWidths;
 };
 
 /// The footer row under an order list grid: the sums of the summed columns

@@ -405,6 +405,49 @@ private slots:
         QCOMPARE(count(QStringLiteral("select Finished from QuotePrice where QuotePriceGUID = :g"), key), 0);
     }
 
+    void quoteRemarkBesideItsButton()
+    {
+        // Drawn on the screen: the layout is the same on either back end.
+        TradingFixture f { DbBackend::SQLite };
+        REQUIRE_FIXTURE(f);
+        addInquiries();
+        const QString guid
+            = value(QStringLiteral("select QuotePriceGUID from QuotePrice where PModel = 'XLM358'")).toString();
+        const QString remark = QStringLiteral("含税现货, 三天内交货");
+        QCOMPARE(BllQuotePrice::AddQuoteFinished(guid, QStringLiteral("OWN"), QStringLiteral("user2"), QString(),
+                     QStringLiteral("1.9"), remark, QStringLiteral("user2"), 2),
+            BllQuotePrice::QuoteOutcome::Stored);
+        TradingFixture::signIn(1, QStringLiteral("admin"), 1);
+        TQuotePriceQryForm form;
+        form.resize(1366, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BtnFindClick();
+        form.toggleDetails(rowOf(form, QStringLiteral("XLM358")));
+        QVERIFY(form.detailgrid());
+        QApplication::processEvents();
+        const QList<QToolButton*> buttons
+            = form.detailgrid()->findChildren<QToolButton*>(QStringLiteral("btndelquote"));
+        QCOMPARE(buttons.size(), 2);
+        bool longOneSeen = false;
+        for (QToolButton* button : buttons) {
+            auto* label = button->parentWidget()->findChild<QLabel*>();
+            QVERIFY(label && button->isVisible());
+            QVERIFY2(!label->geometry().intersects(button->geometry()),
+                qPrintable(QStringLiteral("remark %1 wide, button at %2").arg(label->width()).arg(button->x())));
+            if (label->toolTip() == remark || label->text() == remark) {
+                longOneSeen = true;
+                // The whole remark, not cut.
+                QCOMPARE(label->text(), remark);
+                QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(remark),
+                    qPrintable(QStringLiteral("%1 for %2")
+                                   .arg(label->contentsRect().width())
+                                   .arg(label->fontMetrics().horizontalAdvance(remark))));
+            }
+        }
+        QVERIFY(longOneSeen);
+    }
+
     void loadOneAndQuote_data() { TestDb::addBackendRows(); }
     void loadOneAndQuote()
     {
